@@ -1,0 +1,56 @@
+// The configuration file and its three scans: the output file name, the
+// leader lines with the range and the header comment, the trailer lines.
+//
+// zp5.ini is a text file of lines, each recognised by the key at its very
+// start (case-sensitive, no white space before it); every other line is
+// skipped. The value of a line is the rest of it after the key, line break
+// included.
+//   OutFile=table.c      the output file's name
+//   CString=text         a line copied into the output as it stands
+//   maxZP5=100           the upper end of the range
+//   minZP5=0             the lower end; ends the leader lines
+#ifndef ZP5_CONFIG_SCANS_H
+#define ZP5_CONFIG_SCANS_H
+
+#include <cstdint>
+#include <string_view>
+
+namespace zp5 {
+
+inline constexpr std::string_view kOutFileKey = "OutFile=";
+inline constexpr std::string_view kCStringKey = "CString=";
+inline constexpr std::string_view kMaxKey = "maxZP5=";
+inline constexpr std::string_view kMinKey = "minZP5=";
+
+/// First scan. Opens zp5.ini, stores the value of its first "OutFile=" line,
+/// without a trailing line break, in OutFileName, and closes the file.
+/// Returns 1 when a name was stored (it may be empty), 0 when the file could
+/// not be opened (the message is printed here) or holds no "OutFile=" line
+/// (nothing is printed).
+uint8_t GetOutFileName();
+
+/// Second scan. Opens zp5.ini again and copies every "CString=" value into
+/// fo, reads "maxZP5=" values (the last one counts) and at the first
+/// "minZP5=" line reads minZP5, writes the header comment and stops, leaving
+/// IniFile open just behind that line. Returns 1 then. Returns 0 when the
+/// file cannot be opened (the message is printed here), when the file ends
+/// first (IniFile is left open for the caller to close), or when a number
+/// stops the run with FpuStatus set to kOverflow.
+uint8_t PutOutLeaderStrings();
+
+/// Third scan. Copies the "CString=" values of the rest of IniFile into fo,
+/// skipping every other line, and closes IniFile.
+void PutOutLastStrings();
+
+/// Writes the two-line header comment:
+/// "/*\tmaxZP5=<max>\n\tminZP5=<min> */\n", both numbers in the 10-digit
+/// general format.
+void PutOutHeaderComment();
+
+/// "Не могу открыть файл zp5.ini" in the console's character set, printed
+/// on standard output without a line break when zp5.ini cannot be opened.
+void PutCannotOpenIniMessage();
+
+}  // namespace zp5
+
+#endif  // ZP5_CONFIG_SCANS_H

@@ -1,0 +1,337 @@
+// DOS text streams over the host's files, or over memory for tests.
+#include "dos_text.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <filesystem>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace zp5 {
+
+MemoryFiles* gMemoryFiles = nullptr;
+
+namespace {
+
+const char* FindByte(const char* first, const char* last, char byte) {
+  return static_cast<const char*>(std::memchr(first, byte, static_cast<std::size_t>(last - first)));
+}
+
+// Marks the unread part of the data plain when it holds neither CR nor
+// Ctrl-Z, so that lines inside it can be handed out without a copy.
+void ClassifyChunk(DosTextIn& in) {
+  in.chunkIsPlain =
+      FindByte(in.next, in.end, '\r') == nullptr && FindByte(in.next, in.end, kCtrlZ) == nullptr;
+}
+
+// Makes the next part of the file current. False at the end of the data.
+bool Refill(DosTextIn& in) {
+  if (in.ended || in.file == nullptr) {
+    in.ended = true;
+    return false;
+  }
+  const std::size_t got = std::fread(in.chunk, 1, sizeof in.chunk, in.file);
+  if (got == 0) {
+    in.ended = true;  // end of file, or a read error: both end the scan
+    return false;
+  }
+  in.next = in.chunk;
+  in.end = in.chunk + got;
+  ClassifyChunk(in);
+  return true;
+}
+
+// Appends [first, last) to `line` without its CR bytes.
+void AppendWithoutCr(std::string& line, const char* first, const char* last) {
+  while (first != last) {
+    const char* cr = FindByte(first, last, '\r');
+    const char* stop = cr != nullptr ? cr : last;
+    line.append(first, stop);
+    first = cr != nullptr ? cr + 1 : last;
+  }
+}
+
+}  // namespace
+
+bool OpenDosTextIn(DosTextIn& in, const char* name) {
+  CloseDosTextIn(in);
+  if (gMemoryFiles != nullptr) {
+    if (!gMemoryFiles->ini || std::strcmp(name, "zp5.ini") != 0) {
+      return false;
+    }
+    in.next = gMemoryFiles->ini->data();
+    in.end = in.next + gMemoryFiles->ini->size();
+    ClassifyChunk(in);
+  } else {
+    in.file = std::fopen(name, "r+b");
+    if (in.file == nullptr) {
+      return false;
+    }
+    in.next = in.end = in.chunk;
+  }
+  in.isOpen = true;
+  in.ended = false;
+  return true;
+}
+
+bool GetDosLine(DosTextIn& in, std::string_view& line) {
+  in.line.clear();
+  bool pieced = false;  // the line is being put together in in.line
+  for (;;) {
+    if (in.next == in.end && (in.ended || !Refill(in))) {
+      line = in.line;
+      return pieced && !in.line.empty();
+    }
+    const char* newline = FindByte(in.next, in.end, '\n');
+    const char* stop = newline != nullptr ? newline + 1 : in.end;
+    if (in.chunkIsPlain) {
+      if (newline != nullptr && !pieced) {
+        line = std::string_view(in.next, static_cast<std::size_t>(stop - in.next));
+        in.next = stop;
+        return true;
+      }
+      in.line.append(in.next, stop);
+    } else {
+      const char* ctrlZ = FindByte(in.next, stop, kCtrlZ);
+      if (ctrlZ != nullptr) {
+        AppendWithoutCr(in.line, in.next, ctrlZ);
+        in.next = in.end;
+        in.ended = true;
+        line = in.line;
+        return !in.line.empty();
+      }
+      AppendWithoutCr(in.line, in.next, stop);
+    }
+    pieced = true;
+    in.next = stop;
+    if (newline != nullptr) {
+      line = in.line;
+      return true;
+    }
+  }
+}
+
+void CloseDosTextIn(DosTextIn& in) {
+  if (in.file != nullptr) {
+    std::fclose(in.file);  // opened for reading only in practice: nothing to lose
+  }
+  in.file = nullptr;
+  in.isOpen = false;
+  in.ended = true;
+  in.next = in.end = nullptr;
+  in.line.clear();
+}
+
+namespace {
+
+#ifdef _WIN32
+std::FILE* CreateHostFile(const std::string& name, const char* protectedName) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(name, protectedName, ec) && !ec) {
+    return nullptr;
+  }
+  return std::fopen(name.c_str(), "wb");
+}
+#else
+// Opens without truncating first, so that the identity with the protected
+// file is checked on the very file that will be written.
+std::FILE* CreateHostFile(const std::string& name, const char* protectedName) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return nullptr;
+  }
+  struct stat opened {};
+  struct stat guarded {};
+  const bool known = ::fstat(fd, &opened) == 0;
+  if (!known || (::stat(protectedName, &guarded) == 0 && opened.st_dev == guarded.st_dev &&
+                 opened.st_ino == guarded.st_ino)) {
+    ::close(fd);
+    return nullptr;
+  }
+  if (S_ISREG(opened.st_mode) && ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    ::close(fd);
+  }
+  return file;
+}
+#endif
+
+// "./zp5.ini" and "zp5.ini" name the same memory file.
+bool SameMemoryName(std::string_view name, std::string_view other) {
+  while (name.substr(0, 2) == "./") {
+    name.remove_prefix(2);
+  }
+  return name == other;
+}
+
+void WriteOut(DosTextOut& out, const char* bytes, std::size_t size) {
+  if (out.failed || size == 0) {
+    return;
+  }
+  if (out.file == nullptr) {
+    if (gMemoryFiles == nullptr || gMemoryFiles->outWriteFails) {
+      out.failed = true;
+    } else {
+      gMemoryFiles->out.append(bytes, size);
+    }
+  } else if (std::fwrite(bytes, 1, size, out.file) != size) {
+    out.failed = true;
+  }
+}
+
+void FlushOut(DosTextOut& out) {
+  WriteOut(out, out.buffer, out.used);
+  out.used = 0;
+}
+
+void PutBytes(DosTextOut& out, const char* bytes, std::size_t size) {
+  if (size > sizeof out.buffer - out.used) {
+    FlushOut(out);
+    if (size >= sizeof out.buffer) {
+      WriteOut(out, bytes, size);
+      return;
+    }
+  }
+  std::memcpy(out.buffer + out.used, bytes, size);
+  out.used += size;
+}
+
+}  // namespace
+
+bool CreateDosTextOut(DosTextOut& out, const std::string& name, const char* protectedName) {
+  out.file = nullptr;
+  out.isOpen = false;
+  out.failed = false;
+  out.used = 0;
+  if (name.empty() || name.find('\0') != std::string::npos) {
+    return false;
+  }
+  if (gMemoryFiles != nullptr) {
+    if (gMemoryFiles->outOpenFails || SameMemoryName(name, protectedName)) {
+      return false;
+    }
+    gMemoryFiles->outName = name;
+    gMemoryFiles->out.clear();
+  } else {
+    out.file = CreateHostFile(name, protectedName);
+    if (out.file == nullptr) {
+      return false;
+    }
+    std::setvbuf(out.file, nullptr, _IONBF, 0);  // the stream has its own buffer
+  }
+  out.isOpen = true;
+  return true;
+}
+
+void PutDosText(DosTextOut& out, std::string_view text) {
+  if constexpr (kNewline.size() == 1) {
+    PutBytes(out, text.data(), text.size());
+  } else {
+    for (;;) {
+      const std::size_t newline = text.find('\n');
+      PutBytes(out, text.data(), newline == std::string_view::npos ? text.size() : newline);
+      if (newline == std::string_view::npos) {
+        return;
+      }
+      PutBytes(out, kNewline.data(), kNewline.size());
+      text.remove_prefix(newline + 1);
+    }
+  }
+}
+
+bool CloseDosTextOut(DosTextOut& out) {
+  if (!out.isOpen) {
+    return !out.failed;
+  }
+  FlushOut(out);
+  if (out.file != nullptr) {
+    if (std::fflush(out.file) != 0) {
+      out.failed = true;
+    }
+    if (std::fclose(out.file) != 0) {
+      out.failed = true;
+    }
+  }
+  out.file = nullptr;
+  out.isOpen = false;
+  return !out.failed;
+}
+
+namespace {
+
+void PutConsole(std::FILE* stream, std::string* memory, std::string_view text) {
+  if (gMemoryFiles != nullptr) {
+    memory->append(text);
+    return;
+  }
+#ifdef _WIN32
+  static const bool binary = [] {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    return true;
+  }();
+  (void)binary;
+#endif
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+void PutStdout(std::string_view text) {
+  PutConsole(stdout, gMemoryFiles != nullptr ? &gMemoryFiles->stdoutText : nullptr, text);
+}
+
+void PutStderr(std::string_view text) {
+  PutConsole(stderr, gMemoryFiles != nullptr ? &gMemoryFiles->stderrText : nullptr, text);
+}
+
+void PutStderrLine(std::string_view text) {
+  PutStderr(text);
+  PutStderr(kNewline);
+}
+
+bool ConsoleUsesCp866() {
+#ifdef _WIN32
+  return GetConsoleOutputCP() == 866;
+#else
+  const char* locale = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    locale = std::getenv(variable);
+    if (locale != nullptr && *locale != '\0') {
+      break;
+    }
+  }
+  if (locale == nullptr) {
+    return false;
+  }
+  const char* codeset = std::strchr(locale, '.');
+  if (codeset == nullptr) {
+    return false;
+  }
+  std::string name;  // lower case, letters and digits only: "IBM-866" -> "ibm866"
+  for (const char* p = codeset + 1; *p != '\0' && *p != '@'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (std::isalnum(c) != 0) {
+      name += static_cast<char>(std::tolower(c));
+    }
+  }
+  return name == "cp866" || name == "ibm866" || name == "866" || name == "csibm866";
+#endif
+}
+
+}  // namespace zp5

@@ -1,0 +1,155 @@
+// Exact emulation of the extended unit's two roundings: to 64 significant
+// bits after each operation, then to double on the store.
+#include "extended.h"
+
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <utility>
+
+namespace zp5 {
+
+namespace {
+
+__extension__ typedef unsigned __int128 Uint128;  // GCC and Clang on every target we build
+
+constexpr int kDoubleFractionBits = 52;
+constexpr int kDoubleExponentBias = 1023;
+constexpr int kDoubleMinExponent = -1022;  // of the leading bit of a normal double
+constexpr int kDoubleSubnormalUlpExponent = -1074;
+constexpr int kTableDivisorBits = 8;       // the step is the range divided by 256
+
+int LeadingBit(Uint128 x) {
+  const auto high = static_cast<uint64_t>(x >> 64);
+  return high != 0 ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<uint64_t>(x));
+}
+
+// Shifts `x` right by `drop` bits (0 < drop < 128), rounding to nearest, ties
+// to even.
+Uint128 ShiftRightRounded(Uint128 x, int drop) {
+  assert(drop > 0 && drop < 128);
+  const Uint128 kept = x >> drop;
+  const Uint128 rest = x & ((Uint128{1} << drop) - 1);
+  const Uint128 half = Uint128{1} << (drop - 1);
+  const bool up = rest > half || (rest == half && (kept & 1) != 0);
+  return kept + (up ? 1 : 0);
+}
+
+// The nonzero value sum * 2^exponent rounded to 64 significant bits.
+Extended Normalize(bool negative, Uint128 sum, int32_t exponent) {
+  assert(sum != 0);
+  const int top = LeadingBit(sum);
+  Extended result{negative, 0, exponent};
+  if (top < kExtendedSignificandBits) {
+    result.significand = static_cast<uint64_t>(sum) << (63 - top);
+    result.exponent -= 63 - top;
+    return result;
+  }
+  const int drop = top - 63;
+  Uint128 rounded = ShiftRightRounded(sum, drop);
+  int32_t carry = 0;
+  if ((rounded >> kExtendedSignificandBits) != 0) {  // rounded up to 2^64
+    rounded >>= 1;
+    carry = 1;
+  }
+  result.significand = static_cast<uint64_t>(rounded);
+  result.exponent += drop + carry;
+  return result;
+}
+
+bool MagnitudeBelow(const Extended& a, const Extended& b) {
+  return a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand);
+}
+
+}  // namespace
+
+Extended ToExtended(double x) {
+  assert(std::isfinite(x));
+  const auto bits = std::bit_cast<uint64_t>(x);
+  Extended result;
+  result.negative = (bits >> 63) != 0;
+  const auto biased = static_cast<int32_t>((bits >> kDoubleFractionBits) & 0x7ff);
+  uint64_t fraction = bits & ((uint64_t{1} << kDoubleFractionBits) - 1);
+  if (biased == 0 && fraction == 0) {
+    return result;
+  }
+  int32_t exponent = kDoubleSubnormalUlpExponent;  // of the fraction's last bit
+  if (biased != 0) {
+    fraction |= uint64_t{1} << kDoubleFractionBits;
+    exponent = biased - kDoubleExponentBias - kDoubleFractionBits;
+  }
+  const int shift = std::countl_zero(fraction);
+  result.significand = fraction << shift;
+  result.exponent = exponent - shift;
+  return result;
+}
+
+Extended AddExtended(Extended a, Extended b) {
+  if (a.significand == 0 || b.significand == 0) {
+    if (a.significand == 0 && b.significand == 0) {
+      return Extended{a.negative && b.negative, 0, 0};
+    }
+    return a.significand == 0 ? b : a;
+  }
+  if (MagnitudeBelow(a, b)) {
+    std::swap(a, b);
+  }
+  // a's significand goes to bits 126..63, leaving bit 127 for a carry; b is
+  // aligned below it, and bits shifted out beyond bit 0 are kept as a sticky
+  // bit, which lies far below every rounding position.
+  const Uint128 high = Uint128{a.significand} << 63;
+  const auto distance = static_cast<int64_t>(a.exponent) - b.exponent;
+  Uint128 low = Uint128{b.significand} << 63;
+  if (distance >= 127) {
+    low = 1;
+  } else if (distance > 0) {
+    const bool lost = (low & ((Uint128{1} << distance) - 1)) != 0;
+    low = (low >> distance) | (lost ? 1 : 0);
+  }
+  const Uint128 sum = a.negative == b.negative ? high + low : high - low;
+  if (sum == 0) {
+    return Extended{};  // exact cancellation gives +0
+  }
+  return Normalize(a.negative, sum, a.exponent - 63);
+}
+
+double ToDouble(Extended x) {
+  if (x.significand == 0) {
+    return x.negative ? -0.0 : 0.0;
+  }
+  const int32_t top = x.exponent + 63;  // the leading bit's power of two
+  const int32_t ulpExponent = top >= kDoubleMinExponent ? top - kDoubleFractionBits
+                                                        : kDoubleSubnormalUlpExponent;
+  const int32_t drop = ulpExponent - x.exponent;  // 11 for a normal result
+  Uint128 kept = x.significand;
+  if (drop >= 128) {
+    kept = 0;
+  } else if (drop > 0) {
+    kept = ShiftRightRounded(kept, drop);
+  }
+  const double magnitude = std::ldexp(static_cast<double>(static_cast<uint64_t>(kept)),
+                                      ulpExponent);
+  return x.negative ? -magnitude : magnitude;
+}
+
+double GetIncrement(double maxZP5, double minZP5) {
+  Extended negativeMin = ToExtended(minZP5);
+  negativeMin.negative = !negativeMin.negative;
+  Extended difference = AddExtended(ToExtended(maxZP5), negativeMin);
+  difference.exponent -= kTableDivisorBits;  // exact: only the exponent moves
+  return ToDouble(difference);
+}
+
+double GetFloatZP5(int16_t Adr, double Increment, double minZP5) {
+  assert(Adr >= 0 && Adr <= 255);
+  const Extended step = ToExtended(Increment);
+  Extended product{step.negative, 0, 0};  // 0 * step keeps the step's sign
+  if (Adr != 0 && step.significand != 0) {
+    // 8 bits times 53 fit in 64: the product is exact.
+    product = Normalize(step.negative, static_cast<Uint128>(step.significand) * static_cast<Uint128>(Adr),
+                        step.exponent);
+  }
+  return ToDouble(AddExtended(product, ToExtended(minZP5)));
+}
+
+}  // namespace zp5

@@ -1,0 +1,48 @@
+// Arithmetic with a 64-bit significand, as an 80-bit extended floating-point
+// unit rounds it, emulated exactly with integers so that every host gives
+// the same bits (long double is 64-bit on x86, 113-bit on aarch64 and plain
+// double with some compilers).
+#ifndef ZP5_EXTENDED_H
+#define ZP5_EXTENDED_H
+
+#include <cstdint>
+
+namespace zp5 {
+
+/// Bits of the extended format's significand.
+inline constexpr int kExtendedSignificandBits = 64;
+
+/// (-1)^negative * significand * 2^exponent. A nonzero value has bit 63 of
+/// its significand set; zero has a significand of 0 and keeps its sign.
+/// The exponent range is far wider than any sum of two doubles needs.
+struct Extended {
+  bool negative = false;
+  uint64_t significand = 0;
+  int32_t exponent = 0;
+};
+
+/// The finite double `x`, exactly.
+Extended ToExtended(double x);
+
+/// a + b rounded to 64 significant bits, to nearest, ties to even. An exact
+/// zero sum is +0, except that (-0) + (-0) is -0.
+Extended AddExtended(Extended a, Extended b);
+
+/// `x` rounded to the nearest double, ties to even, subnormals included, as
+/// a store from the extended unit rounds it; +-inf when it exceeds the range.
+double ToDouble(Extended x);
+
+/// The step between entries: ((max - min) rounded to 64 bits) / 256, stored
+/// as a double. Both ends finite.
+/// GetIncrement(100, 0) -> 0.390625.
+double GetIncrement(double maxZP5, double minZP5);
+
+/// The exact value of entry `Adr`: Adr * Increment (exact in 64 bits) plus
+/// minZP5, rounded to 64 bits, then stored as a double. Finite arguments,
+/// 0 <= Adr <= 255.
+/// GetFloatZP5(2, 0.390625, 0) -> 0.78125.
+double GetFloatZP5(int16_t Adr, double Increment, double minZP5);
+
+}  // namespace zp5
+
+#endif  // ZP5_EXTENDED_H

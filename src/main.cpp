@@ -1,0 +1,6 @@
+// zp5: writes a C table of 256 eight-bit entries spread linearly between two
+// numbers, as zp5.ini in the current directory describes. Arguments are
+// ignored.
+#include "driver.h"
+
+int main() { return zp5::RunZP5(); }

@@ -1,0 +1,41 @@
+// The program state and the shared writer.
+#include "program_state.h"
+
+namespace zp5 {
+
+std::string OutFileName;
+std::string tmpStr;
+DosTextIn IniFile;
+DosTextOut fo;
+double minZP5 = 0.0;
+double maxZP5 = 0.0;
+double Increment = 0.0;
+int16_t Adr = 0;
+double FloatZP5 = 0.0;
+uint8_t IntZP5 = 0;
+FpuStop FpuStatus = FpuStop::kNone;
+
+void ResetProgramState() {
+  CloseDosTextIn(IniFile);
+  if (fo.file != nullptr) {
+    std::fclose(fo.file);  // a stream left by an earlier run: its buffer is dropped
+  }
+  fo.file = nullptr;
+  fo.isOpen = false;
+  fo.failed = false;
+  fo.used = 0;
+  OutFileName.clear();
+  tmpStr.clear();
+  minZP5 = maxZP5 = Increment = FloatZP5 = 0.0;
+  Adr = 0;
+  IntZP5 = 0;
+  FpuStatus = FpuStop::kNone;
+}
+
+void Out(std::string_view StrVal) { PutDosText(fo, StrVal); }
+
+const char* GetFpuStopName(FpuStop stop) {
+  return stop == FpuStop::kOverflow ? "Overflow" : "Domain";
+}
+
+}  // namespace zp5

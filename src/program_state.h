@@ -1,0 +1,43 @@
+// The state every step of a zp5 run shares: file names, line buffers, the two
+// streams and the numbers of the table. One set of it lives for the whole run.
+#ifndef ZP5_PROGRAM_STATE_H
+#define ZP5_PROGRAM_STATE_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dos_text.h"
+#include "fpu_status.h"
+
+namespace zp5 {
+
+/// The configuration file, always looked up by this bare name in the current
+/// directory.
+inline constexpr const char* IniFileName = "zp5.ini";
+
+extern std::string OutFileName;  ///< set by GetOutFileName, opened by the driver
+extern std::string tmpStr;       ///< scratch text: copied values, formatted numbers
+
+extern DosTextIn IniFile;  ///< the configuration stream, owned by the running scan
+extern DosTextOut fo;      ///< the output stream, owned by the driver
+
+extern double minZP5;     ///< lower end of the range, 0.0 until read
+extern double maxZP5;     ///< upper end of the range, 0.0 until read
+extern double Increment;  ///< step between neighbouring entries
+extern int16_t Adr;       ///< current table address, 0 to 255
+extern double FloatZP5;   ///< exact value of the current entry
+extern uint8_t IntZP5;    ///< the entry written for it, modulo 256
+
+/// The shared writer: appends `StrVal` to the output stream fo unchanged
+/// (NUL bytes included; each line break as the host's line end).
+void Out(std::string_view StrVal);
+
+/// Puts every variable back to its start value and closes both streams
+/// without writing anything out. A run starts with it, so that runs inside
+/// one process (tests, fuzzers) do not see each other's state.
+void ResetProgramState();
+
+}  // namespace zp5
+
+#endif  // ZP5_PROGRAM_STATE_H

@@ -1,0 +1,66 @@
+// Increment, the entries and their rows.
+#include "table_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "extended.h"
+#include "number_text.h"
+#include "program_state.h"
+
+namespace zp5 {
+
+namespace {
+
+constexpr double kTwoTo63 = 9223372036854775808.0;  // the 64-bit integer range ends here
+constexpr int16_t kLastAdr = kTableRows - 1;
+
+// Writes one row for Adr, IntZP5 and FloatZP5.
+void PutOutRow() {
+  char row[3 * kNumberTextSize];
+  char* p = row;
+  p = std::copy_n("   ", 3, p);
+  p += GetDecimalText(IntZP5, p);
+  if (Adr != kLastAdr) {
+    *p++ = ',';
+  }
+  p = std::copy_n("\t/* ", 4, p);
+  p += GetGeneral10Text(FloatZP5, p);
+  p = std::copy_n("\t*/\n", 4, p);
+  Out(std::string_view(row, static_cast<std::size_t>(p - row)));
+}
+
+}  // namespace
+
+bool GetIntZP5(double x, uint8_t& entry) {
+  if (!(x >= -kTwoTo63 && x < kTwoTo63)) {
+    return false;
+  }
+  const auto truncated = static_cast<int64_t>(x);
+  const auto low8 = static_cast<uint8_t>(static_cast<uint64_t>(truncated) & 0xff);
+  // x - low8 >= 0.5, without the rounding a double subtraction could bring.
+  const bool roundsUp = x >= static_cast<double>(low8) + kRoundingThreshold;
+  entry = static_cast<uint8_t>(low8 + (roundsUp ? 1 : 0));
+  return true;
+}
+
+uint8_t PutOutTableRows() {
+  if (!std::isfinite(maxZP5) || !std::isfinite(minZP5)) {
+    // inf - inf, 0 * inf, or a NaN reaching the truncation: all invalid.
+    FpuStatus = FpuStop::kDomain;
+    return 0;
+  }
+  Increment = GetIncrement(maxZP5, minZP5);
+  for (Adr = 0; Adr <= kLastAdr; ++Adr) {
+    FloatZP5 = GetFloatZP5(Adr, Increment, minZP5);
+    if (!GetIntZP5(FloatZP5, IntZP5)) {
+      FpuStatus = FpuStop::kDomain;
+      return 0;
+    }
+    PutOutRow();
+  }
+  return 1;
+}
+
+}  // namespace zp5
