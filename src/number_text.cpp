@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace zp5 {
 
@@ -16,15 +17,17 @@ constexpr int kSmallestFixedExponent = -4;  // below it, the exponent form
 // without trailing zeros, and the decimal exponent of the first one.
 // Returns the number of digits.
 int GetSignificantDigits(double x, char* digits, int& exponent10) {
-  // The shortest text that reads back as x, when it has at most ten digits,
-  // is also x rounded to ten digits: ten-digit neighbours lie far further
-  // apart than the half unit in the last place that bounds its error.
+  assert(std::isfinite(x) && x > 0);
+  // For a normal double, the shortest text that reads back as x, when it has
+  // at most ten digits, is also x rounded to ten digits: ten-digit neighbours
+  // lie far further apart than the half unit in the last place that bounds
+  // its error. A subnormal's unit is too coarse for that ("5e-324").
   char text[kNumberTextSize];
   auto result = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
   assert(result.ec == std::errc{});
   const char* e = static_cast<const char*>(std::memchr(text, 'e', sizeof text));
   int count = text[1] == '.' ? static_cast<int>(e - text) - 1 : 1;
-  if (count > kGeneralDigits) {
+  if (count > kGeneralDigits || x < std::numeric_limits<double>::min()) {
     result = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific,
                            kGeneralDigits - 1);
     assert(result.ec == std::errc{});

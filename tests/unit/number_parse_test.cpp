@@ -1,0 +1,172 @@
+// Number parsing: syntax, truncation to 18 digits, the ends of the ranges.
+#include "number_parse.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace zp5 {
+namespace {
+
+constexpr double kMax = std::numeric_limits<double>::max();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+
+struct ParseCase {
+  const char* text;
+  double expected;  // compared bit for bit, so signed zeros count
+};
+
+template <std::size_t N>
+void ExpectParses(const ParseCase (&cases)[N]) {
+  for (const ParseCase& c : cases) {
+    double value = 12345.0;
+    ASSERT_TRUE(GetNumberValue(c.text, value)) << c.text;
+    EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(c.expected))
+        << '"' << c.text << "\" gave " << value << ", expected " << c.expected;
+  }
+}
+
+TEST(NumberParse, ReadsTheStrtodSyntax) {
+  const ParseCase cases[] = {
+      {"100\n", 100.0},      {" 100", 100.0},      {"\t\v\f -2.5e1x", -25.0},
+      {".5", 0.5},           {"5.", 5.0},          {"+0.25E+2", 25.0},
+      {"1e-5", 1e-5},        {"1E3", 1000.0},      {"1e", 1.0},
+      {"1e+", 1.0},          {"1e-x", 1.0},        {"2.5.5", 2.5},
+      {"-0", -0.0},          {"0x10", 0.0},        {"1,5", 1.0},
+      {"12abc", 12.0},       {"007", 7.0},         {"1 000", 1.0},
+  };
+  ExpectParses(cases);
+}
+
+TEST(NumberParse, NoNumberIsSignedZero) {
+  const ParseCase cases[] = {
+      {"", 0.0},  {"\n", 0.0},  {"abc", 0.0},  {".", 0.0},   {"+", 0.0},
+      {"-", -0.0}, {"-x", -0.0}, {"-.", -0.0}, {" -e5", -0.0}, {"--1", -0.0},
+  };
+  ExpectParses(cases);
+}
+
+TEST(NumberParse, InfAndNanOnlyAfterAnExplicitSign) {
+  const ParseCase cases[] = {
+      {"+INF", kInf}, {"-INF\n", -kInf}, {"+INFINITY", kInf}, {"INF", 0.0},
+      {"+inf", 0.0},  {"-Inf", -0.0},    {"+IN", 0.0},        {"NAN", 0.0},
+  };
+  ExpectParses(cases);
+  for (const char* text : {"+NAN", "-NAN", "-NANxyz"}) {
+    double value = 0.0;
+    ASSERT_TRUE(GetNumberValue(text, value));
+    EXPECT_TRUE(std::isnan(value)) << text;
+    EXPECT_EQ(std::signbit(value), text[0] == '-') << text;
+  }
+}
+
+TEST(NumberParse, TruncatesAfter18Digits) {
+  const ParseCase cases[] = {
+      // 2^53 + 1 is a tie between two doubles; the 20-digit text lies just
+      // above it and would round up, but its first 18 digits are the tie.
+      {"9007199254740993.0001", 9007199254740992.0},
+      {"9007199254740993.01", 9007199254740994.0},
+      // Dropped integer digits still count for the point.
+      {"12345678901234567890123", 123456789012345678e5},
+      {"99999999999999999999", 999999999999999999e2},
+      // Leading zeros are not significant, before or after the point.
+      {"0000000000000000000000001", 1.0},
+      {"0.000000000000000000001234567890123456789", 123456789012345678e-38},
+  };
+  ExpectParses(cases);
+}
+
+TEST(NumberParse, ClampsToLargestDoubleInsideTheExtendedRange) {
+  const ParseCase cases[] = {
+      {"1.7976931348623157e308", kMax},
+      {"1.7976931348623159e308", kMax},  // would round to infinity
+      {"1e309", kMax},
+      {"-1e400", -kMax},
+      {"1e4932", kMax},
+      {"1.18973149535723176e4932", kMax},  // the last value below the limit
+      {"-1.1897314953572317649e4932", -kMax},
+      {"0.1e4933", kMax},
+  };
+  ExpectParses(cases);
+}
+
+TEST(NumberParse, OverflowsBeyondTheExtendedRange) {
+  for (const char* text : {"2e4932", "-2e4932", "1.18973149535723177e4932", "11897314953572317700e4913",
+                           "9.999e4932"}) {
+    double value = 7.0;
+    EXPECT_FALSE(GetNumberValue(text, value)) << text;
+    EXPECT_EQ(value, 7.0) << "the value is left alone on the stop";
+  }
+}
+
+TEST(NumberParse, WrittenExponentsBeyond4932) {
+  const std::string manyIntegerDigits = "1" + std::string(5000, '0');
+  const ParseCase cases[] = {
+      {"1e4933", kMax},
+      {"-5e99999", -kMax},
+      {"1e999999999999999999999999999999", kMax},  // thirty digits
+      {"1e-4933", 0.0},
+      {"-1e-999999999999999999999999999999", -0.0},
+      {"10e4932", kInf},  // integer digits raise the power above 4932
+      {"-123e4931", -kInf},
+      {manyIntegerDigits.c_str(), kInf},
+  };
+  ExpectParses(cases);
+}
+
+TEST(NumberParse, TinyValuesRoundToSubnormalsOrZero) {
+  const ParseCase cases[] = {
+      {"4.9406564584124654e-324", kTiny},
+      {"2.48e-324", kTiny},
+      {"2.47e-324", 0.0},
+      {"-1e-400", -0.0},
+      {"1e-4932", 0.0},
+      {"2.2250738585072014e-308", std::numeric_limits<double>::min()},
+  };
+  ExpectParses(cases);
+}
+
+TEST(NumberParse, VeryLongValues) {
+  const std::string zeros(1'000'000, '0');
+  double value = 1.0;
+  ASSERT_TRUE(GetNumberValue("0." + zeros + "1", value));
+  EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(0.0));
+  ASSERT_TRUE(GetNumberValue("1." + zeros + "9", value));
+  EXPECT_EQ(value, 1.0);
+  ASSERT_TRUE(GetNumberValue("-" + std::string(1'000'000, '7'), value));
+  EXPECT_EQ(value, -kInf);
+}
+
+#if defined(__GLIBC__)
+// glibc's strtod rounds correctly, so for at most 18 digits inside the double
+// range it must agree bit for bit.
+TEST(NumberParse, AgreesWithCorrectlyRoundedStrtod) {
+  std::mt19937_64 random(20261220);
+  for (int i = 0; i < 200'000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 18);
+    std::string text = (random() & 1) != 0 ? "-" : "";
+    for (int d = 0; d < digits; ++d) {
+      text += static_cast<char>('0' + random() % 10);
+    }
+    const auto exponent = static_cast<int>(random() % 640) - 330;
+    text += "e" + std::to_string(exponent);
+    const double expected = std::strtod(text.c_str(), nullptr);
+    if (std::isinf(expected)) {
+      continue;
+    }
+    double value = 0.0;
+    ASSERT_TRUE(GetNumberValue(text, value));
+    ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected)) << text;
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace zp5

@@ -1,0 +1,106 @@
+// Whole runs over an in-memory configuration: the paths the file system
+// cannot easily show (write failures, the console's character set).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "dos_text.h"
+#include "driver.h"
+
+namespace zp5 {
+namespace {
+
+struct MemoryRun {
+  int status;
+  MemoryFiles files;
+};
+
+MemoryRun RunInMemory(MemoryFiles files) {
+  gMemoryFiles = &files;
+  const int status = RunZP5();
+  gMemoryFiles = nullptr;
+  return {status, files};
+}
+
+MemoryFiles WithIni(std::string ini) {
+  MemoryFiles files;
+  files.ini = std::move(ini);
+  return files;
+}
+
+const char* const kTypical = "OutFile=t.c\nCString={\nmaxZP5=256\nminZP5=0\nCString=}\n";
+
+TEST(Run, WritesTheFourSections) {
+  const MemoryRun run = RunInMemory(WithIni(kTypical));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.files.outName, "t.c");
+  EXPECT_TRUE(run.files.out.starts_with(
+      "{\n/*\tmaxZP5=256\n\tminZP5=0 */\n   0,\t/* 0\t*/\n   1,\t/* 1\t*/\n"))
+      << run.files.out;
+  EXPECT_TRUE(run.files.out.ends_with("\n   254,\t/* 254\t*/\n   255\t/* 255\t*/\n}\n"))
+      << run.files.out;
+  EXPECT_EQ(run.files.stdoutText + run.files.stderrText, "");
+}
+
+TEST(Run, AWriteFailureIsReported) {
+  MemoryFiles files = WithIni(kTypical);
+  files.outWriteFails = true;
+  const MemoryRun run = RunInMemory(files);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.files.stderrText, std::string("Cannot write output file.") + std::string(kNewline));
+}
+
+TEST(Run, ADomainStopKeepsTheRowsBeforeIt) {
+  // From 2^63 - 2^20 upwards the entries soon leave the 64-bit range.
+  const MemoryRun run = RunInMemory(WithIni(
+      "OutFile=t.c\nCString=lead\nmaxZP5=9223372036854775807e20\nminZP5=9.2233720368e18\n"));
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.files.stderrText, std::string("Floating point error: Domain.") +
+                                      std::string(kNewline) + "Abnormal program termination\r\n");
+  // Row 0 still fits; the step is so large that row 1 is far beyond 2^63.
+  EXPECT_EQ(run.files.out,
+            "lead\n/*\tmaxZP5=9.223372037e+38\n\tminZP5=9.223372037e+18 */\n"
+            "   1,\t/* 9.223372037e+18\t*/\n");
+}
+
+#ifndef _WIN32
+TEST(Run, TheMissingFileMessageFollowsTheLocaleCharacterSet) {
+  struct LocaleCase {
+    const char* lcAll;
+    const char* lcCtype;
+    const char* lang;
+    bool cp866;
+  };
+  const LocaleCase cases[] = {
+      {"ru_RU.CP866", nullptr, nullptr, true},  {"ru_RU.IBM866", nullptr, nullptr, true},
+      {"", "ru_RU.ibm-866", nullptr, true},     {nullptr, nullptr, "ru_RU.cp866@euro", true},
+      {"C.UTF-8", "ru_RU.CP866", nullptr, false}, {"ru_RU.UTF-8", nullptr, nullptr, false},
+      {"ru_RU.KOI8-R", nullptr, nullptr, false},  {nullptr, nullptr, nullptr, false},
+      {"C", nullptr, "ru_RU.CP866", false},
+  };
+  const std::string utf8 =
+      "\xd0\x9d\xd0\xb5 \xd0\xbc\xd0\xbe\xd0\xb3\xd1\x83 \xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b"
+      "\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb zp5.ini";
+  const std::string cp866 = "\x8d\xa5 \xac\xae\xa3\xe3 \xae\xe2\xaa\xe0\xeb\xe2\xec \xe4\xa0\xa9\xab zp5.ini";
+  for (const LocaleCase& c : cases) {
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    const char* values[] = {c.lcAll, c.lcCtype, c.lang};
+    for (int i = 0; i < 3; ++i) {
+      if (values[i] != nullptr) {
+        setenv(names[i], values[i], 1);
+      } else {
+        unsetenv(names[i]);
+      }
+    }
+    const MemoryRun run = RunInMemory(MemoryFiles{});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.files.stdoutText, c.cp866 ? cp866 : utf8)
+        << (c.lcAll ? c.lcAll : "-") << ' ' << (c.lcCtype ? c.lcCtype : "-") << ' ' << (c.lang ? c.lang : "-");
+  }
+  setenv("LC_ALL", "C.UTF-8", 1);
+}
+#endif
+
+}  // namespace
+}  // namespace zp5
