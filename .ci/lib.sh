@@ -1,0 +1,21 @@
+# Helpers for the CI steps: sourced, not run.
+
+# Installs, with apt-get, those of the named Debian packages that are missing.
+need_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "== installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  if ! apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# Prints a step heading with the time since the run began.
+step() {
+  echo "== [$(( $(date +%s) - CI_START ))s] $*"
+}
