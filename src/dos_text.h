@@ -26,9 +26,9 @@ inline constexpr std::size_t kStreamBufferSize = std::size_t{1} << 16;
 /// gMemoryFiles points at one, every stream and console write uses it instead
 /// of the file system.
 struct MemoryFiles {
-  std::optional<std::string> ini;  ///< bytes of zp5.ini; nullopt: no such file
-  bool outOpenFails = false;       ///< the output file cannot be created
-  bool outWriteFails = false;      ///< every write to the output fails
+  std::optional<std::string> ini;      ///< bytes of zp5.ini; nullopt: no such file
+  bool outOpenFails = false;           ///< the output file cannot be created
+  bool outWriteFails = false;          ///< every write to the output fails
   std::optional<std::string> outName;  ///< name the output was created under
   std::string out;                     ///< bytes written to the output
   std::string stdoutText;
@@ -38,13 +38,13 @@ extern MemoryFiles* gMemoryFiles;
 
 /// The read side of a DOS text stream.
 struct DosTextIn {
-  std::FILE* file = nullptr;   ///< null when closed or reading memory
+  std::FILE* file = nullptr;  ///< null when closed or reading memory
   bool isOpen = false;
   bool ended = false;          ///< end of data or Ctrl-Z met: every later read fails
   const char* next = nullptr;  ///< unread part of the current chunk
   const char* end = nullptr;
-  bool chunkIsPlain = false;   ///< the chunk holds no CR and no Ctrl-Z
-  std::string line;            ///< a line put together from pieces
+  bool chunkIsPlain = false;  ///< the chunk holds no CR and no Ctrl-Z
+  std::string line;           ///< a line put together from pieces
   char chunk[kStreamBufferSize];
 };
 

@@ -17,7 +17,7 @@ constexpr int kDoubleFractionBits = 52;
 constexpr int kDoubleExponentBias = 1023;
 constexpr int kDoubleMinExponent = -1022;  // of the leading bit of a normal double
 constexpr int kDoubleSubnormalUlpExponent = -1074;
-constexpr int kTableDivisorBits = 8;       // the step is the range divided by 256
+constexpr int kTableDivisorBits = 8;  // the step is the range divided by 256
 
 int LeadingBit(Uint128 x) {
   const auto high = static_cast<uint64_t>(x >> 64);
@@ -118,8 +118,8 @@ double ToDouble(Extended x) {
     return x.negative ? -0.0 : 0.0;
   }
   const int32_t top = x.exponent + 63;  // the leading bit's power of two
-  const int32_t ulpExponent = top >= kDoubleMinExponent ? top - kDoubleFractionBits
-                                                        : kDoubleSubnormalUlpExponent;
+  const int32_t ulpExponent =
+      top >= kDoubleMinExponent ? top - kDoubleFractionBits : kDoubleSubnormalUlpExponent;
   const int32_t drop = ulpExponent - x.exponent;  // 11 for a normal result
   Uint128 kept = x.significand;
   if (drop >= 128) {
@@ -127,8 +127,8 @@ double ToDouble(Extended x) {
   } else if (drop > 0) {
     kept = ShiftRightRounded(kept, drop);
   }
-  const double magnitude = std::ldexp(static_cast<double>(static_cast<uint64_t>(kept)),
-                                      ulpExponent);
+  const double magnitude =
+      std::ldexp(static_cast<double>(static_cast<uint64_t>(kept)), ulpExponent);
   return x.negative ? -magnitude : magnitude;
 }
 
@@ -146,8 +146,9 @@ double GetFloatZP5(int16_t Adr, double Increment, double minZP5) {
   Extended product{step.negative, 0, 0};  // 0 * step keeps the step's sign
   if (Adr != 0 && step.significand != 0) {
     // 8 bits times 53 fit in 64: the product is exact.
-    product = Normalize(step.negative, static_cast<Uint128>(step.significand) * static_cast<Uint128>(Adr),
-                        step.exponent);
+    product =
+        Normalize(step.negative, static_cast<Uint128>(step.significand) * static_cast<Uint128>(Adr),
+                  step.exponent);
   }
   return ToDouble(AddExtended(product, ToExtended(minZP5)));
 }

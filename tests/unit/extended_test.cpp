@@ -56,8 +56,8 @@ TEST(Extended, SignedZeros) {
 TEST(Extended, SubnormalSteps) {
   const double tiny = std::numeric_limits<double>::denorm_min();
   EXPECT_EQ(GetIncrement(256 * tiny, 0.0), tiny);
-  EXPECT_EQ(GetIncrement(128 * tiny, 0.0), 0.0);            // a tie, to even
-  EXPECT_EQ(GetIncrement(384 * tiny, 0.0), 2 * tiny);       // a tie, to even
+  EXPECT_EQ(GetIncrement(128 * tiny, 0.0), 0.0);       // a tie, to even
+  EXPECT_EQ(GetIncrement(384 * tiny, 0.0), 2 * tiny);  // a tie, to even
   EXPECT_EQ(GetIncrement(129 * tiny, 0.0), tiny);
   EXPECT_EQ(GetIncrement(DBL_MIN, 0.0), DBL_MIN / 256);
 }
@@ -85,13 +85,15 @@ double RandomEnd(std::mt19937_64& random) {
   const double sign = (random() & 1) != 0 ? -1.0 : 1.0;
   switch (random() % 6) {
     case 0:
-      return sign * std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 2100) - 1100);
+      return sign * std::ldexp(static_cast<double>(random() >> 11),
+                               static_cast<int>(random() % 2100) - 1100);
     case 1:
       return sign * static_cast<double>(random() % 600) / 2;  // halves near the table's range
     case 2:
       return sign * static_cast<double>(random() % 10'000'000'000) / 1e4;  // ten-digit decimals
     case 3:
-      return sign * std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 60));
+      return sign *
+             std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 60));
     case 4: {
       double x = std::bit_cast<double>(random());
       return std::isfinite(x) ? x : 0.0;

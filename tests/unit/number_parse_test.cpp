@@ -35,19 +35,19 @@ void ExpectParses(const ParseCase (&cases)[N]) {
 
 TEST(NumberParse, ReadsTheStrtodSyntax) {
   const ParseCase cases[] = {
-      {"100\n", 100.0},      {" 100", 100.0},      {"\t\v\f -2.5e1x", -25.0},
-      {".5", 0.5},           {"5.", 5.0},          {"+0.25E+2", 25.0},
-      {"1e-5", 1e-5},        {"1E3", 1000.0},      {"1e", 1.0},
-      {"1e+", 1.0},          {"1e-x", 1.0},        {"2.5.5", 2.5},
-      {"-0", -0.0},          {"0x10", 0.0},        {"1,5", 1.0},
-      {"12abc", 12.0},       {"007", 7.0},         {"1 000", 1.0},
+      {"100\n", 100.0}, {" 100", 100.0}, {"\t\v\f -2.5e1x", -25.0},
+      {".5", 0.5},      {"5.", 5.0},     {"+0.25E+2", 25.0},
+      {"1e-5", 1e-5},   {"1E3", 1000.0}, {"1e", 1.0},
+      {"1e+", 1.0},     {"1e-x", 1.0},   {"2.5.5", 2.5},
+      {"-0", -0.0},     {"0x10", 0.0},   {"1,5", 1.0},
+      {"12abc", 12.0},  {"007", 7.0},    {"1 000", 1.0},
   };
   ExpectParses(cases);
 }
 
 TEST(NumberParse, NoNumberIsSignedZero) {
   const ParseCase cases[] = {
-      {"", 0.0},  {"\n", 0.0},  {"abc", 0.0},  {".", 0.0},   {"+", 0.0},
+      {"", 0.0},   {"\n", 0.0},  {"abc", 0.0}, {".", 0.0},     {"+", 0.0},
       {"-", -0.0}, {"-x", -0.0}, {"-.", -0.0}, {" -e5", -0.0}, {"--1", -0.0},
   };
   ExpectParses(cases);
@@ -98,8 +98,8 @@ TEST(NumberParse, ClampsToLargestDoubleInsideTheExtendedRange) {
 }
 
 TEST(NumberParse, OverflowsBeyondTheExtendedRange) {
-  for (const char* text : {"2e4932", "-2e4932", "1.18973149535723177e4932", "11897314953572317700e4913",
-                           "9.999e4932"}) {
+  for (const char* text : {"2e4932", "-2e4932", "1.18973149535723177e4932",
+                           "11897314953572317700e4913", "9.999e4932"}) {
     double value = 7.0;
     EXPECT_FALSE(GetNumberValue(text, value)) << text;
     EXPECT_EQ(value, 7.0) << "the value is left alone on the stop";

@@ -52,7 +52,7 @@ TEST(NumberText, GeneralFormat) {
       {1234567890.0, "1234567890"},
       {12345678901.0, "1.23456789e+10"},
       {1.5e10, "1.5e+10"},
-      {9999999999.5, "1e+10"},     // rounding raises the exponent to 10
+      {9999999999.5, "1e+10"},  // rounding raises the exponent to 10
       {999999999.95, "1000000000"},
       {1e100, "1e+100"},
       {-1.25e-100, "-1.25e-100"},
@@ -71,12 +71,8 @@ TEST(NumberText, GeneralFormat) {
 TEST(NumberText, RoundsExactTiesToEven) {
   // Exact binary values whose eleventh significant digit is a final 5.
   const TextCase cases[] = {
-      {1234567890.5, "1234567890"},
-      {1234567891.5, "1234567892"},
-      {123456789.25, "123456789.2"},
-      {123456789.75, "123456789.8"},
-      {9876543212.5, "9876543212"},
-      {9876543213.5, "9876543214"},
+      {1234567890.5, "1234567890"},  {1234567891.5, "1234567892"}, {123456789.25, "123456789.2"},
+      {123456789.75, "123456789.8"}, {9876543212.5, "9876543212"}, {9876543213.5, "9876543214"},
   };
   for (const TextCase& c : cases) {
     EXPECT_EQ(General10(c.value), c.text) << "for " << c.value;
@@ -93,7 +89,8 @@ TEST(NumberText, AgreesWithGlibcPrintf) {
     if (i % 7 == 0) {
       x = std::bit_cast<double>(random() >> (12 + random() % 50));  // subnormals
     } else if (i % 3 == 1) {
-      x = std::ldexp(static_cast<double>(random() % 1'000'000'000'000), -static_cast<int>(random() % 60));
+      x = std::ldexp(static_cast<double>(random() % 1'000'000'000'000),
+                     -static_cast<int>(random() % 60));
     } else if (i % 3 == 2) {
       // A ten-digit decimal plus or minus half a unit in its tenth digit.
       const double base = static_cast<double>(1'000'000'000 + random() % 9'000'000'000);

@@ -73,8 +73,8 @@ TEST(Run, TheMissingFileMessageFollowsTheLocaleCharacterSet) {
     bool cp866;
   };
   const LocaleCase cases[] = {
-      {"ru_RU.CP866", nullptr, nullptr, true},  {"ru_RU.IBM866", nullptr, nullptr, true},
-      {"", "ru_RU.ibm-866", nullptr, true},     {nullptr, nullptr, "ru_RU.cp866@euro", true},
+      {"ru_RU.CP866", nullptr, nullptr, true},    {"ru_RU.IBM866", nullptr, nullptr, true},
+      {"", "ru_RU.ibm-866", nullptr, true},       {nullptr, nullptr, "ru_RU.cp866@euro", true},
       {"C.UTF-8", "ru_RU.CP866", nullptr, false}, {"ru_RU.UTF-8", nullptr, nullptr, false},
       {"ru_RU.KOI8-R", nullptr, nullptr, false},  {nullptr, nullptr, nullptr, false},
       {"C", nullptr, "ru_RU.CP866", false},
@@ -82,7 +82,8 @@ TEST(Run, TheMissingFileMessageFollowsTheLocaleCharacterSet) {
   const std::string utf8 =
       "\xd0\x9d\xd0\xb5 \xd0\xbc\xd0\xbe\xd0\xb3\xd1\x83 \xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b"
       "\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb zp5.ini";
-  const std::string cp866 = "\x8d\xa5 \xac\xae\xa3\xe3 \xae\xe2\xaa\xe0\xeb\xe2\xec \xe4\xa0\xa9\xab zp5.ini";
+  const std::string cp866 =
+      "\x8d\xa5 \xac\xae\xa3\xe3 \xae\xe2\xaa\xe0\xeb\xe2\xec \xe4\xa0\xa9\xab zp5.ini";
   for (const LocaleCase& c : cases) {
     const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
     const char* values[] = {c.lcAll, c.lcCtype, c.lang};
@@ -96,7 +97,8 @@ TEST(Run, TheMissingFileMessageFollowsTheLocaleCharacterSet) {
     const MemoryRun run = RunInMemory(MemoryFiles{});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.files.stdoutText, c.cp866 ? cp866 : utf8)
-        << (c.lcAll ? c.lcAll : "-") << ' ' << (c.lcCtype ? c.lcCtype : "-") << ' ' << (c.lang ? c.lang : "-");
+        << (c.lcAll ? c.lcAll : "-") << ' ' << (c.lcCtype ? c.lcCtype : "-") << ' '
+        << (c.lang ? c.lang : "-");
   }
   setenv("LC_ALL", "C.UTF-8", 1);
 }

@@ -23,24 +23,44 @@ void ExpectEntries(std::initializer_list<EntryCase> cases) {
 }
 
 TEST(TableEntry, RoundsHalfUp) {
-  ExpectEntries({{0.0, 0}, {0.390625, 0}, {0.5, 1}, {0.78125, 1}, {2.5, 3}, {3.5, 4},
-                 {2.4999999999999996, 2}, {99.609375, 100}, {255.49, 255}, {255.0, 255}});
+  ExpectEntries({{0.0, 0},
+                 {0.390625, 0},
+                 {0.5, 1},
+                 {0.78125, 1},
+                 {2.5, 3},
+                 {3.5, 4},
+                 {2.4999999999999996, 2},
+                 {99.609375, 100},
+                 {255.49, 255},
+                 {255.0, 255}});
 }
 
 TEST(TableEntry, WrapsModulo256) {
-  ExpectEntries({{255.5, 0}, {255.99, 0}, {256.0, 1}, {256.25, 1}, {300.0, 45}, {511.2, 0},
-                 {1e18, 1}, {9223372036854774784.0, 1}});
+  ExpectEntries({{255.5, 0},
+                 {255.99, 0},
+                 {256.0, 1},
+                 {256.25, 1},
+                 {300.0, 45},
+                 {511.2, 0},
+                 {1e18, 1},
+                 {9223372036854774784.0, 1}});
 }
 
 TEST(TableEntry, NegativeValuesTruncateTowardZero) {
-  ExpectEntries({{-0.0, 0}, {-0.3, 0}, {-0.7, 0}, {-1.7, 255}, {-1.0, 255}, {-255.0, 1},
-                 {-256.5, 0}, {-9223372036854775808.0, 0}});
+  ExpectEntries({{-0.0, 0},
+                 {-0.3, 0},
+                 {-0.7, 0},
+                 {-1.7, 255},
+                 {-1.0, 255},
+                 {-255.0, 1},
+                 {-256.5, 0},
+                 {-9223372036854775808.0, 0}});
 }
 
 TEST(TableEntry, StopsBeyondSixtyFourBits) {
-  for (double x : {9223372036854775808.0, -9223372036854777856.0, 1e300,
-                   std::numeric_limits<double>::quiet_NaN(),
-                   std::numeric_limits<double>::infinity()}) {
+  for (double x :
+       {9223372036854775808.0, -9223372036854777856.0, 1e300,
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     uint8_t entry = 0;
     EXPECT_FALSE(GetIntZP5(x, entry)) << x;
   }
