@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
+
+#include "number_text.h"
 
 namespace zp5 {
 namespace {
@@ -142,6 +145,30 @@ TEST(NumberParse, VeryLongValues) {
   EXPECT_EQ(value, 1.0);
   ASSERT_TRUE(GetNumberValue("-" + std::string(1'000'000, '7'), value));
   EXPECT_EQ(value, -kInf);
+}
+
+// A locale whose decimal separator is a comma changes neither direction.
+TEST(NumberParse, IgnoresTheNumericLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  bool found = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "German_Germany.1252"}) {
+    if (std::setlocale(LC_ALL, name) != nullptr) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    GTEST_SKIP() << "no locale with a decimal comma is installed";
+  }
+  ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+  double value = 0.0;
+  EXPECT_TRUE(GetNumberValue("2.5", value));
+  EXPECT_EQ(value, 2.5);
+  EXPECT_TRUE(GetNumberValue("2,5", value));
+  EXPECT_EQ(value, 2.0);
+  char text[kNumberTextSize];
+  EXPECT_EQ(std::string(text, GetGeneral10Text(0.390625, text)), "0.390625");
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 #if defined(__GLIBC__)
