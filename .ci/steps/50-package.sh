@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The Debian package: the release workflow (configure, build, test, package)
+# with the manual-page checks required, the files a plain `cmake --install`
+# lays out, then the .deb itself: its control fields, its zp5 run on every
+# example it ships and compared with the expected outputs committed in
+# examples/, and lintian, which must report no error or warning.
+set -euo pipefail
+. .ci/lib.sh
+
+need_packages dpkg-dev file lintian mandoc man-db gzip
+
+version=$(sed -n 's/^project(zp5 VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+arch=$(dpkg --print-architecture)
+deb="build/release/zp5_${version}_${arch}.deb"
+
+# Reproducible: every file in the package gets the last commit's time.
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+export SOURCE_DATE_EPOCH
+export ZP5_REQUIRE_MAN_TOOLS=1
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+rm -f build/release/zp5_*.deb
+cmake --workflow --preset release --fresh
+[ -f "$deb" ] || { echo "no $deb"; ls build/release/*.deb 2>/dev/null; exit 1; }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+examples=()
+for ini in examples/*/zp5.ini; do examples+=("$(basename "$(dirname "$ini")")"); done
+[ ${#examples[@]} -ge 3 ] || { echo "expected at least three examples"; exit 1; }
+
+# The expected output committed beside examples/<name>/zp5.ini.
+expected_of() {
+  local name out
+  out=$(sed -n 's/^OutFile=//p' "examples/$1/zp5.ini" | head -n 1 | tr -d '\r')
+  case "$out" in
+    *.*) name="${out%.*}.expected.${out##*.}" ;;
+    *) name="$out.expected" ;;
+  esac
+  printf '%s\n' "$out" "examples/$1/$name"
+}
+
+step "plain install into a prefix"
+cmake --install build/release --prefix "$tmp/prefix" >/dev/null
+for f in bin/zp5 share/man/man1/zp5.1 share/doc/zp5/README.md share/doc/zp5/copyright \
+         share/doc/zp5/changelog; do
+  [ -f "$tmp/prefix/$f" ] || { echo "cmake --install did not install $f"; exit 1; }
+done
+cmp man/zp5.1 "$tmp/prefix/share/man/man1/zp5.1"
+for name in "${examples[@]}"; do
+  mapfile -t pair < <(expected_of "$name")
+  cmp "${pair[1]}" "$tmp/prefix/share/doc/zp5/examples/$name/$(basename "${pair[1]}")"
+  cmp "examples/$name/zp5.ini" "$tmp/prefix/share/doc/zp5/examples/$name/zp5.ini"
+done
+
+step "the package: $deb"
+dpkg-deb -I "$deb"
+for field in Package Version Architecture Maintainer Section Description Depends; do
+  [ -n "$(dpkg-deb -f "$deb" "$field")" ] || { echo "control field $field is empty"; exit 1; }
+done
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ]
+dpkg-deb -x "$deb" "$tmp/root"
+zcat "$tmp/root/usr/share/man/man1/zp5.1.gz" | cmp - man/zp5.1
+zcat "$tmp/root/usr/share/doc/zp5/changelog.gz" | cmp - packaging/changelog
+
+step "the unpacked zp5 on the examples it ships"
+for name in "${examples[@]}"; do
+  mapfile -t pair < <(expected_of "$name")
+  mkdir -p "$tmp/run/$name"
+  cp "$tmp/root/usr/share/doc/zp5/examples/$name/zp5.ini" "$tmp/run/$name/"
+  (cd "$tmp/run/$name" && "$tmp/root/usr/bin/zp5" </dev/null)
+  cmp "${pair[1]}" "$tmp/run/$name/${pair[0]}"
+  echo "$name: ${pair[0]} matches ${pair[1]}"
+done
+
+step "lintian"
+lintian --fail-on error,warning --info "$deb"
+echo "lintian: no error or warning"

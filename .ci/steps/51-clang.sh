@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The same build and test suite with clang 14 instead of g++, warnings as
+# errors (the "clang" presets).
+set -euo pipefail
+. .ci/lib.sh
+
+need_packages clang
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+clang++ --version | head -n 1
+cmake --workflow --preset clang --fresh

@@ -1,0 +1,118 @@
+# check_man.cmake: checks the manual page man/zp5.1.
+#
+#   cmake -DPAGE=<zp5.1> -DMODE=lint -P check_man.cmake
+#     man-db (groff with all warnings) must print no warning while formatting
+#     the page, and mandoc's linter must report no warning or error.
+#   cmake -DPAGE=<zp5.1> -DMODE=diagnostics -DEXE=<zp5> [-DEMU=<emulator;args>]
+#         -DWORK=<scratch dir> [-DFULL_DEVICE=/dev/full] -P check_man.cmake
+#     runs zp5 into each of its failures and checks that every message it
+#     writes stands in the formatted page, exactly as written.
+#
+# A missing man or mandoc skips the test ("MAN-SKIP:" is printed), unless the
+# environment sets ZP5_REQUIRE_MAN_TOOLS, as CI does: then it fails.
+
+cmake_minimum_required(VERSION 3.25)
+
+function(need_tool var name)
+  find_program(${var} ${name})
+  if(NOT ${var})
+    if(DEFINED ENV{ZP5_REQUIRE_MAN_TOOLS})
+      message(FATAL_ERROR "${name} is needed to check the manual page")
+    endif()
+    message("MAN-SKIP: ${name} is not installed")
+    return()
+  endif()
+  set(${var} "${${var}}" PARENT_SCOPE)
+  set(tool_found TRUE PARENT_SCOPE)
+endfunction()
+
+set(tool_found FALSE)
+need_tool(MAN man)
+if(NOT tool_found)
+  return()
+endif()
+# A fixed width, so that line breaking (and any warning about it) does not
+# depend on the terminal the test runs in.
+set(ENV{MANWIDTH} 80)
+set(ENV{LC_ALL} C.UTF-8)
+
+if(MODE STREQUAL "lint")
+  set(tool_found FALSE)
+  need_tool(MANDOC mandoc)
+  if(NOT tool_found)
+    return()
+  endif()
+  # man exits 0 even when groff warns, so its standard error is what counts.
+  execute_process(COMMAND "${MAN}" --warnings -E UTF-8 -l -Tutf8 -Z "${PAGE}"
+    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE warnings)
+  if(NOT rc STREQUAL "0" OR NOT warnings STREQUAL "")
+    message(FATAL_ERROR "man --warnings (status ${rc}):\n${warnings}")
+  endif()
+  execute_process(COMMAND "${MANDOC}" -T lint -W warning "${PAGE}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE lint ERROR_VARIABLE lint_err)
+  if(NOT rc STREQUAL "0" OR NOT lint STREQUAL "" OR NOT lint_err STREQUAL "")
+    message(FATAL_ERROR "mandoc -T lint (status ${rc}):\n${lint}${lint_err}")
+  endif()
+  return()
+endif()
+
+if(NOT MODE STREQUAL "diagnostics")
+  message(FATAL_ERROR "check_man.cmake: unknown MODE '${MODE}'")
+endif()
+
+# The page as a reader sees it: man drops the bold and underlining when its
+# output is not a terminal. Wide lines, so that no message is broken.
+set(ENV{MANWIDTH} 250)
+execute_process(COMMAND "${MAN}" -E UTF-8 -l "${PAGE}"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE page ERROR_VARIABLE err)
+if(NOT rc STREQUAL "0")
+  message(FATAL_ERROR "man -l ${PAGE} failed (status ${rc}):\n${err}")
+endif()
+string(FIND "${page}" "\nDIAGNOSTICS\n" from)
+string(FIND "${page}" "\nEXAMPLES\n" to)
+if(from EQUAL -1 OR to LESS from)
+  message(FATAL_ERROR "the page has no DIAGNOSTICS section before EXAMPLES")
+endif()
+math(EXPR length "${to} - ${from}")
+string(SUBSTRING "${page}" ${from} ${length} diagnostics)
+
+# Runs zp5 on a configuration (none when `ini` is "-") and checks that each
+# line it writes on standard output or standard error is in the section.
+set(case 0)
+function(check_messages ini expected_status)
+  math(EXPR n "${case} + 1")
+  set(case ${n} PARENT_SCOPE)
+  set(dir "${WORK}/${n}")
+  file(REMOVE_RECURSE "${dir}")
+  file(MAKE_DIRECTORY "${dir}")
+  if(NOT ini STREQUAL "-")
+    file(WRITE "${dir}/zp5.ini" "${ini}")
+  endif()
+  execute_process(COMMAND ${EMU} "${EXE}"
+    WORKING_DIRECTORY "${dir}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 20)
+  if(NOT rc STREQUAL "${expected_status}")
+    message(FATAL_ERROR "zp5 on \"${ini}\": status ${rc}, not ${expected_status}")
+  endif()
+  string(CONCAT written "${out}" "\n" "${err}")
+  string(REPLACE "\r" "" written "${written}")
+  string(REGEX MATCHALL "[^\n]+" messages "${written}")
+  if(NOT messages)
+    message(FATAL_ERROR "zp5 on \"${ini}\" wrote no message")
+  endif()
+  foreach(m IN LISTS messages)
+    string(FIND "${diagnostics}" "\n       ${m}\n" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "DIAGNOSTICS has no entry \"${m}\" (zp5 on \"${ini}\" writes it)")
+    endif()
+  endforeach()
+endfunction()
+
+check_messages("-" 1)
+check_messages("OutFile=\n" 2)
+check_messages("OutFile=t.c\nmaxZP5=1\n" 3)
+check_messages("OutFile=t.c\nmaxZP5=2e4932\nminZP5=0\n" 3)
+check_messages("OutFile=t.c\nmaxZP5=+INF\nminZP5=0\n" 3)
+if(FULL_DEVICE)
+  check_messages("OutFile=${FULL_DEVICE}\nmaxZP5=1\nminZP5=0\n" 2)
+endif()
