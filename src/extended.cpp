@@ -57,6 +57,27 @@ Extended Normalize(bool negative, Uint128 sum, int32_t exponent) {
   return result;
 }
 
+// (-1)^negative * kept * 2^ulpExponent as a double, from its bits. kept is
+// at most 2^53, and below 2^52 only for a subnormal or zero, whose unit is
+// 2^-1074; a rounding carry to 2^53 moves the exponent, and an exponent
+// beyond the range gives an infinity.
+double AssembleDouble(bool negative, uint64_t kept, int32_t ulpExponent) {
+  constexpr uint64_t kHiddenBit = uint64_t{1} << kDoubleFractionBits;
+  constexpr int32_t kInfinityBiased = 0x7ff;
+  uint64_t bits = kept;  // a subnormal or zero: the fraction alone
+  if (kept >= kHiddenBit) {
+    if (kept == 2 * kHiddenBit) {
+      kept = kHiddenBit;
+      ++ulpExponent;
+    }
+    const int32_t biased = ulpExponent + kDoubleFractionBits + kDoubleExponentBias;
+    bits = biased >= kInfinityBiased
+               ? uint64_t{kInfinityBiased} << kDoubleFractionBits
+               : (static_cast<uint64_t>(biased) << kDoubleFractionBits) | (kept - kHiddenBit);
+  }
+  return std::bit_cast<double>(bits | (negative ? uint64_t{1} << 63 : 0));
+}
+
 bool MagnitudeBelow(const Extended& a, const Extended& b) {
   return a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand);
 }
@@ -127,9 +148,7 @@ double ToDouble(Extended x) {
   } else if (drop > 0) {
     kept = ShiftRightRounded(kept, drop);
   }
-  const double magnitude =
-      std::ldexp(static_cast<double>(static_cast<uint64_t>(kept)), ulpExponent);
-  return x.negative ? -magnitude : magnitude;
+  return AssembleDouble(x.negative, static_cast<uint64_t>(kept), ulpExponent);
 }
 
 double GetIncrement(double maxZP5, double minZP5) {
@@ -145,10 +164,13 @@ double GetFloatZP5(int16_t Adr, double Increment, double minZP5) {
   const Extended step = ToExtended(Increment);
   Extended product{step.negative, 0, 0};  // 0 * step keeps the step's sign
   if (Adr != 0 && step.significand != 0) {
-    // 8 bits times 53 fit in 64: the product is exact.
-    product =
-        Normalize(step.negative, static_cast<Uint128>(step.significand) * static_cast<Uint128>(Adr),
-                  step.exponent);
+    // 8 bits times the step's 53 fit in 64: the product is exact. The
+    // significand holds the 53 bits at its top, so the low 11 are zero.
+    constexpr int kUnusedBits = kExtendedSignificandBits - kDoubleFractionBits - 1;
+    const uint64_t exact = (step.significand >> kUnusedBits) * static_cast<uint64_t>(Adr);
+    const int shift = std::countl_zero(exact);
+    product.significand = exact << shift;
+    product.exponent = step.exponent + kUnusedBits - shift;
   }
   return ToDouble(AddExtended(product, ToExtended(minZP5)));
 }
