@@ -4,6 +4,7 @@
 # differently.
 set -euo pipefail
 . .ci/lib.sh
+export CI_START=${CI_START:-$(date +%s)}  # when run on its own
 
 need_packages clang-format-14
 # (examples/ holds zp5's own output, formatted as the tool writes it.)
