@@ -1,0 +1,1 @@
+file(CREATE_LINK "${WORK}/zp5.ini" "${WORK}/cfg-hard.ini")

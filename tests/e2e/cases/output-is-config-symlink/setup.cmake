@@ -1,0 +1,1 @@
+file(CREATE_LINK zp5.ini "${WORK}/cfg-link" SYMBOLIC)
