@@ -60,6 +60,8 @@ for field in Package Version Architecture Maintainer Section Description Depends
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || { echo "control field $field is empty"; exit 1; }
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ]
+head -n 1 packaging/changelog | grep -qF "zp5 ($version) " ||
+  { echo "packaging/changelog does not begin with zp5 $version"; exit 1; }
 dpkg-deb -x "$deb" "$tmp/root"
 zcat "$tmp/root/usr/share/man/man1/zp5.1.gz" | cmp - man/zp5.1
 zcat "$tmp/root/usr/share/doc/zp5/changelog.gz" | cmp - packaging/changelog

@@ -1,8 +1,9 @@
 # check_man.cmake: checks the manual page man/zp5.1.
 #
-#   cmake -DPAGE=<zp5.1> -DMODE=lint -P check_man.cmake
-#     man-db (groff with all warnings) must print no warning while formatting
-#     the page, and mandoc's linter must report no warning or error.
+#   cmake -DPAGE=<zp5.1> -DMODE=lint -DVERSION=<x.y.z> -P check_man.cmake
+#     the title line must name zp5 VERSION, man-db (groff with all warnings)
+#     must print no warning while formatting the page, and mandoc's linter
+#     must report no warning or error.
 #   cmake -DPAGE=<zp5.1> -DMODE=diagnostics -DEXE=<zp5> [-DEMU=<emulator;args>]
 #         -DWORK=<scratch dir> [-DFULL_DEVICE=/dev/full] -P check_man.cmake
 #     runs zp5 into each of its failures and checks that every message it
@@ -37,6 +38,10 @@ set(ENV{MANWIDTH} 80)
 set(ENV{LC_ALL} C.UTF-8)
 
 if(MODE STREQUAL "lint")
+  file(STRINGS "${PAGE}" title REGEX "^\\.TH ")
+  if(NOT title MATCHES "^\\.TH ZP5 1 [0-9-]+ \"zp5 ${VERSION}\" ")
+    message(FATAL_ERROR "the page's title line should name zp5 ${VERSION}: ${title}")
+  endif()
   set(tool_found FALSE)
   need_tool(MANDOC mandoc)
   if(NOT tool_found)
