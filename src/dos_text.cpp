@@ -6,8 +6,6 @@
 #include <cstring>
 
 #ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <filesystem>
@@ -279,15 +277,23 @@ void PutConsole(std::FILE* stream, std::string* memory, std::string_view text) {
     return;
   }
 #ifdef _WIN32
-  static const bool binary = [] {
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-    return true;
-  }();
-  (void)binary;
-#endif
+  // One WriteFile for the whole text, past the C runtime: msvcrt hands a
+  // console its bytes one at a time, and a UTF-8 console (chcp 65001) then
+  // decodes each byte on its own and shows replacement characters. The bytes
+  // go out as they stand, also into a file or a pipe.
+  const HANDLE handle = GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  while (!text.empty() && handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    if (WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) == 0 ||
+        written == 0) {
+      return;  // nothing to report the failure on: the exit status still tells
+    }
+    text.remove_prefix(written);
+  }
+#else
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
+#endif
 }
 
 }  // namespace

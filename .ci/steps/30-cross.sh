@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Cross builds: Windows x86-64 (mingw-w64, run under wine64) and Linux aarch64
+# (run under qemu-aarch64), each building zp5 and running the project's whole
+# test suite: unit tests, the reproducibility hashes and the end-to-end cases.
+set -euo pipefail
+. .ci/lib.sh
+
+need_packages g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64-posix wine64
+
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+
+step "aarch64: build, then the tests under qemu-aarch64"
+cmake --workflow --preset aarch64 --fresh
+
+step "mingw: build, then the tests under wine64"
+# A new wine prefix each time (its first use creates it, during test
+# discovery). The test preset runs ctest -j; no persistent wineserver is ever
+# started, and the one the tests used is waited for, so none outlives CI.
+export WINEPREFIX="$PWD/build/mingw/wineprefix"
+rm -rf "$WINEPREFIX"
+status=0
+cmake --workflow --preset mingw --fresh || status=$?
+WINEDEBUG=-all /usr/lib/wine/wineserver64 -w || true
+exit "$status"
