@@ -35,10 +35,8 @@ struct Range {
   double minValue;
 };
 const Range kRanges[] = {
-    {"pwm 0..100", 100.0, 0.0},
-    {"thirds -1/3..2/3", 2.0 / 3, -1.0 / 3},
-    {"tiny 0..1e-20", 1e-20, 0.0},
-    {"large 0..1e18", 1e18, 0.0},
+    {"pwm 0..100", 100.0, 0.0},          {"thirds -1/3..2/3", 2.0 / 3, -1.0 / 3},
+    {"tiny 0..1e-20", 1e-20, 0.0},       {"large 0..1e18", 1e18, 0.0},
     {"huge 1e300..1e301", 1e301, 1e300},
 };
 constexpr int kTableRanges = 4;  // the ranges a whole table can be made of
@@ -126,8 +124,8 @@ void ParseEach(benchmark::State& state, const std::vector<std::string>& texts) {
 
 // Values as configurations write them, line break included.
 void BM_ParseShort(benchmark::State& state) {
-  ParseEach(state, {"100\n", "0\n", "-2.5e1\n", " 3.14159265358979323846\n", "+INF\n",
-                    "1e-300\n", "255.5\n", "0.390625\n"});
+  ParseEach(state, {"100\n", "0\n", "-2.5e1\n", " 3.14159265358979323846\n", "+INF\n", "1e-300\n",
+                    "255.5\n", "0.390625\n"});
 }
 BENCHMARK(BM_ParseShort);
 

@@ -82,9 +82,9 @@ bool MagnitudeBelow(const Extended& a, const Extended& b) {
   return a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand);
 }
 
-}  // namespace
-
-Extended ToExtended(double x) {
+// The bodies of ToExtended, AddExtended and ToDouble, inline so that the
+// row loop's GetFloatZP5 runs without calls.
+[[gnu::always_inline]] inline Extended ToExtendedInline(double x) {
   assert(std::isfinite(x));
   const auto bits = std::bit_cast<uint64_t>(x);
   Extended result;
@@ -105,7 +105,7 @@ Extended ToExtended(double x) {
   return result;
 }
 
-Extended AddExtended(Extended a, Extended b) {
+[[gnu::always_inline]] inline Extended AddExtendedInline(Extended a, Extended b) {
   if (a.significand == 0 || b.significand == 0) {
     if (a.significand == 0 && b.significand == 0) {
       return Extended{a.negative && b.negative, 0, 0};
@@ -134,7 +134,7 @@ Extended AddExtended(Extended a, Extended b) {
   return Normalize(a.negative, sum, a.exponent - 63);
 }
 
-double ToDouble(Extended x) {
+[[gnu::always_inline]] inline double ToDoubleInline(Extended x) {
   if (x.significand == 0) {
     return x.negative ? -0.0 : 0.0;
   }
@@ -142,6 +142,14 @@ double ToDouble(Extended x) {
   const int32_t ulpExponent =
       top >= kDoubleMinExponent ? top - kDoubleFractionBits : kDoubleSubnormalUlpExponent;
   const int32_t drop = ulpExponent - x.exponent;  // 11 for a normal result
+  if (drop == kExtendedSignificandBits - kDoubleFractionBits - 1) {
+    // A normal result, rounded within 64 bits.
+    const uint64_t kept = x.significand >> drop;
+    const uint64_t rest = x.significand & ((uint64_t{1} << drop) - 1);
+    const uint64_t half = uint64_t{1} << (drop - 1);
+    const bool up = rest > half || (rest == half && (kept & 1) != 0);
+    return AssembleDouble(x.negative, kept + (up ? 1 : 0), ulpExponent);
+  }
   Uint128 kept = x.significand;
   if (drop >= 128) {
     kept = 0;
@@ -150,6 +158,14 @@ double ToDouble(Extended x) {
   }
   return AssembleDouble(x.negative, static_cast<uint64_t>(kept), ulpExponent);
 }
+
+}  // namespace
+
+Extended ToExtended(double x) { return ToExtendedInline(x); }
+
+Extended AddExtended(Extended a, Extended b) { return AddExtendedInline(a, b); }
+
+double ToDouble(Extended x) { return ToDoubleInline(x); }
 
 double GetIncrement(double maxZP5, double minZP5) {
   Extended negativeMin = ToExtended(minZP5);
@@ -161,7 +177,7 @@ double GetIncrement(double maxZP5, double minZP5) {
 
 double GetFloatZP5(int16_t Adr, double Increment, double minZP5) {
   assert(Adr >= 0 && Adr <= 255);
-  const Extended step = ToExtended(Increment);
+  const Extended step = ToExtendedInline(Increment);
   Extended product{step.negative, 0, 0};  // 0 * step keeps the step's sign
   if (Adr != 0 && step.significand != 0) {
     // 8 bits times the step's 53 fit in 64: the product is exact. The
@@ -172,7 +188,7 @@ double GetFloatZP5(int16_t Adr, double Increment, double minZP5) {
     product.significand = exact << shift;
     product.exponent = step.exponent + kUnusedBits - shift;
   }
-  return ToDouble(AddExtended(product, ToExtended(minZP5)));
+  return ToDoubleInline(AddExtendedInline(product, ToExtendedInline(minZP5)));
 }
 
 }  // namespace zp5

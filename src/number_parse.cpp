@@ -1,11 +1,14 @@
 // Decimal text to double: scan, truncate to 18 digits, then convert exactly.
 #include "number_parse.h"
 
+#include <algorithm>
 #include <cassert>
-#include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "big_integer.h"
 
 namespace zp5 {
 
@@ -40,21 +43,49 @@ int DigitCount(uint64_t n) {
   return count;
 }
 
-// The nearest double to digits * 10^exponent10, for a value whose leading
-// digit stands at a power of ten between -324 and 308.
-double ConvertDecimal(uint64_t digits, int64_t exponent10, int64_t power10) {
-  constexpr std::size_t kDigitsRoom = 24;  // 18 digits; the exponent follows
-  char text[2 * kDigitsRoom];
-  char* end = std::to_chars(text, text + kDigitsRoom, digits).ptr;
-  *end++ = 'e';
-  end = std::to_chars(end, text + sizeof text, exponent10).ptr;
-  double result = 0.0;
-  const auto parsed = std::from_chars(text, end, result);
-  if (parsed.ec == std::errc::result_out_of_range) {
-    return power10 > 0 ? kLargestDouble : 0.0;
+// Up to 2^53 and 10^22, digits and the power of ten are exact doubles, and
+// one multiplication or division rounds correctly: the common values.
+constexpr uint64_t kExactDoubleDigits = uint64_t{1} << 53;
+constexpr int kExactPowerOf10 = 22;
+constexpr double kExactPowersOf10[kExactPowerOf10 + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Bits the quotient of a division keeps beyond a double's 53, so that the
+// division's own rest lies below the rounding bit.
+constexpr int kQuotientBits = 55;
+
+// An upper bound of n * log2(10), for 0 <= n <= 1000: 1701 / 512 is just
+// above log2(10).
+int GetBinaryDigitsOfPowerOf10(int n) { return ((n * 1701) >> 9) + 1; }
+
+// The nearest double to digits * 10^exponent10 (ties to even), for nonzero
+// digits and a value whose leading digit stands at a power of ten between
+// -324 and 308; the largest double when it rounds beyond the range.
+double ConvertDecimal(uint64_t digits, int64_t exponent10) {
+  assert(digits != 0 && exponent10 >= -400 && exponent10 <= 400);
+  const auto power = static_cast<int>(exponent10 < 0 ? -exponent10 : exponent10);
+#if FLT_EVAL_METHOD == 0
+  if (digits <= kExactDoubleDigits && power <= kExactPowerOf10) {
+    const auto exact = static_cast<double>(digits);
+    return exponent10 < 0 ? exact / kExactPowersOf10[power] : exact * kExactPowersOf10[power];
   }
-  assert(parsed.ec == std::errc{});
-  return result;
+#endif
+  BigInteger value(digits);
+  double result = 0.0;
+  if (exponent10 >= 0) {
+    value.MultiplyByPowerOf10(power);
+    result = RoundToDouble(value, 0, false);
+  } else {
+    // digits / 10^power = floor(digits * 2^shift / 10^power) * 2^-shift plus
+    // a rest, with a shift that leaves the quotient at least 55 bits.
+    const int shift =
+        std::max(0, kQuotientBits + GetBinaryDigitsOfPowerOf10(power) - value.BitLength());
+    value.ShiftLeft(shift);
+    const bool sticky = value.DivideByPowerOf10(power) != Rest::kZero;
+    result = RoundToDouble(value, -shift, sticky);
+  }
+  return std::isinf(result) ? kLargestDouble : result;
 }
 
 }  // namespace
@@ -167,7 +198,7 @@ bool GetNumberValue(std::string_view text, double& value) {
     value = sign * 0.0;
     return true;
   }
-  value = sign * ConvertDecimal(digits, exponent10, power10);
+  value = sign * ConvertDecimal(digits, exponent10);
   return true;
 }
 

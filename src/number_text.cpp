@@ -4,10 +4,10 @@
 #include <array>
 #include <bit>
 #include <cassert>
-#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
+
+#include "big_integer.h"
 
 namespace zp5 {
 
@@ -36,9 +36,6 @@ constexpr auto kPowersOf10 = [] {
   return powers;
 }();
 
-// How the part of a value below its integer part compares with one half.
-enum class Rest : uint8_t { kZero, kBelowHalf, kHalf, kAboveHalf };
-
 // Classifies rest / unit, for 0 <= rest < unit.
 Rest ClassifyRest(Uint128 rest, Uint128 unit) {
   if (rest == 0) {
@@ -48,13 +45,44 @@ Rest ClassifyRest(Uint128 rest, Uint128 unit) {
   return rest < other ? Rest::kBelowHalf : rest == other ? Rest::kHalf : Rest::kAboveHalf;
 }
 
+// floor(m * 2^e2 * 10^scale), known to be below 10^11, and how the part
+// below it compares with one half. Near 1 it takes 128-bit arithmetic;
+// beyond about 1e-13 and 2^127 it takes a big integer.
+uint64_t GetScaled(uint64_t m, int e2, int scale, Rest& rest) {
+  rest = Rest::kZero;
+  if (scale <= kMaxExactScale && e2 <= kMaxExactBinaryExponent) {
+    if (scale >= 0) {
+      const Uint128 scaled = Uint128{m} * kPowersOf10[static_cast<std::size_t>(scale)];
+      if (e2 >= 0) {
+        return static_cast<uint64_t>(scaled << e2);
+      }
+      const int shift = -e2;  // below 98, since scaled >= 10^9 * 2^shift
+      const Uint128 unit = Uint128{1} << shift;
+      rest = ClassifyRest(scaled & (unit - 1), unit);
+      return static_cast<uint64_t>(scaled >> shift);
+    }
+    // Both fit: e2 <= 74, and 10^-scale * 2^-e2 <= m / 10^9.
+    const Uint128 numerator = Uint128{m} << (e2 > 0 ? e2 : 0);
+    const Uint128 denominator = kPowersOf10[static_cast<std::size_t>(-scale)] << (e2 < 0 ? -e2 : 0);
+    rest = ClassifyRest(numerator % denominator, denominator);
+    return static_cast<uint64_t>(numerator / denominator);
+  }
+  BigInteger scaled(m);
+  if (scale >= 0) {  // a small x: e2 < 0
+    scaled.MultiplyByPowerOf10(scale);
+    rest = scaled.ShiftRight(-e2);
+  } else {  // a large x: e2 > 74
+    scaled.ShiftLeft(e2);
+    rest = scaled.DivideByPowerOf10(-scale);
+  }
+  return scaled.ToUint64();
+}
+
 // The digits of `x` (finite, positive) rounded to ten, ties to even, as one
 // integer in [10^9, 10^10), with the decimal exponent of the first digit;
-// computed exactly with 128-bit integers. Returns false, leaving both
-// alone, for x below about 1e-13 or at or above 2^127, where 128 bits are
-// not enough.
+// computed exactly.
 // 0.390625 -> 3906250000, -1; 1234567890.5 -> 1234567890, 9.
-bool GetTenDigitsExactly(double x, uint64_t& digits, int& exponent10) {
+uint64_t GetTenDigits(double x, int& exponent10) {
   assert(std::isfinite(x) && x > 0);
   const auto bits = std::bit_cast<uint64_t>(x);
   const auto biased = static_cast<int>(bits >> kDoubleFractionBits);
@@ -69,31 +97,8 @@ bool GetTenDigitsExactly(double x, uint64_t& digits, int& exponent10) {
   const int leadingBit = e2 + 63 - std::countl_zero(m);
   int k = (leadingBit * kLog10Of2Times2To18) >> 18;
   const int scale = kGeneralDigits - 1 - k;  // x * 10^scale lies in [10^9, 10^11)
-  if (scale > kMaxExactScale || e2 > kMaxExactBinaryExponent) {
-    return false;
-  }
-
-  Uint128 quotient = 0;  // floor(x * 10^scale)
   Rest rest = Rest::kZero;
-  if (scale >= 0) {
-    const Uint128 scaled = Uint128{m} * kPowersOf10[static_cast<std::size_t>(scale)];
-    if (e2 >= 0) {
-      quotient = scaled << e2;
-    } else {
-      const int shift = -e2;  // below 98, since scaled >= 10^9 * 2^shift
-      quotient = scaled >> shift;
-      const Uint128 unit = Uint128{1} << shift;
-      rest = ClassifyRest(scaled & (unit - 1), unit);
-    }
-  } else {
-    // Both fit: e2 <= 74, and 10^-scale * 2^-e2 <= m / 10^9.
-    const Uint128 numerator = Uint128{m} << (e2 > 0 ? e2 : 0);
-    const Uint128 denominator = kPowersOf10[static_cast<std::size_t>(-scale)] << (e2 < 0 ? -e2 : 0);
-    quotient = numerator / denominator;
-    rest = ClassifyRest(numerator % denominator, denominator);
-  }
-
-  auto q = static_cast<uint64_t>(quotient);  // below 10^11
+  uint64_t q = GetScaled(m, e2, scale, rest);
   if (q >= kTenDigitsEnd) {
     // The estimate was one short: the eleventh digit joins the rest.
     const uint64_t dropped = q % 10;
@@ -113,68 +118,45 @@ bool GetTenDigitsExactly(double x, uint64_t& digits, int& exponent10) {
       ++k;
     }
   }
-  digits = q;
   exponent10 = k;
-  return true;
+  return q;
 }
 
-// Writes the ten digits of `q` without their trailing zeros; returns how
-// many were written. 3906250000 -> "390625", 6.
-int PutTenDigits(uint64_t q, char* digits) {
-  // Two digits at a time, from a table of "00" to "99".
-  static constexpr auto kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (std::size_t i = 0; i < 100; ++i) {
-      pairs[2 * i] = static_cast<char>('0' + i / 10);
-      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-  }();
-  for (int i = kGeneralDigits - 2; i >= 0; i -= 2) {
-    std::memcpy(digits + i, &kDigitPairs[2 * (q % 100)], 2);
-    q /= 100;
+// "00" to "99".
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
+  return pairs;
+}();
+
+void PutDigitPair(uint32_t n, char* text) { std::memcpy(text, &kDigitPairs[2 * n], 2); }
+
+// Writes the four digits of n < 10^4.
+void PutFourDigits(uint32_t n, char* text) {
+  PutDigitPair(n / 100, text);
+  PutDigitPair(n % 100, text + 2);
+}
+
+// The digits are copied in blocks of this size, whatever their count: a
+// fixed-size copy costs less than a counted one. Buffers leave room for it.
+constexpr std::size_t kDigitBlock = 16;
+
+// Writes all ten digits of `q` (in [10^9, 10^10)) and returns how many of
+// them are significant, without the trailing zeros.
+// 3906250000 -> "3906250000", 6.
+int PutTenDigits(uint64_t q, char* digits) {
+  constexpr uint64_t kTenTo8 = 100'000'000;
+  const auto low8 = static_cast<uint32_t>(q % kTenTo8);
+  PutDigitPair(static_cast<uint32_t>(q / kTenTo8), digits);
+  PutFourDigits(low8 / 10'000, digits + 2);
+  PutFourDigits(low8 % 10'000, digits + 6);
   int count = kGeneralDigits;
   while (digits[count - 1] == '0') {  // the first digit is never 0
     --count;
   }
-  return count;
-}
-
-// The significant digits of `x` (finite, nonzero, positive) rounded to ten,
-// without trailing zeros, and the decimal exponent of the first one.
-// Returns the number of digits.
-int GetSignificantDigits(double x, char* digits, int& exponent10) {
-  assert(std::isfinite(x) && x > 0);
-  uint64_t tenDigits = 0;
-  if (GetTenDigitsExactly(x, tenDigits, exponent10)) {
-    return PutTenDigits(tenDigits, digits);
-  }
-  // Far from 1 the libstdc++ conversions are exact too, only slower.
-  // For a normal double, the shortest text that reads back as x, when it has
-  // at most ten digits, is also x rounded to ten digits: ten-digit neighbours
-  // lie far further apart than the half unit in the last place that bounds
-  // its error. A subnormal's unit is too coarse for that ("5e-324").
-  char text[kNumberTextSize];
-  auto result = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
-  assert(result.ec == std::errc{});
-  const char* e = static_cast<const char*>(std::memchr(text, 'e', sizeof text));
-  int count = text[1] == '.' ? static_cast<int>(e - text) - 1 : 1;
-  if (count > kGeneralDigits || x < std::numeric_limits<double>::min()) {
-    result = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific,
-                           kGeneralDigits - 1);
-    assert(result.ec == std::errc{});
-    e = static_cast<const char*>(std::memchr(text, 'e', sizeof text));
-    count = kGeneralDigits;
-  }
-  digits[0] = text[0];
-  if (count > 1) {
-    std::memcpy(digits + 1, text + 2, static_cast<std::size_t>(count - 1));
-  }
-  while (count > 1 && digits[count - 1] == '0') {
-    --count;
-  }
-  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), result.ptr, exponent10);
   return count;
 }
 
@@ -186,9 +168,11 @@ std::size_t GetDecimalText(uint8_t n, char* text) {
     *p++ = static_cast<char>('0' + n / 100);
   }
   if (n >= 10) {
-    *p++ = static_cast<char>('0' + n / 10 % 10);
+    PutDigitPair(n % 100U, p);
+    p += 2;
+  } else {
+    *p++ = static_cast<char>('0' + n);
   }
-  *p++ = static_cast<char>('0' + n % 10);
   *p = '\0';
   return static_cast<std::size_t>(p - text);
 }
@@ -209,39 +193,37 @@ std::size_t GetGeneral10Text(double x, char* text) {
     *p = '\0';
     return static_cast<std::size_t>(p - text);
   }
-  char digits[kGeneralDigits];
+  char digits[kGeneralDigits + kDigitBlock];
   int exponent10 = 0;
-  const int count = GetSignificantDigits(x, digits, exponent10);
+  const int count = PutTenDigits(GetTenDigits(x, exponent10), digits);
   if (exponent10 < kSmallestFixedExponent || exponent10 >= kGeneralDigits) {
     *p++ = digits[0];
     if (count > 1) {
       *p++ = '.';
-      std::memcpy(p, digits + 1, static_cast<std::size_t>(count - 1));
+      std::memcpy(p, digits + 1, kDigitBlock);
       p += count - 1;
     }
     *p++ = 'e';
     *p++ = exponent10 < 0 ? '-' : '+';
-    const int magnitude = exponent10 < 0 ? -exponent10 : exponent10;
-    if (magnitude < 10) {
-      *p++ = '0';
+    const auto magnitude = static_cast<uint32_t>(exponent10 < 0 ? -exponent10 : exponent10);
+    if (magnitude >= 100) {
+      *p++ = static_cast<char>('0' + magnitude / 100);
     }
-    p = std::to_chars(p, p + 4, magnitude).ptr;
+    PutDigitPair(magnitude % 100, p);
+    p += 2;
   } else if (exponent10 < 0) {
-    *p++ = '0';
-    *p++ = '.';
-    for (int i = -1; i > exponent10; --i) {
-      *p++ = '0';
-    }
-    std::memcpy(p, digits, static_cast<std::size_t>(count));
+    std::memcpy(p, "0.000", 5);  // "0." and the zeros before the first digit
+    p += 1 - exponent10;
+    std::memcpy(p, digits, kDigitBlock);
     p += count;
   } else {
+    // The integer part is the first digits, trailing zeros included.
     const int integerDigits = exponent10 + 1;
-    for (int i = 0; i < integerDigits; ++i) {
-      *p++ = i < count ? digits[i] : '0';
-    }
+    std::memcpy(p, digits, kDigitBlock);
+    p += integerDigits;
     if (count > integerDigits) {
       *p++ = '.';
-      std::memcpy(p, digits + integerDigits, static_cast<std::size_t>(count - integerDigits));
+      std::memcpy(p, digits + integerDigits, kDigitBlock);
       p += count - integerDigits;
     }
   }

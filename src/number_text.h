@@ -11,7 +11,9 @@ namespace zp5 {
 /// Significant digits of the general format.
 inline constexpr int kGeneralDigits = 10;
 
-/// Room enough for any text of either function, with a terminator.
+/// Room enough for any text of either function, with a terminator. The
+/// buffer passed to either must have this room: GetGeneral10Text may change
+/// bytes after the terminator within it.
 inline constexpr std::size_t kNumberTextSize = 32;
 
 /// Writes `n` in base 10 without sign, padding or leading zeros and returns

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -188,6 +190,28 @@ TEST(NumberParse, AgreesWithCorrectlyRoundedStrtod) {
     if (std::isinf(expected)) {
       continue;
     }
+    double value = 0.0;
+    ASSERT_TRUE(GetNumberValue(text, value));
+    ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected)) << text;
+  }
+}
+#endif
+
+#if defined(__GLIBC__) && LDBL_MANT_DIG >= 64
+// The hardest texts to round: the first 18 digits of the exact midpoint
+// between two neighbouring doubles, which a long double holds exactly and
+// glibc prints exactly. Every range is met, subnormals included.
+TEST(NumberParse, AgreesWithStrtodNearMidpoints) {
+  std::mt19937_64 random(1221);
+  for (int i = 0; i < 100'000; ++i) {
+    const double x = std::bit_cast<double>(random() >> (i % 4 == 0 ? 12 : 1));
+    const double next = std::nextafter(x, kInf);
+    if (!std::isfinite(next)) {
+      continue;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17Le", (static_cast<long double>(x) + next) / 2);
+    const double expected = std::strtod(text, nullptr);
     double value = 0.0;
     ASSERT_TRUE(GetNumberValue(text, value));
     ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected)) << text;
