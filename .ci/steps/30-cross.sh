@@ -3,6 +3,7 @@
 # (run under qemu-aarch64), each building zp5 and running the project's whole
 # test suite: unit tests, the reproducibility hashes and the end-to-end cases.
 set -euo pipefail
+export CI_START=${CI_START:-$(date +%s)}  # when run on its own
 . .ci/lib.sh
 
 need_packages g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64-posix wine64
