@@ -88,7 +88,7 @@ std::string AnyExponent(Choices& rng) {
 // values beside a ten-digit rounding boundary, specials and non-numbers.
 // Every draw is a statement of its own: the order in which the operands of
 // one expression are evaluated is unspecified, and does differ between
-// targets (two draws in one `a + b` came out swapped on aarch64).
+// targets (with draws inside one `a + b`, aarch64 made other configurations).
 std::string MakeNumber(Choices& rng) {
   std::string text;
   switch (rng.Below(10)) {
