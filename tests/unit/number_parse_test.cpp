@@ -210,7 +210,8 @@ TEST(NumberParse, AgreesWithStrtodNearMidpoints) {
       continue;
     }
     char text[64];
-    std::snprintf(text, sizeof text, "%.17Le", (static_cast<long double>(x) + next) / 2);
+    std::snprintf(text, sizeof text, "%.17Le",
+                  (static_cast<long double>(x) + static_cast<long double>(next)) / 2);
     const double expected = std::strtod(text, nullptr);
     double value = 0.0;
     ASSERT_TRUE(GetNumberValue(text, value));
