@@ -34,11 +34,17 @@ void ClassifyChunk(DosTextIn& in) {
 
 // Makes the next part of the file current. False at the end of the data.
 bool Refill(DosTextIn& in) {
-  if (in.ended || in.file == nullptr) {
+  if (in.ended || (in.file == nullptr && in.pieces.empty())) {
     in.ended = true;
     return false;
   }
-  const std::size_t got = std::fread(in.chunk, 1, sizeof in.chunk, in.file);
+  std::size_t got = 0;
+  if (in.file == nullptr) {
+    got = in.pieces.copy(in.chunk, in.pieceSize < sizeof in.chunk ? in.pieceSize : sizeof in.chunk);
+    in.pieces.remove_prefix(got);
+  } else {
+    got = std::fread(in.chunk, 1, sizeof in.chunk, in.file);
+  }
   if (got == 0) {
     in.ended = true;  // end of file, or a read error: both end the scan
     return false;
@@ -67,9 +73,16 @@ bool OpenDosTextIn(DosTextIn& in, const char* name) {
     if (!gMemoryFiles->ini || std::strcmp(name, "zp5.ini") != 0) {
       return false;
     }
-    in.next = gMemoryFiles->ini->data();
-    in.end = in.next + gMemoryFiles->ini->size();
-    ClassifyChunk(in);
+    const std::string& ini = *gMemoryFiles->ini;
+    if (gMemoryFiles->iniPiece != 0) {
+      in.pieces = ini;
+      in.pieceSize = gMemoryFiles->iniPiece;
+      in.next = in.end = in.chunk;
+    } else {
+      in.next = ini.data();
+      in.end = in.next + ini.size();
+      ClassifyChunk(in);
+    }
   } else {
     in.file = std::fopen(name, "r+b");
     if (in.file == nullptr) {
@@ -121,11 +134,12 @@ bool GetDosLine(DosTextIn& in, std::string_view& line) {
 
 void CloseDosTextIn(DosTextIn& in) {
   if (in.file != nullptr) {
-    std::fclose(in.file);  // opened for reading only in practice: nothing to lose
+    (void)std::fclose(in.file);  // opened for reading only in practice: nothing to lose
   }
   in.file = nullptr;
   in.isOpen = false;
   in.ended = true;
+  in.pieces = {};
   in.next = in.end = nullptr;
   in.line.clear();
 }
@@ -229,7 +243,9 @@ bool CreateDosTextOut(DosTextOut& out, const std::string& name, const char* prot
     if (out.file == nullptr) {
       return false;
     }
-    std::setvbuf(out.file, nullptr, _IONBF, 0);  // the stream has its own buffer
+    // The stream has its own buffer; should this fail, stdio buffers too,
+    // and every failure still shows at the flush and the close.
+    (void)std::setvbuf(out.file, nullptr, _IONBF, 0);
   }
   out.isOpen = true;
   return true;
@@ -291,8 +307,10 @@ void PutConsole(std::FILE* stream, std::string* memory, std::string_view text) {
     text.remove_prefix(written);
   }
 #else
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
+  // A console that cannot be written to leaves nothing to report the
+  // failure on: the exit status still tells.
+  (void)std::fwrite(text.data(), 1, text.size(), stream);
+  (void)std::fflush(stream);
 #endif
 }
 

@@ -27,6 +27,8 @@ inline constexpr std::size_t kStreamBufferSize = std::size_t{1} << 16;
 /// of the file system.
 struct MemoryFiles {
   std::optional<std::string> ini;      ///< bytes of zp5.ini; nullopt: no such file
+  std::size_t iniPiece = 0;            ///< nonzero: zp5.ini is read in pieces of this
+                                       ///< many bytes at most, as a file is read in chunks
   bool outOpenFails = false;           ///< the output file cannot be created
   bool outWriteFails = false;          ///< every write to the output fails
   std::optional<std::string> outName;  ///< name the output was created under
@@ -39,6 +41,8 @@ extern MemoryFiles* gMemoryFiles;
 /// The read side of a DOS text stream.
 struct DosTextIn {
   std::FILE* file = nullptr;  ///< null when closed or reading memory
+  std::string_view pieces;    ///< memory still to be read in pieces (MemoryFiles::iniPiece)
+  std::size_t pieceSize = 0;
   bool isOpen = false;
   bool ended = false;          ///< end of data or Ctrl-Z met: every later read fails
   const char* next = nullptr;  ///< unread part of the current chunk

@@ -18,7 +18,7 @@ FpuStop FpuStatus = FpuStop::kNone;
 void ResetProgramState() {
   CloseDosTextIn(IniFile);
   if (fo.file != nullptr) {
-    std::fclose(fo.file);  // a stream left by an earlier run: its buffer is dropped
+    (void)std::fclose(fo.file);  // a stream left by an earlier run: its buffer is dropped
   }
   fo.file = nullptr;
   fo.isOpen = false;
