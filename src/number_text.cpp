@@ -57,6 +57,8 @@ uint64_t GetScaled(uint64_t m, int e2, int scale, Rest& rest) {
         return static_cast<uint64_t>(scaled << e2);
       }
       const int shift = -e2;  // below 98, since scaled >= 10^9 * 2^shift
+      // The analyzer does not relate e2 to scale's bound and sees -e2 = 1074.
+      // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult)
       const Uint128 unit = Uint128{1} << shift;
       rest = ClassifyRest(scaled & (unit - 1), unit);
       return static_cast<uint64_t>(scaled >> shift);
@@ -132,7 +134,9 @@ constexpr auto kDigitPairs = [] {
   return pairs;
 }();
 
-void PutDigitPair(uint32_t n, char* text) { std::memcpy(text, &kDigitPairs[2 * n], 2); }
+void PutDigitPair(uint32_t n, char* text) {
+  std::memcpy(text, &kDigitPairs[2 * std::size_t{n}], 2);
+}
 
 // Writes the four digits of n < 10^4.
 void PutFourDigits(uint32_t n, char* text) {
