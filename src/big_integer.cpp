@@ -61,6 +61,7 @@ void BigInteger::MultiplyByPowerOf10(int n) {
     MultiplyBy(kPowersOf10[kPowersOf10InLimb]);
   }
   if (n > 0) {
+    // cppcheck-suppress arrayIndexOutOfBoundsCond ; n < kPowersOf10InLimb after the loop
     MultiplyBy(kPowersOf10[n]);
   }
 }

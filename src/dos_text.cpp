@@ -287,6 +287,7 @@ bool CloseDosTextOut(DosTextOut& out) {
 
 namespace {
 
+// cppcheck-suppress constParameter ; written through by fwrite, only compared on Windows
 void PutConsole(std::FILE* stream, std::string* memory, std::string_view text) {
   if (gMemoryFiles != nullptr) {
     memory->append(text);
