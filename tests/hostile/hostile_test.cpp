@@ -296,15 +296,17 @@ std::string RandomBytes(std::size_t size, uint64_t seed) {
   return bytes;
 }
 
-// Random binary lines woven through a real configuration: "CString=" values
-// of random bytes (any but LF and Ctrl-Z; their CRs are dropped in the copy)
-// and lines of random bytes that never start with a key.
-struct WovenConfig {
+// A generated configuration and the output file it must give.
+struct Generated {
   std::string ini;
   std::string out;
 };
 
-WovenConfig RandomLinesAroundKeys(uint64_t seed) {
+// Random binary lines woven through a real configuration: "CString=" values
+// of random bytes (any but LF and Ctrl-Z; their CRs are dropped in the copy)
+// and lines of random bytes that never start with a key, some 700 KB in
+// all, so that CR bytes and line ends fall across the reader's chunks.
+Generated RandomLinesAroundKeys(uint64_t seed) {
   std::mt19937_64 random(seed);
   auto randomLine = [&random](std::size_t length, bool mayStartWithKey) {
     std::string line;
@@ -326,7 +328,7 @@ WovenConfig RandomLinesAroundKeys(uint64_t seed) {
     std::erase(text, '\r');
     return text;
   };
-  WovenConfig config;
+  Generated config;
   std::string leader;
   std::string trailer;
   auto weave = [&](std::string& copied, int lines) {
@@ -341,13 +343,13 @@ WovenConfig RandomLinesAroundKeys(uint64_t seed) {
       }
     }
   };
-  weave(leader, 40);
+  weave(leader, 1000);
   config.ini += "OutFile=t.c\r\n";
-  weave(leader, 40);
+  weave(leader, 1000);
   config.ini += "maxZP5=256\n";
-  weave(leader, 40);
+  weave(leader, 1000);
   config.ini += "minZP5=0\r\n";
-  weave(trailer, 80);
+  weave(trailer, 4000);
   config.out = leader + HeaderAndRows() + trailer;
   return config;
 }
@@ -366,15 +368,10 @@ std::string LongValue(std::size_t size) {
   return value;
 }
 
-struct LinesConfig {
-  std::string ini;
-  std::string out;
-};
-
 // `lines` short lines in all: "CString=" lines and comment lines before and
 // after the two numbers.
-LinesConfig ManyShortLines(std::size_t lines) {
-  LinesConfig config;
+Generated ManyShortLines(std::size_t lines) {
+  Generated config;
   config.ini = "OutFile=t.c\n";
   std::string leader;
   std::string trailer;
