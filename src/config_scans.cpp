@@ -80,7 +80,11 @@ uint8_t PutOutLeaderStrings() {
     return Result;
   }
   std::string_view line;
-  while (GetDosLine(IniFile, line)) {
+  for (;;) {
+    PutDosLineValues(IniFile, kCStringKey, fo);  // runs of "CString=" lines in bulk
+    if (!GetDosLine(IniFile, line)) {
+      break;
+    }
     if (StartsWith(line, kCStringKey)) {
       PutOutCString(line);
     }
@@ -101,7 +105,11 @@ uint8_t PutOutLeaderStrings() {
 
 void PutOutLastStrings() {
   std::string_view line;
-  while (GetDosLine(IniFile, line)) {
+  for (;;) {
+    PutDosLineValues(IniFile, kCStringKey, fo);  // runs of "CString=" lines in bulk
+    if (!GetDosLine(IniFile, line)) {
+      break;
+    }
     if (StartsWith(line, kCStringKey)) {
       PutOutCString(line);
     }

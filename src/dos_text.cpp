@@ -1,9 +1,18 @@
 // DOS text streams over the host's files, or over memory for tests.
 #include "dos_text.h"
 
+#include <bit>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,6 +39,91 @@ const char* FindByte(const char* first, const char* last, char byte) {
 void ClassifyChunk(DosTextIn& in) {
   in.chunkIsPlain =
       FindByte(in.next, in.end, '\r') == nullptr && FindByte(in.next, in.end, kCtrlZ) == nullptr;
+  in.newlinesMarked = false;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// True when the processor and the system support AVX2 (the operating system
+// saves the wide registers); asked once, the first time a chunk is marked.
+bool HasAvx2() {
+  static const bool has = [] {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_OSXSAVE) == 0 ||
+        (ecx & bit_AVX) == 0) {
+      return false;
+    }
+    unsigned xcr0 = 0;
+    unsigned xcr0High = 0;
+    __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+    constexpr unsigned kSseAndAvxState = 6;
+    if ((xcr0 & kSseAndAvxState) != kSseAndAvxState) {
+      return false;
+    }
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_AVX2) != 0;
+  }();
+  return has;
+}
+
+// MarkNewlines for AVX2: the LF marks and the plainness of 64 bytes in one go.
+__attribute__((target("avx2"))) bool MarkNewlinesAvx2(const char* data, std::size_t size,
+                                                      uint64_t* newlines) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i ctrlZ = _mm256_set1_epi8(kCtrlZ);
+  __m256i special = _mm256_setzero_si256();
+  for (std::size_t block = 0; block < size; block += 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block + 32));
+    const auto lowMarks = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)));
+    const auto highMarks = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)));
+    newlines[block / 64] = lowMarks | (uint64_t{highMarks} << 32);
+    special = _mm256_or_si256(
+        special, _mm256_or_si256(
+                     _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(low, ctrlZ)),
+                     _mm256_or_si256(_mm256_cmpeq_epi8(high, cr), _mm256_cmpeq_epi8(high, ctrlZ))));
+  }
+  return _mm256_testz_si256(special, special) != 0;
+}
+#endif
+
+// Marks every LF of the `size` bytes at `data` in newlines[] and returns
+// whether they are plain (no CR, no Ctrl-Z). Reads whole blocks of 64 bytes,
+// up to 63 bytes past the data; marks past it are cleared.
+bool MarkNewlines(const char* data, std::size_t size, uint64_t* newlines) {
+  bool plain = false;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasAvx2()) {
+    plain = MarkNewlinesAvx2(data, size, newlines);
+  } else
+#endif
+  {
+    plain = FindByte(data, data + size, '\r') == nullptr &&
+            FindByte(data, data + size, kCtrlZ) == nullptr;
+    for (std::size_t block = 0; block < size && plain; block += 64) {
+      uint64_t marks = 0;
+#ifdef __SSE2__
+      const __m128i lf = _mm_set1_epi8('\n');
+      for (std::size_t part = 0; part < 64; part += 16) {
+        const __m128i bytes =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + block + part));
+        marks |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))}
+                 << part;
+      }
+#else
+      for (std::size_t i = 0; i < 64; ++i) {
+        marks |= uint64_t{data[block + i] == '\n'} << i;
+      }
+#endif
+      newlines[block / 64] = marks;
+    }
+  }
+  if (size % 64 != 0) {
+    newlines[size / 64] &= (uint64_t{1} << (size % 64)) - 1;
+  }
+  return plain;
 }
 
 // Makes the next part of the file current. False at the end of the data.
@@ -40,10 +134,11 @@ bool Refill(DosTextIn& in) {
   }
   std::size_t got = 0;
   if (in.file == nullptr) {
-    got = in.pieces.copy(in.chunk, in.pieceSize < sizeof in.chunk ? in.pieceSize : sizeof in.chunk);
+    got = in.pieces.copy(in.chunk,
+                         in.pieceSize < kStreamBufferSize ? in.pieceSize : kStreamBufferSize);
     in.pieces.remove_prefix(got);
   } else {
-    got = std::fread(in.chunk, 1, sizeof in.chunk, in.file);
+    got = std::fread(in.chunk, 1, kStreamBufferSize, in.file);
   }
   if (got == 0) {
     in.ended = true;  // end of file, or a read error: both end the scan
@@ -51,7 +146,8 @@ bool Refill(DosTextIn& in) {
   }
   in.next = in.chunk;
   in.end = in.chunk + got;
-  ClassifyChunk(in);
+  in.chunkIsPlain = MarkNewlines(in.chunk, got, in.newlines);
+  in.newlinesMarked = in.chunkIsPlain;
   return true;
 }
 
@@ -141,6 +237,7 @@ void CloseDosTextIn(DosTextIn& in) {
   in.ended = true;
   in.pieces = {};
   in.next = in.end = nullptr;
+  in.newlinesMarked = false;
   in.line.clear();
 }
 
@@ -170,7 +267,9 @@ std::FILE* CreateHostFile(const std::string& name, const char* protectedName) {
     ::close(fd);
     return nullptr;
   }
-  if (S_ISREG(opened.st_mode) && ::ftruncate(fd, 0) != 0) {
+  // An empty file is left untruncated: on ext4 a truncation to zero makes
+  // the close wait for the new data to be allocated on disk.
+  if (S_ISREG(opened.st_mode) && opened.st_size != 0 && ::ftruncate(fd, 0) != 0) {
     ::close(fd);
     return nullptr;
   }
@@ -211,9 +310,9 @@ void FlushOut(DosTextOut& out) {
 }
 
 void PutBytes(DosTextOut& out, const char* bytes, std::size_t size) {
-  if (size > sizeof out.buffer - out.used) {
+  if (size > kStreamBufferSize - out.used) {
     FlushOut(out);
-    if (size >= sizeof out.buffer) {
+    if (size >= kStreamBufferSize) {
       WriteOut(out, bytes, size);
       return;
     }
@@ -251,7 +350,7 @@ bool CreateDosTextOut(DosTextOut& out, const std::string& name, const char* prot
   return true;
 }
 
-void PutDosText(DosTextOut& out, std::string_view text) {
+void PutDosTextSlow(DosTextOut& out, std::string_view text) {
   if constexpr (kNewline.size() == 1) {
     PutBytes(out, text.data(), text.size());
   } else {
@@ -265,6 +364,65 @@ void PutDosText(DosTextOut& out, std::string_view text) {
       text.remove_prefix(newline + 1);
     }
   }
+}
+
+void PutDosLineValues(DosTextIn& in, std::string_view key, DosTextOut& out) {
+  constexpr std::size_t kWord = sizeof(uint64_t);
+  constexpr std::size_t kCopyBlock = 32;
+  if (kNewline.size() != 1 || !in.newlinesMarked || in.next == in.end || key.empty() ||
+      key.size() > kWord) {
+    return;
+  }
+  // The key as one masked word, compared with the first 8 bytes of a line
+  // (past the data they are slack, and the LF ending the data never matches
+  // a key, which holds none).
+  uint64_t keyWord = 0;
+  uint64_t keyMask = 0;
+  const unsigned char ones[kWord] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+  std::memcpy(&keyWord, key.data(), key.size());
+  std::memcpy(&keyMask, ones, key.size());
+
+  const char* const chunk = in.chunk;
+  const auto size = static_cast<std::size_t>(in.end - chunk);
+  const std::size_t words = (size + 63) / 64;
+  auto start = static_cast<std::size_t>(in.next - chunk);  // of the current line
+  // The values copied from here on take at most the rest of the chunk, and
+  // the last copy 31 bytes of slack: with that much room no line needs a check.
+  if (kStreamBufferSize - out.used < size - start) {
+    FlushOut(out);
+  }
+  char* const buffer = out.buffer;
+  std::size_t used = out.used;  // kept here: the copies may alias out's members
+  std::size_t word = start / 64;
+  uint64_t marks = in.newlines[word] & (~uint64_t{0} << (start % 64));
+  for (;;) {
+    while (marks == 0) {
+      if (++word == words) {
+        in.next = chunk + start;  // the line goes on in the next chunk
+        out.used = used;
+        return;
+      }
+      marks = in.newlines[word];
+    }
+    uint64_t first = 0;
+    std::memcpy(&first, chunk + start, kWord);
+    if ((first & keyMask) != keyWord) {
+      break;
+    }
+    const std::size_t newline = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
+    marks &= marks - 1;
+    // The value, line break included, in whole blocks: the bytes past it are
+    // overwritten by the next value or lie past the used part.
+    const char* const value = chunk + start + key.size();
+    const std::size_t length = newline + 1 - (start + key.size());
+    for (std::size_t copied = 0; copied < length; copied += kCopyBlock) {
+      std::memcpy(buffer + used + copied, value + copied, kCopyBlock);
+    }
+    used += length;
+    start = newline + 1;
+  }
+  in.next = chunk + start;
+  out.used = used;
 }
 
 bool CloseDosTextOut(DosTextOut& out) {

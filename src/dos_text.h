@@ -6,7 +6,9 @@
 #define ZP5_DOS_TEXT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +22,13 @@ inline constexpr std::string_view kNewline = "\n";
 #endif
 
 inline constexpr char kCtrlZ = '\x1a';  // DOS end-of-file mark
-inline constexpr std::size_t kStreamBufferSize = std::size_t{1} << 16;
+// Both streams move the file in chunks of this size: large enough that the
+// system calls cost little next to the copying, small enough that a chunk
+// stays in a core's cache while its lines are handed out.
+inline constexpr std::size_t kStreamBufferSize = std::size_t{1} << 19;
+// Room behind both buffers for reads and copies in whole blocks of up to 64
+// bytes that run past the data.
+inline constexpr std::size_t kBlockSlack = 64;
 
 /// An in-memory stand-in for the files and the console of a run. While
 /// gMemoryFiles points at one, every stream and console write uses it instead
@@ -47,9 +55,11 @@ struct DosTextIn {
   bool ended = false;          ///< end of data or Ctrl-Z met: every later read fails
   const char* next = nullptr;  ///< unread part of the current chunk
   const char* end = nullptr;
-  bool chunkIsPlain = false;  ///< the chunk holds no CR and no Ctrl-Z
-  std::string line;           ///< a line put together from pieces
-  char chunk[kStreamBufferSize];
+  bool chunkIsPlain = false;    ///< the chunk holds no CR and no Ctrl-Z
+  bool newlinesMarked = false;  ///< plain data in chunk[], each LF marked in newlines[]
+  std::string line;             ///< a line put together from pieces
+  char chunk[kStreamBufferSize + kBlockSlack];
+  uint64_t newlines[kStreamBufferSize / 64];  ///< bit i % 64 of word i / 64: chunk[i] is LF
 };
 
 /// Opens `name` for reading and updating ("r+"), as the configuration always
@@ -73,7 +83,7 @@ struct DosTextOut {
   bool isOpen = false;
   bool failed = false;  ///< a write, flush or close has failed
   std::size_t used = 0;
-  char buffer[kStreamBufferSize];
+  char buffer[kStreamBufferSize + kBlockSlack];
 };
 
 /// Creates (or truncates) `name` for writing. Refuses, before anything is
@@ -82,8 +92,29 @@ struct DosTextOut {
 /// "./", a symbolic or a hard link). Returns false on refusal.
 bool CreateDosTextOut(DosTextOut& out, const std::string& name, const char* protectedName);
 
+/// PutDosText's general case: the buffer is full, or line ends are CR LF.
+void PutDosTextSlow(DosTextOut& out, std::string_view text);
+
 /// Appends bytes as they stand, each '\n' written as the host's line end.
-void PutDosText(DosTextOut& out, std::string_view text);
+inline void PutDosText(DosTextOut& out, std::string_view text) {
+  if (kNewline.size() == 1 && text.size() <= kStreamBufferSize - out.used) {
+    std::memcpy(out.buffer + out.used, text.data(), text.size());  // the common case
+    out.used += text.size();
+    return;
+  }
+  PutDosTextSlow(out, text);
+}
+
+/// Copies the values of the lines that follow in `in`, as long as each one
+/// starts with `key`: the bytes after the key, line break included, as
+/// PutDosText would write them. Stops in front of the first line that does
+/// not start with the key, and wherever a line cannot be handled in bulk (it
+/// goes on in the next chunk, the chunk is not plain, the data is not in the
+/// chunk buffer, the key is longer than 8 bytes, or the host's line end is
+/// CR LF): the caller reads that one with GetDosLine, and the next run starts
+/// after it.
+/// "CString=a\nCString=b\nmaxZP5=1\n" with "CString=" -> "a\nb\n", in front of "maxZP5=1".
+void PutDosLineValues(DosTextIn& in, std::string_view key, DosTextOut& out);
 
 /// Writes out what is buffered and closes. Returns false when any write,
 /// flush or close of this stream has failed; harmless when not open.

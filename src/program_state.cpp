@@ -32,8 +32,6 @@ void ResetProgramState() {
   FpuStatus = FpuStop::kNone;
 }
 
-void Out(std::string_view StrVal) { PutDosText(fo, StrVal); }
-
 const char* GetFpuStopName(FpuStop stop) {
   return stop == FpuStop::kOverflow ? "Overflow" : "Domain";
 }

@@ -31,7 +31,7 @@ extern uint8_t IntZP5;    ///< the entry written for it, modulo 256
 
 /// The shared writer: appends `StrVal` to the output stream fo unchanged
 /// (NUL bytes included; each line break as the host's line end).
-void Out(std::string_view StrVal);
+inline void Out(std::string_view StrVal) { PutDosText(fo, StrVal); }
 
 /// Puts every variable back to its start value and closes both streams
 /// without writing anything out. A run starts with it, so that runs inside

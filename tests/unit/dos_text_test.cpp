@@ -1,0 +1,126 @@
+// The DOS text reader's bulk copy of keyed lines: it must give the very
+// bytes that reading line by line gives, wherever the chunks end.
+#include "dos_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "driver.h"
+
+namespace zp5 {
+namespace {
+
+using namespace std::string_literals;
+
+struct PieceRun {
+  int status;
+  MemoryFiles files;
+};
+
+// A whole run over `ini`, read in pieces of `piece` bytes (0: in one go,
+// line by line, which never takes the bulk copy).
+PieceRun RunInPieces(const std::string& ini, std::size_t piece) {
+  PieceRun run{0, {}};
+  run.files.ini = ini;
+  run.files.iniPiece = piece;
+  gMemoryFiles = &run.files;
+  run.status = RunZP5();
+  gMemoryFiles = nullptr;
+  return run;
+}
+
+std::string Repeat(std::string_view text, std::size_t times) {
+  std::string result;
+  for (std::size_t i = 0; i < times; ++i) {
+    result += text;
+  }
+  return result;
+}
+
+const std::string kKeys = "maxZP5=255\nminZP5=0\n";
+
+struct BulkCase {
+  const char* name;
+  std::string ini;
+};
+
+TEST(DosText, BulkCopiesGiveTheBytesOfLineByLineReads) {
+  const std::string value31(30, 'v');  // 31 bytes with the LF: around the 32-byte copies
+  const BulkCase cases[] = {
+      {"runs and other lines",
+       "OutFile=t.c\nCString=a\nCString=bb\n; note\nCString=ccc\nCStrinG=no\nCString\n" + kKeys +
+           "CString=}\nother\nCString=\nCString=end\n"},
+      {"values around the copy block",
+       "OutFile=t.c\nCString=" + value31 + "\nCString=" + value31 + "w\nCString=" + value31 +
+           "ww\nCString=" + std::string(100, 'x') + "\n" + kKeys + "CString=" + value31 + "\n"},
+      {"NUL bytes and the last line without LF", "OutFile=t.c\nCString=a" + std::string(1, '\0') +
+                                                     "b\n" + kKeys + "CString=\0\0"s +
+                                                     "\nCString=last"},
+      {"a key cut at the end", "OutFile=t.c\n" + kKeys + "CString=x\nCStr"},
+      {"CR bytes in some lines",
+       "OutFile=t.c\nCString=a\r\nCString=b\n" + kKeys + "CString=c\nCString=d\r\r\nCString=e\n"},
+      {"Ctrl-Z among keyed lines",
+       "OutFile=t.c\nCString=a\n" + kKeys + "CString=b\nCString=c\x1a\nCString=unread\n"},
+      {"more output than the buffer holds",
+       "OutFile=t.c\n" + Repeat("CString=  0x00, 0x01, 0x02, 0x03,\n", 20'000) + kKeys +
+           Repeat("CString=};\n; comment\n", 20'000)},
+  };
+  for (const BulkCase& c : cases) {
+    const PieceRun whole = RunInPieces(c.ini, 0);
+    ASSERT_EQ(whole.status, 0) << c.name << whole.files.stderrText;
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{5}, std::size_t{8}, std::size_t{9}, std::size_t{64},
+          std::size_t{65}, std::size_t{4096}, kStreamBufferSize}) {
+      const PieceRun pieces = RunInPieces(c.ini, piece);
+      EXPECT_EQ(pieces.status, whole.status) << c.name << ", pieces of " << piece;
+      EXPECT_EQ(pieces.files.out, whole.files.out) << c.name << ", pieces of " << piece;
+      EXPECT_EQ(pieces.files.stderrText, whole.files.stderrText)
+          << c.name << ", pieces of " << piece;
+    }
+  }
+}
+
+TEST(DosText, BulkCopyStopsInFrontOfTheFirstOtherLine) {
+  if (kNewline.size() != 1) {
+    GTEST_SKIP() << "the bulk copy serves hosts whose line end is LF";
+  }
+  static DosTextIn in;  // a chunk is too large for the stack
+  static DosTextOut out;
+  MemoryFiles files;
+  files.ini = "first\nCString=a\nCString=bb\nmaxZP5=1\nCString=c\n";
+  files.iniPiece = kStreamBufferSize;
+  gMemoryFiles = &files;
+  ASSERT_TRUE(OpenDosTextIn(in, "zp5.ini"));
+  ASSERT_TRUE(CreateDosTextOut(out, "t.c", "zp5.ini"));
+  std::string_view line;
+  ASSERT_TRUE(GetDosLine(in, line));  // reads the chunk
+  EXPECT_EQ(line, "first\n");
+  PutDosLineValues(in, "CString=", out);
+  ASSERT_TRUE(GetDosLine(in, line));
+  EXPECT_EQ(line, "maxZP5=1\n");
+  PutDosLineValues(in, "CString=", out);
+  EXPECT_FALSE(GetDosLine(in, line));
+  EXPECT_TRUE(CloseDosTextOut(out));
+  CloseDosTextIn(in);
+  gMemoryFiles = nullptr;
+  EXPECT_EQ(files.out, std::string("a") + std::string(kNewline) + "bb" + std::string(kNewline) +
+                           "c" + std::string(kNewline));
+}
+
+TEST(DosText, BulkCopiedOutputStillReportsWriteFailures) {
+  const std::string ini = "OutFile=t.c\n" + Repeat("CString=a line of text\n", 100'000) + kKeys;
+  PieceRun run{0, {}};
+  run.files.ini = ini;
+  run.files.iniPiece = kStreamBufferSize;
+  run.files.outWriteFails = true;
+  gMemoryFiles = &run.files;
+  run.status = RunZP5();
+  gMemoryFiles = nullptr;
+  EXPECT_EQ(run.status, kStatusOutFileFails);
+  EXPECT_EQ(run.files.out, "");
+}
+
+}  // namespace
+}  // namespace zp5
