@@ -15,8 +15,10 @@ cppcheck --std=c++20 --language=c++ -I src \
   --suppress=missingIncludeSystem --error-exitcode=1 -q src/*.cpp
 
 step "clang-tidy on src/"
-run-clang-tidy -p build/dev -quiet -j "$(nproc)" "$PWD/src/.*" >build/dev/clang-tidy.log 2>&1 || {
-  grep -E 'error:|warning:' build/dev/clang-tidy.log || tail -n 40 build/dev/clang-tidy.log
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+run-clang-tidy -p build/dev -quiet -j "$(nproc)" "$PWD/src/.*" >"$log" 2>&1 || {
+  grep -E -A3 'error:|warning:' "$log" || tail -n 40 "$log"
   exit 1
 }
 echo "clang-tidy: no findings"
