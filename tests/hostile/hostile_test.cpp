@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -304,7 +305,7 @@ struct Generated {
 
 // Random binary lines woven through a real configuration: "CString=" values
 // of random bytes (any but LF and Ctrl-Z; their CRs are dropped in the copy)
-// and lines of random bytes that never start with a key, some 700 KB in
+// and lines of random bytes that never start with a key, some 3.5 MB in
 // all, so that CR bytes and line ends fall across the reader's chunks.
 Generated RandomLinesAroundKeys(uint64_t seed) {
   std::mt19937_64 random(seed);
@@ -343,13 +344,13 @@ Generated RandomLinesAroundKeys(uint64_t seed) {
       }
     }
   };
-  weave(leader, 1000);
+  weave(leader, 5000);
   config.ini += "OutFile=t.c\r\n";
-  weave(leader, 1000);
+  weave(leader, 5000);
   config.ini += "maxZP5=256\n";
-  weave(leader, 1000);
+  weave(leader, 5000);
   config.ini += "minZP5=0\r\n";
-  weave(trailer, 4000);
+  weave(trailer, 20000);
   config.out = leader + HeaderAndRows() + trailer;
   return config;
 }
@@ -554,11 +555,12 @@ long ResidentKiB() {
   return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Runs zp5 on the configuration `makeIni` gives and measures it. A child's
-// peak resident memory counts, from before its exec, the pages it shares
-// with this process: so the configuration is written and let go first, and
-// this process must be small when it forks.
-Measured MeasureRun(const std::function<std::string()>& makeIni) {
+// Runs zp5 `runs` times on the configuration `makeIni` gives and keeps the
+// largest peak memory and the smallest CPU time (the least disturbed run).
+// A child's peak resident memory counts, from before its exec, the pages it
+// shares with this process: so the configuration is written and let go
+// first, and this process must be small when it forks.
+Measured MeasureRun(const std::function<std::string()>& makeIni, int runs = 1) {
   Scratch scratch;
   std::size_t size = 0;
   {
@@ -572,11 +574,16 @@ Measured MeasureRun(const std::function<std::string()>& makeIni) {
   if (!kUnderAsan) {
     EXPECT_LT(parentKiB, kSmallParentKiB) << "the test process is too large to measure a child";
   }
-  const RunResult run = RunZp5(scratch);
-  EXPECT_EQ(run.status, 0) << run.what << "\n" << run.stderrText;
+  Measured measured{0, 0.0};
+  for (int i = 0; i < runs; ++i) {
+    const RunResult run = RunZp5(scratch);
+    EXPECT_EQ(run.status, 0) << run.what << "\n" << run.stderrText;
+    measured.peakRssKiB = std::max(measured.peakRssKiB, run.peakRssKiB);
+    measured.cpuSeconds = i == 0 ? run.cpuSeconds : std::min(measured.cpuSeconds, run.cpuSeconds);
+  }
   std::printf("    %9zu bytes of zp5.ini: peak RSS %6ld KiB, CPU %.3f s (this process: %ld KiB)\n",
-              size, run.peakRssKiB, run.cpuSeconds, parentKiB);
-  return {run.peakRssKiB, run.cpuSeconds};
+              size, measured.peakRssKiB, measured.cpuSeconds, parentKiB);
+  return measured;
 }
 
 std::string LongLineConfig(std::size_t length) {
@@ -614,22 +621,23 @@ TEST(Cost, PeakMemoryIsAtMostProportionalToTheLongestLine) {
 // factor of 30 leaves room for noise while a quadratic cost (100) fails.
 TEST(Cost, TimeIsLinearInTheSizeOfTheConfiguration) {
   constexpr double kMaxRatio = 30.0;
+  constexpr int kRuns = 3;
   {
-    const Measured small = MeasureRun([] { return ManyShortLines(100'000).ini; });
-    const Measured large = MeasureRun([] { return ManyShortLines(1'000'000).ini; });
+    const Measured small = MeasureRun([] { return ManyShortLines(100'000).ini; }, kRuns);
+    const Measured large = MeasureRun([] { return ManyShortLines(1'000'000).ini; }, kRuns);
     EXPECT_LE(large.cpuSeconds, kMaxRatio * small.cpuSeconds) << "lines";
   }
   {
-    const Measured small = MeasureRun([] { return LongLineConfig(10 * kMiB); });
-    const Measured large = MeasureRun([] { return LongLineConfig(100 * kMiB); });
+    const Measured small = MeasureRun([] { return LongLineConfig(10 * kMiB); }, kRuns);
+    const Measured large = MeasureRun([] { return LongLineConfig(100 * kMiB); }, kRuns);
     EXPECT_LE(large.cpuSeconds, kMaxRatio * small.cpuSeconds) << "one long line";
   }
   {
     auto digits = [](std::size_t n) {
       return "OutFile=t.c\nmaxZP5=256." + std::string(n, '0') + "\nminZP5=0\n";
     };
-    const Measured small = MeasureRun([&digits] { return digits(1'000'000); });
-    const Measured large = MeasureRun([&digits] { return digits(10'000'000); });
+    const Measured small = MeasureRun([&digits] { return digits(1'000'000); }, kRuns);
+    const Measured large = MeasureRun([&digits] { return digits(10'000'000); }, kRuns);
     EXPECT_LE(large.cpuSeconds, kMaxRatio * small.cpuSeconds) << "digits of a number";
   }
 }
