@@ -139,8 +139,8 @@ void BM_ParseLong(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseLong)->Arg(1 << 10)->Arg(1 << 20);
 
-// A configuration of `lines` short "CString=" lines on each side of the keys,
-// with every line ending in `lineEnd`.
+// A configuration of `lines` short lines on each side of the keys, almost
+// all "CString=" lines, with every line ending in `lineEnd`.
 std::string MakeLargeConfiguration(std::size_t lines, std::string_view lineEnd) {
   std::string ini;
   auto line = [&](std::string_view text) {
@@ -159,14 +159,21 @@ std::string MakeLargeConfiguration(std::size_t lines, std::string_view lineEnd) 
   return ini;
 }
 
+// How a run reads the configuration held in memory.
+enum ReadMode : int {
+  kChunks = 0,  // in chunks of the stream buffer's size, as a file is read
+  kWhole = 1,   // in one piece: every line read one at a time
+};
+
 // Whole runs in memory: three scans, the rows, and the copying of the lines.
-// Argument 0: LF line ends (lines handed out in place); 1: CR LF (copied
-// without their CR bytes).
+// Arguments: line ends (0: LF, 1: CR LF) and the ReadMode.
 void BM_RunLargeConfiguration(benchmark::State& state) {
   const bool crlf = state.range(0) != 0;
-  state.SetLabel(crlf ? "CR LF" : "LF");
+  const bool chunks = state.range(1) == kChunks;
+  state.SetLabel(std::string(crlf ? "CR LF" : "LF") + (chunks ? ", in chunks" : ", whole"));
   MemoryFiles files;
   files.ini = MakeLargeConfiguration(std::size_t{1} << 19, crlf ? "\r\n" : "\n");
+  files.iniPiece = chunks ? kStreamBufferSize : 0;
   gMemoryFiles = &files;
   for (auto _ : state) {
     if (RunZP5() != kStatusDone) {
@@ -177,13 +184,16 @@ void BM_RunLargeConfiguration(benchmark::State& state) {
   gMemoryFiles = nullptr;
   state.SetBytesProcessed(Total(state, files.ini->size()));
 }
-BENCHMARK(BM_RunLargeConfiguration)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLargeConfiguration)
+    ->ArgsProduct({{0, 1}, {kChunks, kWhole}})
+    ->Unit(benchmark::kMillisecond);
 
-// One "CString=" line of 64 MiB, copied whole.
+// One "CString=" line of 64 MiB, put together from the chunks.
 void BM_RunOneLongLine(benchmark::State& state) {
   MemoryFiles files;
   files.ini = "OutFile=t.c\nCString=" + std::string(std::size_t{64} << 20, 'x') +
               "\nmaxZP5=100\nminZP5=0\n";
+  files.iniPiece = kStreamBufferSize;
   gMemoryFiles = &files;
   for (auto _ : state) {
     if (RunZP5() != kStatusDone) {

@@ -366,62 +366,99 @@ void PutDosTextSlow(DosTextOut& out, std::string_view text) {
   }
 }
 
-void PutDosLineValues(DosTextIn& in, std::string_view key, DosTextOut& out) {
-  constexpr std::size_t kWord = sizeof(uint64_t);
+namespace {
+
+constexpr std::size_t kWord = sizeof(uint64_t);
+
+// The keyed lines of one plain chunk, for PutDosLineValues: from the line at
+// `start`, each line whose first bytes match keyWord under keyMask has the
+// value after its `keySize` key bytes copied to buffer + used, in whole
+// 32-byte blocks (the bytes past a value are overwritten by the next one or
+// lie past the used part). Returns the start of the first line left: one
+// that is not keyed, or one that goes on past the chunk.
+[[gnu::always_inline]] inline std::size_t CopyKeyedValues(
+    const char* chunk, const uint64_t* newlines, std::size_t size, std::size_t start,
+    std::size_t keySize, uint64_t keyWord, uint64_t keyMask, char* buffer, std::size_t& used) {
   constexpr std::size_t kCopyBlock = 32;
+  const std::size_t words = (size + 63) / 64;
+  std::size_t word = start / 64;
+  uint64_t marks = newlines[word] & (~uint64_t{0} << (start % 64));
+  for (;;) {
+    while (marks == 0) {
+      if (++word == words) {
+        return start;
+      }
+      marks = newlines[word];
+    }
+    uint64_t first = 0;
+    std::memcpy(&first, chunk + start, kWord);  // past the data: slack, and no match
+    if ((first & keyMask) != keyWord) {
+      return start;
+    }
+    const std::size_t newline = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
+    marks &= marks - 1;
+    const char* const value = chunk + start + keySize;
+    const std::size_t length = newline + 1 - (start + keySize);
+    std::size_t copied = 0;
+    do {  // a value holds at least its LF
+      std::memcpy(buffer + used + copied, value + copied, kCopyBlock);
+      copied += kCopyBlock;
+    } while (copied < length);
+    used += length;
+    start = newline + 1;
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop with the copies in single AVX2 moves.
+__attribute__((target("avx2"))) std::size_t CopyKeyedValuesAvx2(
+    const char* chunk, const uint64_t* newlines, std::size_t size, std::size_t start,
+    std::size_t keySize, uint64_t keyWord, uint64_t keyMask, char* buffer, std::size_t& used) {
+  return CopyKeyedValues(chunk, newlines, size, start, keySize, keyWord, keyMask, buffer, used);
+}
+#endif
+
+}  // namespace
+
+void PutDosLineValues(DosTextIn& in, std::string_view key, DosTextOut& out) {
   if (kNewline.size() != 1 || !in.newlinesMarked || in.next == in.end || key.empty() ||
       key.size() > kWord) {
     return;
   }
   // The key as one masked word, compared with the first 8 bytes of a line
-  // (past the data they are slack, and the LF ending the data never matches
-  // a key, which holds none).
+  // (the LF ending the data never matches a key, which holds none).
+  char keyBytes[kWord] = {};
+  unsigned char maskBytes[kWord] = {};
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    keyBytes[i] = key[i];
+    maskBytes[i] = 0xff;
+  }
   uint64_t keyWord = 0;
   uint64_t keyMask = 0;
-  const unsigned char ones[kWord] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-  std::memcpy(&keyWord, key.data(), key.size());
-  std::memcpy(&keyMask, ones, key.size());
+  std::memcpy(&keyWord, keyBytes, kWord);
+  std::memcpy(&keyMask, maskBytes, kWord);
 
   const char* const chunk = in.chunk;
   const auto size = static_cast<std::size_t>(in.end - chunk);
-  const std::size_t words = (size + 63) / 64;
-  auto start = static_cast<std::size_t>(in.next - chunk);  // of the current line
+  const auto start = static_cast<std::size_t>(in.next - chunk);
   // The values copied from here on take at most the rest of the chunk, and
   // the last copy 31 bytes of slack: with that much room no line needs a check.
   if (kStreamBufferSize - out.used < size - start) {
     FlushOut(out);
   }
-  char* const buffer = out.buffer;
-  std::size_t used = out.used;  // kept here: the copies may alias out's members
-  std::size_t word = start / 64;
-  uint64_t marks = in.newlines[word] & (~uint64_t{0} << (start % 64));
-  for (;;) {
-    while (marks == 0) {
-      if (++word == words) {
-        in.next = chunk + start;  // the line goes on in the next chunk
-        out.used = used;
-        return;
-      }
-      marks = in.newlines[word];
-    }
-    uint64_t first = 0;
-    std::memcpy(&first, chunk + start, kWord);
-    if ((first & keyMask) != keyWord) {
-      break;
-    }
-    const std::size_t newline = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
-    marks &= marks - 1;
-    // The value, line break included, in whole blocks: the bytes past it are
-    // overwritten by the next value or lie past the used part.
-    const char* const value = chunk + start + key.size();
-    const std::size_t length = newline + 1 - (start + key.size());
-    for (std::size_t copied = 0; copied < length; copied += kCopyBlock) {
-      std::memcpy(buffer + used + copied, value + copied, kCopyBlock);
-    }
-    used += length;
-    start = newline + 1;
+  std::size_t used = out.used;  // kept apart: the copies may alias out's members
+  std::size_t left = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasAvx2()) {
+    left = CopyKeyedValuesAvx2(chunk, in.newlines, size, start, key.size(), keyWord, keyMask,
+                               out.buffer, used);
+  } else
+#endif
+  {
+    left = CopyKeyedValues(chunk, in.newlines, size, start, key.size(), keyWord, keyMask,
+                           out.buffer, used);
   }
-  in.next = chunk + start;
+  in.next = chunk + left;
   out.used = used;
 }
 

@@ -176,8 +176,11 @@ double GetIncrement(double maxZP5, double minZP5) {
 }
 
 double GetFloatZP5(int16_t Adr, double Increment, double minZP5) {
+  return GetFloatZP5(Adr, ToExtendedInline(Increment), ToExtendedInline(minZP5));
+}
+
+double GetFloatZP5(int16_t Adr, const Extended& step, const Extended& minimum) {
   assert(Adr >= 0 && Adr <= 255);
-  const Extended step = ToExtendedInline(Increment);
   Extended product{step.negative, 0, 0};  // 0 * step keeps the step's sign
   if (Adr != 0 && step.significand != 0) {
     // 8 bits times the step's 53 fit in 64: the product is exact. The
@@ -188,7 +191,7 @@ double GetFloatZP5(int16_t Adr, double Increment, double minZP5) {
     product.significand = exact << shift;
     product.exponent = step.exponent + kUnusedBits - shift;
   }
-  return ToDoubleInline(AddExtendedInline(product, ToExtendedInline(minZP5)));
+  return ToDoubleInline(AddExtendedInline(product, minimum));
 }
 
 }  // namespace zp5

@@ -43,6 +43,10 @@ double GetIncrement(double maxZP5, double minZP5);
 /// GetFloatZP5(2, 0.390625, 0) -> 0.78125.
 double GetFloatZP5(int16_t Adr, double Increment, double minZP5);
 
+/// The same, with the step and the lower end already taken apart by
+/// ToExtended: a table's loop does that once for its 256 rows.
+double GetFloatZP5(int16_t Adr, const Extended& step, const Extended& minimum);
+
 }  // namespace zp5
 
 #endif  // ZP5_EXTENDED_H

@@ -52,8 +52,10 @@ uint8_t PutOutTableRows() {
     return 0;
   }
   Increment = GetIncrement(maxZP5, minZP5);
+  const Extended step = ToExtended(Increment);
+  const Extended minimum = ToExtended(minZP5);
   for (Adr = 0; Adr <= kLastAdr; ++Adr) {
-    FloatZP5 = GetFloatZP5(Adr, Increment, minZP5);
+    FloatZP5 = GetFloatZP5(Adr, step, minimum);
     if (!GetIntZP5(FloatZP5, IntZP5)) {
       FpuStatus = FpuStop::kDomain;
       return 0;

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The cost of a typical run: bench/instructions counts the instructions of
+# the README's example run under callgrind and fails above 300,000, for the
+# Release build of the bench preset and for the dev and release builds the
+# earlier steps made. The streaming benchmark (bench/stream) is not run here:
+# its wall times depend on the machine's load.
+set -euo pipefail
+. .ci/lib.sh
+export CI_START=${CI_START:-$(date +%s)}  # when run on its own
+
+need_packages valgrind libbenchmark-dev
+limit=300000
+
+step "instructions of a typical run, bench preset (Release)"
+bench/instructions --limit "$limit"
+for exe in build/dev/zp5 build/release/zp5; do
+  [ -x "$exe" ] || continue
+  step "instructions of a typical run, $exe"
+  ZP5=$exe bench/instructions --limit "$limit"
+done
