@@ -40,6 +40,7 @@ void ClassifyChunk(DosTextIn& in) {
   in.chunkIsPlain =
       FindByte(in.next, in.end, '\r') == nullptr && FindByte(in.next, in.end, kCtrlZ) == nullptr;
   in.newlinesMarked = false;
+  in.chunkHasCrLf = false;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -67,63 +68,107 @@ bool HasAvx2() {
   return has;
 }
 
-// MarkNewlines for AVX2: the LF marks and the plainness of 64 bytes in one go.
-__attribute__((target("avx2"))) bool MarkNewlinesAvx2(const char* data, std::size_t size,
-                                                      uint64_t* newlines) {
+#endif
+
+// What a chunk holds besides its lines' bytes.
+enum class ChunkKind : uint8_t {
+  kPlain,  // no CR and no Ctrl-Z
+  kCrLf,   // no Ctrl-Z, and every CR stands right before an LF
+  kOther,  // a Ctrl-Z, or a CR elsewhere
+};
+
+struct SpecialBytes {
+  bool cr = false;
+  bool ctrlZ = false;
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// MarkNewlines' LF marks for AVX2, 64 bytes at a time, and whether CR and
+// Ctrl-Z bytes occur.
+__attribute__((target("avx2"))) SpecialBytes MarkNewlinesAvx2(const char* data, std::size_t size,
+                                                              uint64_t* newlines) {
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i ctrlZ = _mm256_set1_epi8(kCtrlZ);
-  __m256i special = _mm256_setzero_si256();
+  __m256i crSeen = _mm256_setzero_si256();
+  __m256i ctrlZSeen = _mm256_setzero_si256();
   for (std::size_t block = 0; block < size; block += 64) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block + 32));
     const auto lowMarks = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)));
     const auto highMarks = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)));
     newlines[block / 64] = lowMarks | (uint64_t{highMarks} << 32);
-    special = _mm256_or_si256(
-        special, _mm256_or_si256(
-                     _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(low, ctrlZ)),
-                     _mm256_or_si256(_mm256_cmpeq_epi8(high, cr), _mm256_cmpeq_epi8(high, ctrlZ))));
+    crSeen = _mm256_or_si256(
+        crSeen, _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)));
+    ctrlZSeen = _mm256_or_si256(
+        ctrlZSeen, _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrlZ), _mm256_cmpeq_epi8(high, ctrlZ)));
   }
-  return _mm256_testz_si256(special, special) != 0;
+  return {_mm256_testz_si256(crSeen, crSeen) == 0, _mm256_testz_si256(ctrlZSeen, ctrlZSeen) == 0};
 }
 #endif
 
-// Marks every LF of the `size` bytes at `data` in newlines[] and returns
-// whether they are plain (no CR, no Ctrl-Z). Reads whole blocks of 64 bytes,
-// up to 63 bytes past the data; marks past it are cleared.
-bool MarkNewlines(const char* data, std::size_t size, uint64_t* newlines) {
-  bool plain = false;
+// The marks of the bytes equal to `byte` among the 64 at `data`.
+uint64_t MarkBytes(const char* data, char byte) {
+  uint64_t marks = 0;
+#ifdef __SSE2__
+  const __m128i wanted = _mm_set1_epi8(byte);
+  for (std::size_t part = 0; part < 64; part += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + part));
+    marks |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)))}
+             << part;
+  }
+#else
+  for (std::size_t i = 0; i < 64; ++i) {
+    marks |= uint64_t{data[i] == byte} << i;
+  }
+#endif
+  return marks;
+}
+
+// True when every CR among the `size` bytes at `data` stands right before
+// an LF of newlines[] (a CR at the very end has none).
+bool EveryCrBeforeLf(const char* data, std::size_t size, const uint64_t* newlines) {
+  const std::size_t words = (size + 63) / 64;
+  for (std::size_t word = 0; word < words; ++word) {
+    uint64_t crs = MarkBytes(data + word * 64, '\r');
+    if (word == size / 64) {
+      crs &= (uint64_t{1} << (size % 64)) - 1;
+    }
+    const uint64_t nextLf = word + 1 < words ? newlines[word + 1] << 63 : 0;
+    if ((crs & ~((newlines[word] >> 1) | nextLf)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Marks every LF of the `size` bytes at `data` in newlines[] and tells what
+// else they hold. Reads whole blocks of 64 bytes, up to 63 bytes past the
+// data; marks past it are cleared.
+ChunkKind MarkNewlines(const char* data, std::size_t size, uint64_t* newlines) {
+  SpecialBytes special;
 #if defined(__x86_64__) && defined(__GNUC__)
   if (HasAvx2()) {
-    plain = MarkNewlinesAvx2(data, size, newlines);
+    special = MarkNewlinesAvx2(data, size, newlines);
   } else
 #endif
   {
-    plain = FindByte(data, data + size, '\r') == nullptr &&
-            FindByte(data, data + size, kCtrlZ) == nullptr;
-    for (std::size_t block = 0; block < size && plain; block += 64) {
-      uint64_t marks = 0;
-#ifdef __SSE2__
-      const __m128i lf = _mm_set1_epi8('\n');
-      for (std::size_t part = 0; part < 64; part += 16) {
-        const __m128i bytes =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + block + part));
-        marks |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))}
-                 << part;
-      }
-#else
-      for (std::size_t i = 0; i < 64; ++i) {
-        marks |= uint64_t{data[block + i] == '\n'} << i;
-      }
-#endif
-      newlines[block / 64] = marks;
+    special.cr = FindByte(data, data + size, '\r') != nullptr;
+    special.ctrlZ = FindByte(data, data + size, kCtrlZ) != nullptr;
+    for (std::size_t block = 0; block < size && !special.ctrlZ; block += 64) {
+      newlines[block / 64] = MarkBytes(data + block, '\n');
     }
+  }
+  if (special.ctrlZ) {
+    return ChunkKind::kOther;
   }
   if (size % 64 != 0) {
     newlines[size / 64] &= (uint64_t{1} << (size % 64)) - 1;
   }
-  return plain;
+  if (!special.cr) {
+    return ChunkKind::kPlain;
+  }
+  return EveryCrBeforeLf(data, size, newlines) ? ChunkKind::kCrLf : ChunkKind::kOther;
 }
 
 // Makes the next part of the file current. False at the end of the data.
@@ -146,8 +191,10 @@ bool Refill(DosTextIn& in) {
   }
   in.next = in.chunk;
   in.end = in.chunk + got;
-  in.chunkIsPlain = MarkNewlines(in.chunk, got, in.newlines);
-  in.newlinesMarked = in.chunkIsPlain;
+  const ChunkKind kind = MarkNewlines(in.chunk, got, in.newlines);
+  in.chunkIsPlain = kind == ChunkKind::kPlain;
+  in.newlinesMarked = kind != ChunkKind::kOther;
+  in.chunkHasCrLf = kind == ChunkKind::kCrLf;
   return true;
 }
 
@@ -238,6 +285,7 @@ void CloseDosTextIn(DosTextIn& in) {
   in.pieces = {};
   in.next = in.end = nullptr;
   in.newlinesMarked = false;
+  in.chunkHasCrLf = false;
   in.line.clear();
 }
 
@@ -370,12 +418,14 @@ namespace {
 
 constexpr std::size_t kWord = sizeof(uint64_t);
 
-// The keyed lines of one plain chunk, for PutDosLineValues: from the line at
-// `start`, each line whose first bytes match keyWord under keyMask has the
+// The keyed lines of one marked chunk, for PutDosLineValues: from the line
+// at `start`, each line whose first bytes match keyWord under keyMask has the
 // value after its `keySize` key bytes copied to buffer + used, in whole
 // 32-byte blocks (the bytes past a value are overwritten by the next one or
-// lie past the used part). Returns the start of the first line left: one
-// that is not keyed, or one that goes on past the chunk.
+// lie past the used part); with kCrLf a CR before the LF is dropped.
+// Returns the start of the first line left: one that is not keyed, or one
+// that goes on past the chunk.
+template <bool kCrLf>
 [[gnu::always_inline]] inline std::size_t CopyKeyedValues(
     const char* chunk, const uint64_t* newlines, std::size_t size, std::size_t start,
     std::size_t keySize, uint64_t keyWord, uint64_t keyMask, char* buffer, std::size_t& used) {
@@ -404,6 +454,10 @@ constexpr std::size_t kWord = sizeof(uint64_t);
       std::memcpy(buffer + used + copied, value + copied, kCopyBlock);
       copied += kCopyBlock;
     } while (copied < length);
+    if (kCrLf && chunk[newline - 1] == '\r') {  // inside the value: a key holds no CR
+      buffer[used + length - 2] = '\n';
+      used -= 1;
+    }
     used += length;
     start = newline + 1;
   }
@@ -411,10 +465,12 @@ constexpr std::size_t kWord = sizeof(uint64_t);
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same loop with the copies in single AVX2 moves.
+template <bool kCrLf>
 __attribute__((target("avx2"))) std::size_t CopyKeyedValuesAvx2(
     const char* chunk, const uint64_t* newlines, std::size_t size, std::size_t start,
     std::size_t keySize, uint64_t keyWord, uint64_t keyMask, char* buffer, std::size_t& used) {
-  return CopyKeyedValues(chunk, newlines, size, start, keySize, keyWord, keyMask, buffer, used);
+  return CopyKeyedValues<kCrLf>(chunk, newlines, size, start, keySize, keyWord, keyMask, buffer,
+                                used);
 }
 #endif
 
@@ -448,15 +504,20 @@ void PutDosLineValues(DosTextIn& in, std::string_view key, DosTextOut& out) {
   }
   std::size_t used = out.used;  // kept apart: the copies may alias out's members
   std::size_t left = 0;
+  const bool crLf = in.chunkHasCrLf;
 #if defined(__x86_64__) && defined(__GNUC__)
   if (HasAvx2()) {
-    left = CopyKeyedValuesAvx2(chunk, in.newlines, size, start, key.size(), keyWord, keyMask,
-                               out.buffer, used);
+    left = crLf ? CopyKeyedValuesAvx2<true>(chunk, in.newlines, size, start, key.size(), keyWord,
+                                            keyMask, out.buffer, used)
+                : CopyKeyedValuesAvx2<false>(chunk, in.newlines, size, start, key.size(), keyWord,
+                                             keyMask, out.buffer, used);
   } else
 #endif
   {
-    left = CopyKeyedValues(chunk, in.newlines, size, start, key.size(), keyWord, keyMask,
-                           out.buffer, used);
+    left = crLf ? CopyKeyedValues<true>(chunk, in.newlines, size, start, key.size(), keyWord,
+                                        keyMask, out.buffer, used)
+                : CopyKeyedValues<false>(chunk, in.newlines, size, start, key.size(), keyWord,
+                                         keyMask, out.buffer, used);
   }
   in.next = chunk + left;
   out.used = used;

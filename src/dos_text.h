@@ -56,7 +56,8 @@ struct DosTextIn {
   const char* next = nullptr;  ///< unread part of the current chunk
   const char* end = nullptr;
   bool chunkIsPlain = false;    ///< the chunk holds no CR and no Ctrl-Z
-  bool newlinesMarked = false;  ///< plain data in chunk[], each LF marked in newlines[]
+  bool newlinesMarked = false;  ///< data in chunk[] without Ctrl-Z, each LF marked in newlines[]
+  bool chunkHasCrLf = false;    ///< a marked chunk whose CR bytes all stand before an LF
   std::string line;             ///< a line put together from pieces
   char chunk[kStreamBufferSize + kBlockSlack];
   uint64_t newlines[kStreamBufferSize / 64];  ///< bit i % 64 of word i / 64: chunk[i] is LF
@@ -109,7 +110,8 @@ inline void PutDosText(DosTextOut& out, std::string_view text) {
 /// starts with `key`: the bytes after the key, line break included, as
 /// PutDosText would write them. Stops in front of the first line that does
 /// not start with the key, and wherever a line cannot be handled in bulk (it
-/// goes on in the next chunk, the chunk is not plain, the data is not in the
+/// goes on in the next chunk, the chunk holds a Ctrl-Z or a CR that does
+/// not end a line (a CR before the LF is dropped), the data is not in the
 /// chunk buffer, the key is longer than 8 bytes, or the host's line end is
 /// CR LF): the caller reads that one with GetDosLine, and the next run starts
 /// after it.

@@ -61,6 +61,14 @@ TEST(DosText, BulkCopiesGiveTheBytesOfLineByLineReads) {
       {"a key cut at the end", "OutFile=t.c\n" + kKeys + "CString=x\nCStr"},
       {"CR bytes in some lines",
        "OutFile=t.c\nCString=a\r\nCString=b\n" + kKeys + "CString=c\nCString=d\r\r\nCString=e\n"},
+      {"CR LF line ends",
+       "OutFile=t.c\r\nCString=a\r\nCString=\r\nCString=" + value31 + "\r\nCString=b\n" +
+           "maxZP5=255\r\nminZP5=0\r\nCString=" + std::string(70, 'y') + "\r\nCString=z\r\n"},
+      {"CR LF, then a CR inside a value",
+       "OutFile=t.c\r\n" + kKeys + "CString=a\r\nCString=b\rc\r\nCString=d\r\n"},
+      {"CR LF, more output than the buffer holds",
+       "OutFile=t.c\r\n" + Repeat("CString=  0x00, 0x01, 0x02,\r\n", 30'000) + kKeys +
+           Repeat("CString=};\r\n", 30'000)},
       {"Ctrl-Z among keyed lines",
        "OutFile=t.c\nCString=a\n" + kKeys + "CString=b\nCString=c\x1a\nCString=unread\n"},
       {"more output than the buffer holds",
