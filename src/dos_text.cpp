@@ -1,7 +1,6 @@
 // DOS text streams over the host's files, or over memory for tests.
 #include "dos_text.h"
 
-#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cstdint>
@@ -21,7 +20,6 @@
 #include <filesystem>
 #else
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -173,55 +171,6 @@ ChunkKind MarkNewlines(const char* data, std::size_t size, uint64_t* newlines) {
   return EveryCrBeforeLf(data, size, newlines) ? ChunkKind::kCrLf : ChunkKind::kOther;
 }
 
-void MarkChunk(DosTextIn& in, const char* data, std::size_t size);
-
-void UnmapWindow(DosTextIn& in) {
-#ifndef _WIN32
-  if (in.window != nullptr) {
-    ::munmap(in.window, in.windowLength);
-  }
-#endif
-  in.window = nullptr;
-  in.windowLength = 0;
-}
-
-// For a large file, maps the next window and makes it the current chunk.
-// False when the file is read in chunks: it is small, the rest is less than
-// a window and a page (the window's blocks read past its end), or the host
-// cannot map it; the stream then reads on from the window's offset.
-bool MapNextWindow(DosTextIn& in) {
-  UnmapWindow(in);
-  if (in.mapEnd == 0) {
-    return false;
-  }
-#ifndef _WIN32
-  const long page = ::sysconf(_SC_PAGESIZE);
-  const auto length = kMapWindow + static_cast<std::size_t>(page > 0 ? page : 4096);
-  if (in.windowOffset + static_cast<long long>(length) <= in.mapEnd) {
-#ifdef MAP_POPULATE
-    constexpr int kFlags = MAP_PRIVATE | MAP_POPULATE;  // cached pages: map them at once
-#else
-    constexpr int kFlags = MAP_PRIVATE;
-#endif
-    void* window = ::mmap(nullptr, length, PROT_READ, kFlags, ::fileno(in.file),
-                          static_cast<off_t>(in.windowOffset));
-    if (window != MAP_FAILED) {
-      in.window = window;
-      in.windowLength = length;
-      in.windowOffset += static_cast<long long>(kMapWindow);
-      MarkChunk(in, static_cast<const char*>(window), kMapWindow);
-      return true;
-    }
-  }
-  in.mapEnd = 0;
-  if (in.windowOffset != 0 &&
-      ::fseeko(in.file, static_cast<off_t>(in.windowOffset), SEEK_SET) != 0) {
-    in.ended = true;  // as a read error: the scan ends
-  }
-#endif
-  return false;
-}
-
 // Makes the next part of the file current. False at the end of the data.
 bool Refill(DosTextIn& in) {
   if (in.ended || (in.file == nullptr && in.pieces.empty())) {
@@ -234,27 +183,19 @@ bool Refill(DosTextIn& in) {
                          in.pieceSize < kStreamBufferSize ? in.pieceSize : kStreamBufferSize);
     in.pieces.remove_prefix(got);
   } else {
-    if (MapNextWindow(in)) {
-      return true;
-    }
     got = std::fread(in.chunk, 1, kStreamBufferSize, in.file);
   }
   if (got == 0) {
     in.ended = true;  // end of file, or a read error: both end the scan
     return false;
   }
-  MarkChunk(in, in.chunk, got);
-  return true;
-}
-
-// Makes [data, data + size) the current chunk and marks it.
-void MarkChunk(DosTextIn& in, const char* data, std::size_t size) {
-  in.data = in.next = data;
-  in.end = data + size;
-  const ChunkKind kind = MarkNewlines(data, size, in.newlines);
+  in.next = in.chunk;
+  in.end = in.chunk + got;
+  const ChunkKind kind = MarkNewlines(in.chunk, got, in.newlines);
   in.chunkIsPlain = kind == ChunkKind::kPlain;
   in.newlinesMarked = kind != ChunkKind::kOther;
   in.chunkHasCrLf = kind == ChunkKind::kCrLf;
+  return true;
 }
 
 // Appends [first, last) to `line` without its CR bytes.
@@ -291,15 +232,6 @@ bool OpenDosTextIn(DosTextIn& in, const char* name) {
       return false;
     }
     in.next = in.end = in.chunk;
-    in.windowOffset = 0;
-    in.mapEnd = 0;
-#ifndef _WIN32
-    struct stat status {};
-    if (::fstat(::fileno(in.file), &status) == 0 && S_ISREG(status.st_mode) &&
-        status.st_size >= kMapThreshold) {
-      in.mapEnd = status.st_size;
-    }
-#endif
   }
   in.isOpen = true;
   in.ended = false;
@@ -344,8 +276,6 @@ bool GetDosLine(DosTextIn& in, std::string_view& line) {
 }
 
 void CloseDosTextIn(DosTextIn& in) {
-  UnmapWindow(in);
-  in.mapEnd = 0;
   if (in.file != nullptr) {
     (void)std::fclose(in.file);  // opened for reading only in practice: nothing to lose
   }
@@ -353,7 +283,7 @@ void CloseDosTextIn(DosTextIn& in) {
   in.isOpen = false;
   in.ended = true;
   in.pieces = {};
-  in.next = in.end = in.data = nullptr;
+  in.next = in.end = nullptr;
   in.newlinesMarked = false;
   in.chunkHasCrLf = false;
   in.line.clear();
@@ -494,7 +424,7 @@ constexpr std::size_t kWord = sizeof(uint64_t);
 // 32-byte blocks (the bytes past a value are overwritten by the next one or
 // lie past the used part); with kCrLf a CR before the LF is dropped.
 // Returns the start of the first line left: one that is not keyed, or one
-// that goes on past `size`.
+// that goes on past the chunk.
 template <bool kCrLf>
 [[gnu::always_inline]] inline std::size_t CopyKeyedValues(
     const char* chunk, const uint64_t* newlines, std::size_t size, std::size_t start,
@@ -516,9 +446,6 @@ template <bool kCrLf>
       return start;
     }
     const std::size_t newline = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
-    if (newline >= size) {
-      return start;
-    }
     marks &= marks - 1;
     const char* const value = chunk + start + keySize;
     const std::size_t length = newline + 1 - (start + keySize);
@@ -567,31 +494,29 @@ void PutDosLineValues(DosTextIn& in, std::string_view key, DosTextOut& out) {
   std::memcpy(&keyWord, keyBytes, kWord);
   std::memcpy(&keyMask, maskBytes, kWord);
 
-  const char* const chunk = in.data;
+  const char* const chunk = in.chunk;
   const auto size = static_cast<std::size_t>(in.end - chunk);
   const auto start = static_cast<std::size_t>(in.next - chunk);
-  // A value takes no more room than its line, and the last copy 31 bytes of
-  // slack: lines that end within as many bytes as the buffer has room for
-  // need no check each.
+  // The values copied from here on take at most the rest of the chunk, and
+  // the last copy 31 bytes of slack: with that much room no line needs a check.
   if (kStreamBufferSize - out.used < size - start) {
     FlushOut(out);
   }
-  const std::size_t limit = std::min(size, start + (kStreamBufferSize - out.used));
   std::size_t used = out.used;  // kept apart: the copies may alias out's members
   std::size_t left = 0;
   const bool crLf = in.chunkHasCrLf;
 #if defined(__x86_64__) && defined(__GNUC__)
   if (HasAvx2()) {
-    left = crLf ? CopyKeyedValuesAvx2<true>(chunk, in.newlines, limit, start, key.size(), keyWord,
+    left = crLf ? CopyKeyedValuesAvx2<true>(chunk, in.newlines, size, start, key.size(), keyWord,
                                             keyMask, out.buffer, used)
-                : CopyKeyedValuesAvx2<false>(chunk, in.newlines, limit, start, key.size(), keyWord,
+                : CopyKeyedValuesAvx2<false>(chunk, in.newlines, size, start, key.size(), keyWord,
                                              keyMask, out.buffer, used);
   } else
 #endif
   {
-    left = crLf ? CopyKeyedValues<true>(chunk, in.newlines, limit, start, key.size(), keyWord,
+    left = crLf ? CopyKeyedValues<true>(chunk, in.newlines, size, start, key.size(), keyWord,
                                         keyMask, out.buffer, used)
-                : CopyKeyedValues<false>(chunk, in.newlines, limit, start, key.size(), keyWord,
+                : CopyKeyedValues<false>(chunk, in.newlines, size, start, key.size(), keyWord,
                                          keyMask, out.buffer, used);
   }
   in.next = chunk + left;

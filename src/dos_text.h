@@ -29,14 +29,6 @@ inline constexpr std::size_t kStreamBufferSize = std::size_t{1} << 19;
 // Room behind both buffers for reads and copies in whole blocks of up to 64
 // bytes that run past the data.
 inline constexpr std::size_t kBlockSlack = 64;
-// A regular file of at least kMapThreshold bytes is read, where the host
-// can, through windows of kMapWindow bytes mapped into memory, which spares
-// the copy into the chunk buffer; its last window's worth is read in chunks.
-// Smaller windows lose that gain to the mapping's own cost.
-inline constexpr std::size_t kMapWindow = std::size_t{1} << 21;
-inline constexpr long long kMapThreshold = 64LL << 20;
-inline constexpr std::size_t kMarkedMax =
-    kMapWindow > kStreamBufferSize ? kMapWindow : kStreamBufferSize;
 
 /// An in-memory stand-in for the files and the console of a run. While
 /// gMemoryFiles points at one, every stream and console write uses it instead
@@ -63,17 +55,12 @@ struct DosTextIn {
   bool ended = false;          ///< end of data or Ctrl-Z met: every later read fails
   const char* next = nullptr;  ///< unread part of the current chunk
   const char* end = nullptr;
-  const char* data = nullptr;   ///< the current chunk: in chunk[] or in the mapped window
   bool chunkIsPlain = false;    ///< the chunk holds no CR and no Ctrl-Z
-  bool newlinesMarked = false;  ///< a chunk read or mapped without Ctrl-Z, each LF marked
+  bool newlinesMarked = false;  ///< data in chunk[] without Ctrl-Z, each LF marked in newlines[]
   bool chunkHasCrLf = false;    ///< a marked chunk whose CR bytes all stand before an LF
   std::string line;             ///< a line put together from pieces
-  void* window = nullptr;       ///< the mapped window, or null
-  std::size_t windowLength = 0;
-  long long windowOffset = 0;  ///< where in the file the next window starts
-  long long mapEnd = 0;        ///< windows are mapped while they end inside this many bytes
   char chunk[kStreamBufferSize + kBlockSlack];
-  uint64_t newlines[kMarkedMax / 64];  ///< bit i % 64 of word i / 64: data[i] is LF
+  uint64_t newlines[kStreamBufferSize / 64];  ///< bit i % 64 of word i / 64: chunk[i] is LF
 };
 
 /// Opens `name` for reading and updating ("r+"), as the configuration always

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -132,50 +129,6 @@ TEST(DosText, BulkCopiedOutputStillReportsWriteFailures) {
   EXPECT_EQ(run.status, kStatusOutFileFails);
   EXPECT_EQ(run.files.out, "");
 }
-
-#ifndef _WIN32
-// A configuration large enough to be read through mapped windows: lines
-// across the windows' edges, a line longer than a window, CR LF lines, and a
-// last part read in chunks. The output file must hold what a line-by-line
-// read of the same bytes gives.
-TEST(DosText, LargeFilesReadThroughWindowsGiveTheSameBytes) {
-  std::string ini = "OutFile=big.c\n";
-  for (std::size_t i = 0; ini.size() < kMapThreshold / 2; ++i) {
-    ini += i % 7 == 0 ? "; comment\n" : "CString=  0x" + std::to_string(i % 100000) + ",\n";
-  }
-  ini += "CString=" + std::string(3 * kMapWindow, 'L') + "\n";
-  ini += Repeat("CString=crlf line\r\n", 200'000);
-  ini += kKeys;
-  while (ini.size() < kMapThreshold + kMapWindow / 3) {
-    ini += "CString=};\n";
-  }
-  const PieceRun whole = RunInPieces(ini, 0);
-  ASSERT_EQ(whole.status, 0);
-
-  const std::filesystem::path dir = testing::TempDir() + "zp5-windows";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  {
-    std::ofstream file(dir / "zp5.ini", std::ios::binary);
-    file.write(ini.data(), static_cast<std::streamsize>(ini.size()));
-    ASSERT_TRUE(file.good());
-  }
-  ini.clear();
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  const int status = RunZP5();
-  std::filesystem::current_path(before);
-  std::string out(whole.files.out.size() + 1, '\0');  // one more: a longer output shows
-  std::FILE* file = std::fopen((dir / "big.c").c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  out.resize(std::fread(out.data(), 1, out.size(), file));
-  std::fclose(file);
-  std::filesystem::remove_all(dir);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(out.size(), whole.files.out.size());
-  EXPECT_TRUE(out == whole.files.out) << "the outputs differ";
-}
-#endif
 
 }  // namespace
 }  // namespace zp5
