@@ -167,6 +167,17 @@ enum ReadMode : int {
 
 // Whole runs in memory: three scans, the rows, and the copying of the lines.
 // Arguments: line ends (0: LF, 1: CR LF) and the ReadMode.
+// One whole run over `files` per iteration; the bytes read are the rate.
+void RunEachIteration(benchmark::State& state, MemoryFiles& files) {
+  for (auto _ : state) {
+    if (RunZP5InMemory(files) != kStatusDone) {
+      state.SkipWithError("the run failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(Total(state, files.ini->size()));
+}
+
 void BM_RunLargeConfiguration(benchmark::State& state) {
   const bool crlf = state.range(0) != 0;
   const bool chunks = state.range(1) == kChunks;
@@ -174,15 +185,7 @@ void BM_RunLargeConfiguration(benchmark::State& state) {
   MemoryFiles files;
   files.ini = MakeLargeConfiguration(std::size_t{1} << 19, crlf ? "\r\n" : "\n");
   files.iniPiece = chunks ? kStreamBufferSize : 0;
-  gMemoryFiles = &files;
-  for (auto _ : state) {
-    if (RunZP5() != kStatusDone) {
-      state.SkipWithError("the run failed");
-      break;
-    }
-  }
-  gMemoryFiles = nullptr;
-  state.SetBytesProcessed(Total(state, files.ini->size()));
+  RunEachIteration(state, files);
 }
 BENCHMARK(BM_RunLargeConfiguration)
     ->ArgsProduct({{0, 1}, {kChunks, kWhole}})
@@ -194,15 +197,7 @@ void BM_RunOneLongLine(benchmark::State& state) {
   files.ini = "OutFile=t.c\nCString=" + std::string(std::size_t{64} << 20, 'x') +
               "\nmaxZP5=100\nminZP5=0\n";
   files.iniPiece = kStreamBufferSize;
-  gMemoryFiles = &files;
-  for (auto _ : state) {
-    if (RunZP5() != kStatusDone) {
-      state.SkipWithError("the run failed");
-      break;
-    }
-  }
-  gMemoryFiles = nullptr;
-  state.SetBytesProcessed(Total(state, files.ini->size()));
+  RunEachIteration(state, files);
 }
 BENCHMARK(BM_RunOneLongLine)->Unit(benchmark::kMillisecond);
 

@@ -256,9 +256,7 @@ Run RunOnce(std::string_view ini, std::size_t piece) {
   Run run{0, {}};
   run.files.ini.emplace(ini);
   run.files.iniPiece = piece;
-  zp5::gMemoryFiles = &run.files;
-  run.status = zp5::RunZP5();
-  zp5::gMemoryFiles = nullptr;
+  run.status = zp5::RunZP5InMemory(run.files);
   return run;
 }
 

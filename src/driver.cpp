@@ -67,4 +67,11 @@ int RunZP5() {
   return kStatusDone;
 }
 
+int RunZP5InMemory(MemoryFiles& files) {
+  gMemoryFiles = &files;
+  const int status = RunZP5();
+  gMemoryFiles = nullptr;
+  return status;
+}
+
 }  // namespace zp5

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "dos_text.h"
+
 namespace zp5 {
 
 /// Exit statuses.
@@ -24,6 +26,10 @@ inline constexpr std::string_view kAbnormalTermination = "Abnormal program termi
 /// returns its exit status. Messages go to standard output and standard
 /// error as they happen.
 int RunZP5();
+
+/// The same run over `files` in place of the file system and the console,
+/// for tests, fuzzers and benchmarks. Returns the exit status.
+int RunZP5InMemory(MemoryFiles& files);
 
 }  // namespace zp5
 

@@ -21,6 +21,7 @@
 
 #include "dos_text.h"
 #include "driver.h"
+#include "support/host_text.h"
 
 namespace zp5 {
 namespace {
@@ -309,9 +310,7 @@ struct RunResult {
 RunResult RunInMemory(const std::string& ini) {
   RunResult result;
   result.files.ini = ini;
-  gMemoryFiles = &result.files;
-  result.status = RunZP5();
-  gMemoryFiles = nullptr;
+  result.status = RunZP5InMemory(result.files);
   return result;
 }
 
@@ -323,18 +322,6 @@ std::string WithLfLineEnds(std::string_view text) {
     }
   }
   return lf;
-}
-
-std::string WithHostLineEnds(std::string_view lfText) {
-  std::string host;
-  for (const char c : lfText) {
-    if (c == '\n') {
-      host += kNewline;
-    } else {
-      host += c;
-    }
-  }
-  return host;
 }
 
 // FNV-1a, 64 bits.

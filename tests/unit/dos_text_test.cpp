@@ -25,9 +25,7 @@ PieceRun RunInPieces(const std::string& ini, std::size_t piece) {
   PieceRun run{0, {}};
   run.files.ini = ini;
   run.files.iniPiece = piece;
-  gMemoryFiles = &run.files;
-  run.status = RunZP5();
-  gMemoryFiles = nullptr;
+  run.status = RunZP5InMemory(run.files);
   return run;
 }
 
@@ -123,9 +121,7 @@ TEST(DosText, BulkCopiedOutputStillReportsWriteFailures) {
   run.files.ini = ini;
   run.files.iniPiece = kStreamBufferSize;
   run.files.outWriteFails = true;
-  gMemoryFiles = &run.files;
-  run.status = RunZP5();
-  gMemoryFiles = nullptr;
+  run.status = RunZP5InMemory(run.files);
   EXPECT_EQ(run.status, kStatusOutFileFails);
   EXPECT_EQ(run.files.out, "");
 }

@@ -8,6 +8,7 @@
 
 #include "dos_text.h"
 #include "driver.h"
+#include "support/host_text.h"
 
 namespace zp5 {
 namespace {
@@ -18,9 +19,7 @@ struct MemoryRun {
 };
 
 MemoryRun RunInMemory(MemoryFiles files) {
-  gMemoryFiles = &files;
-  const int status = RunZP5();
-  gMemoryFiles = nullptr;
+  const int status = RunZP5InMemory(files);
   return {status, files};
 }
 
@@ -30,19 +29,6 @@ MemoryFiles WithIni(std::string ini) {
   return files;
 }
 
-// The output file's text as this host writes it: each "\n" as kNewline.
-std::string HostText(std::string_view lfText) {
-  std::string text;
-  for (const char c : lfText) {
-    if (c == '\n') {
-      text += kNewline;
-    } else {
-      text += c;
-    }
-  }
-  return text;
-}
-
 const char* const kTypical = "OutFile=t.c\nCString={\nmaxZP5=256\nminZP5=0\nCString=}\n";
 
 TEST(Run, WritesTheFourSections) {
@@ -50,9 +36,10 @@ TEST(Run, WritesTheFourSections) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.files.outName, "t.c");
   EXPECT_TRUE(run.files.out.starts_with(
-      HostText("{\n/*\tmaxZP5=256\n\tminZP5=0 */\n   0,\t/* 0\t*/\n   1,\t/* 1\t*/\n")))
+      WithHostLineEnds("{\n/*\tmaxZP5=256\n\tminZP5=0 */\n   0,\t/* 0\t*/\n   1,\t/* 1\t*/\n")))
       << run.files.out;
-  EXPECT_TRUE(run.files.out.ends_with(HostText("\n   254,\t/* 254\t*/\n   255\t/* 255\t*/\n}\n")))
+  EXPECT_TRUE(
+      run.files.out.ends_with(WithHostLineEnds("\n   254,\t/* 254\t*/\n   255\t/* 255\t*/\n}\n")))
       << run.files.out;
   EXPECT_EQ(run.files.stdoutText + run.files.stderrText, "");
 }
@@ -74,8 +61,8 @@ TEST(Run, ADomainStopKeepsTheRowsBeforeIt) {
                                       std::string(kNewline) + "Abnormal program termination\r\n");
   // Row 0 still fits; the step is so large that row 1 is far beyond 2^63.
   EXPECT_EQ(run.files.out,
-            HostText("lead\n/*\tmaxZP5=9.223372037e+38\n\tminZP5=9.223372037e+18 */\n"
-                     "   1,\t/* 9.223372037e+18\t*/\n"));
+            WithHostLineEnds("lead\n/*\tmaxZP5=9.223372037e+38\n\tminZP5=9.223372037e+18 */\n"
+                             "   1,\t/* 9.223372037e+18\t*/\n"));
 }
 
 #ifndef _WIN32
