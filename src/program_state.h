@@ -17,7 +17,7 @@ namespace zp5 {
 inline constexpr const char* IniFileName = "zp5.ini";
 
 extern std::string OutFileName;  ///< set by GetOutFileName, opened by the driver
-extern std::string tmpStr;       ///< scratch text: copied values, formatted numbers
+extern std::string tmpStr;       ///< scratch text: the value of a number line
 
 extern DosTextIn IniFile;  ///< the configuration stream, owned by the running scan
 extern DosTextOut fo;      ///< the output stream, owned by the driver
