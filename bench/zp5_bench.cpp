@@ -13,6 +13,7 @@
 #include "dos_text.h"
 #include "driver.h"
 #include "extended.h"
+#include "memory_host.h"
 #include "number_parse.h"
 #include "number_text.h"
 #include "program_state.h"
@@ -47,10 +48,10 @@ void BM_TableRows(benchmark::State& state) {
   state.SetLabel(range.name);
   MemoryFiles files;
   files.ini = "";
-  gMemoryFiles = &files;
+  MemoryHost host(files);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    ResetProgramState();
+    ResetProgramState(host);
     CreateDosTextOut(fo, "t.c", IniFileName);
     maxZP5 = range.maxValue;
     minZP5 = range.minValue;
@@ -61,7 +62,6 @@ void BM_TableRows(benchmark::State& state) {
     CloseDosTextOut(fo);
     bytes += files.out.size();
   }
-  gMemoryFiles = nullptr;
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   state.counters["rows"] = benchmark::Counter(static_cast<double>(state.iterations()) * kTableRows,
                                               benchmark::Counter::kIsRate);
@@ -162,7 +162,7 @@ std::string MakeLargeConfiguration(std::size_t lines, std::string_view lineEnd) 
 // How a run reads the configuration held in memory.
 enum ReadMode : int {
   kChunks = 0,  // in chunks of the stream buffer's size, as a file is read
-  kWhole = 1,   // in one piece: every line read one at a time
+  kSmall = 1,   // in pieces of 4 KiB, as a pipe may give it
 };
 
 // Whole runs in memory: three scans, the rows, and the copying of the lines.
@@ -181,14 +181,14 @@ void RunEachIteration(benchmark::State& state, MemoryFiles& files) {
 void BM_RunLargeConfiguration(benchmark::State& state) {
   const bool crlf = state.range(0) != 0;
   const bool chunks = state.range(1) == kChunks;
-  state.SetLabel(std::string(crlf ? "CR LF" : "LF") + (chunks ? ", in chunks" : ", whole"));
+  state.SetLabel(std::string(crlf ? "CR LF" : "LF") + (chunks ? ", in chunks" : ", 4 KiB pieces"));
   MemoryFiles files;
   files.ini = MakeLargeConfiguration(std::size_t{1} << 19, crlf ? "\r\n" : "\n");
-  files.iniPiece = chunks ? kStreamBufferSize : 0;
+  files.iniPiece = chunks ? kStreamBufferSize : std::size_t{4096};
   RunEachIteration(state, files);
 }
 BENCHMARK(BM_RunLargeConfiguration)
-    ->ArgsProduct({{0, 1}, {kChunks, kWhole}})
+    ->ArgsProduct({{0, 1}, {kChunks, kSmall}})
     ->Unit(benchmark::kMillisecond);
 
 // One "CString=" line of 64 MiB, put together from the chunks.

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "dos_text.h"
-#include "driver.h"
+#include "memory_host.h"
 
 namespace {
 
@@ -36,17 +36,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }
 
 // Each '\n' as the host's line end, as the output stream writes it.
-std::string HostLines(std::string_view text) {
-  std::string host;
-  for (const char c : text) {
-    if (c == '\n') {
-      host += zp5::kNewline;
-    } else {
-      host += c;
-    }
-  }
-  return host;
-}
+std::string HostLines(std::string_view text) { return zp5::WithHostLineEnds(text); }
 
 // The configuration as lines: everything from the first Ctrl-Z on is gone,
 // every CR is dropped, each line keeps its '\n' (a last one may lack it).
@@ -247,18 +237,9 @@ void CheckRun(const Model& model, int status, const zp5::MemoryFiles& files) {
   }
 }
 
-struct Run {
-  int status;
-  zp5::MemoryFiles files;
-};
+using Run = zp5::MemoryRun;
 
-Run RunOnce(std::string_view ini, std::size_t piece) {
-  Run run{0, {}};
-  run.files.ini.emplace(ini);
-  run.files.iniPiece = piece;
-  run.status = zp5::RunZP5InMemory(run.files);
-  return run;
-}
+Run RunOnce(std::string_view ini, std::size_t piece) { return zp5::RunInMemory(ini, piece); }
 
 bool SameResult(const Run& a, const Run& b) {
   return a.status == b.status && a.files.outName == b.files.outName && a.files.out == b.files.out &&

@@ -1,6 +1,8 @@
 // The three scans over zp5.ini.
 #include "config_scans.h"
 
+#include "console.h"
+#include "line_values.h"
 #include "number_parse.h"
 #include "number_text.h"
 #include "program_state.h"
@@ -9,16 +11,16 @@ namespace zp5 {
 
 namespace {
 
-// "Не могу открыть файл %s" in both encodings; %s is the configuration name.
-constexpr std::string_view kCannotOpenUtf8 =
-    "\xd0\x9d\xd0\xb5 \xd0\xbc\xd0\xbe\xd0\xb3\xd1\x83 \xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b"
-    "\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb ";
-constexpr std::string_view kCannotOpenCp866 =
-    "\x8d\xa5 \xac\xae\xa3\xe3 \xae\xe2\xaa\xe0\xeb\xe2\xec \xe4\xa0\xa9\xab ";
-
+// The one test of a key: byte for byte, case-sensitive, at the very start.
 bool StartsWith(std::string_view line, std::string_view key) {
   return line.substr(0, key.size()) == key;
 }
+
+bool IsCStringLine(std::string_view line) { return StartsWith(line, kCStringKey); }
+
+// Copies the values of the "CString=" lines that follow, as many as can go
+// in bulk.
+void PutOutCStringRun() { PutDosLineValues(IniFile, kCStringKey.size(), IsCStringLine, fo); }
 
 // Opens zp5.ini into IniFile, printing the message when that fails.
 bool OpenIniFile() {
@@ -50,8 +52,9 @@ void PutOutNumber(double x) {
 }  // namespace
 
 void PutCannotOpenIniMessage() {
-  PutStdout(ConsoleUsesCp866() ? kCannotOpenCp866 : kCannotOpenUtf8);
-  PutStdout(IniFileName);
+  Host& host = *IniFile.host;
+  PutStdout(host, host.ConsoleUsesCp866() ? kCannotOpenCp866 : kCannotOpenUtf8);
+  PutStdout(host, IniFileName);
 }
 
 uint8_t GetOutFileName() {
@@ -81,11 +84,11 @@ uint8_t PutOutLeaderStrings() {
   }
   std::string_view line;
   for (;;) {
-    PutDosLineValues(IniFile, kCStringKey, fo);  // runs of "CString=" lines in bulk
+    PutOutCStringRun();
     if (!GetDosLine(IniFile, line)) {
       break;
     }
-    if (StartsWith(line, kCStringKey)) {
+    if (IsCStringLine(line)) {
       PutOutCString(line);
     }
     if (StartsWith(line, kMaxKey) && !GetRangeValue(line, kMaxKey, maxZP5)) {
@@ -106,11 +109,11 @@ uint8_t PutOutLeaderStrings() {
 void PutOutLastStrings() {
   std::string_view line;
   for (;;) {
-    PutDosLineValues(IniFile, kCStringKey, fo);  // runs of "CString=" lines in bulk
+    PutOutCStringRun();
     if (!GetDosLine(IniFile, line)) {
       break;
     }
-    if (StartsWith(line, kCStringKey)) {
+    if (IsCStringLine(line)) {
       PutOutCString(line);
     }
   }

@@ -48,7 +48,8 @@ void PutOutLastStrings();
 void PutOutHeaderComment();
 
 /// "Не могу открыть файл zp5.ini" in the console's character set, printed
-/// on standard output without a line break when zp5.ini cannot be opened.
+/// on standard output without a line break when zp5.ini cannot be opened
+/// (through IniFile's host).
 void PutCannotOpenIniMessage();
 
 }  // namespace zp5

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config_scans.h"
+#include "console.h"
 #include "program_state.h"
 #include "table_rows.h"
 
@@ -13,65 +14,60 @@ namespace zp5 {
 namespace {
 
 // A floating-point stop: what was written so far stays in the output.
-int StopOnFloatingPointError() {
+int StopOnFloatingPointError(Host& host) {
   CloseDosTextIn(IniFile);
   CloseDosTextOut(fo);
   std::string message(kFloatingPointError);
   message += GetFpuStopName(FpuStatus);
   message += '.';
-  PutStderrLine(message);
-  PutStderr(kAbnormalTermination);
+  PutStderrLine(host, message);
+  PutStderr(host, kAbnormalTermination);
   return kStatusBadRange;
 }
 
-int StopOnWriteError() {
+int StopOnWriteError(Host& host) {
   CloseDosTextIn(IniFile);
   CloseDosTextOut(fo);
-  PutStderrLine(kCannotWriteOutput);
+  PutStderrLine(host, kCannotWriteOutput);
   return kStatusOutFileFails;
 }
 
 }  // namespace
 
-int RunZP5() {
-  ResetProgramState();
+int RunZP5(Host& host) {
+  ResetProgramState(host);
 
   if (GetOutFileName() == 0) {
     return kStatusNoOutFile;
   }
 
   if (!CreateDosTextOut(fo, OutFileName, IniFileName)) {
-    PutStderrLine(kCannotOpenOutput);
+    PutStderrLine(host, kCannotOpenOutput);
     return kStatusOutFileFails;
   }
 
   if (PutOutLeaderStrings() == 0) {
     if (FpuStatus != FpuStop::kNone) {
-      return StopOnFloatingPointError();
+      return StopOnFloatingPointError(host);
     }
-    PutStderrLine(kCheckParameters);
+    PutStderrLine(host, kCheckParameters);
     CloseDosTextIn(IniFile);
     CloseDosTextOut(fo);  // the leader lines copied so far stay in the file
     return kStatusBadRange;
   }
 
   if (PutOutTableRows() == 0) {
-    return StopOnFloatingPointError();
+    return StopOnFloatingPointError(host);
   }
 
   PutOutLastStrings();
 
+  // A failed write or close is reported: the file is incomplete, and status
+  // 0 would let a build take it for the whole table.
   if (fo.failed || !CloseDosTextOut(fo)) {
-    return StopOnWriteError();
+    return StopOnWriteError(host);
   }
   return kStatusDone;
-}
-
-int RunZP5InMemory(MemoryFiles& files) {
-  gMemoryFiles = &files;
-  const int status = RunZP5();
-  gMemoryFiles = nullptr;
-  return status;
 }
 
 }  // namespace zp5

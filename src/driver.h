@@ -2,9 +2,7 @@
 #ifndef ZP5_DRIVER_H
 #define ZP5_DRIVER_H
 
-#include <string_view>
-
-#include "dos_text.h"
+#include "host.h"
 
 namespace zp5 {
 
@@ -16,20 +14,11 @@ enum ExitStatus : int {
   kStatusBadRange = 3,      ///< no "minZP5=" line, or a floating-point stop
 };
 
-inline constexpr std::string_view kCannotOpenOutput = "Cannot open output file.";
-inline constexpr std::string_view kCannotWriteOutput = "Cannot write output file.";
-inline constexpr std::string_view kCheckParameters = "Check papametrs K and maxAmpl.";
-inline constexpr std::string_view kFloatingPointError = "Floating point error: ";
-inline constexpr std::string_view kAbnormalTermination = "Abnormal program termination\r\n";
-
-/// Makes one whole run in the current directory (or in gMemoryFiles) and
-/// returns its exit status. Messages go to standard output and standard
-/// error as they happen.
-int RunZP5();
-
-/// The same run over `files` in place of the file system and the console,
-/// for tests, fuzzers and benchmarks. Returns the exit status.
-int RunZP5InMemory(MemoryFiles& files);
+/// Makes one whole run on `host` (the current directory's zp5.ini, the
+/// output it names, the console) and returns its exit status. Messages go
+/// to standard output and standard error as they happen; the texts are in
+/// console.h.
+int RunZP5(Host& host);
 
 }  // namespace zp5
 

@@ -2,5 +2,6 @@
 // numbers, as zp5.ini in the current directory describes. Arguments are
 // ignored.
 #include "driver.h"
+#include "system_host.h"
 
-int main() { return zp5::RunZP5(); }
+int main() { return zp5::RunZP5(zp5::GetSystemHost()); }

@@ -15,15 +15,14 @@ double FloatZP5 = 0.0;
 uint8_t IntZP5 = 0;
 FpuStop FpuStatus = FpuStop::kNone;
 
-void ResetProgramState() {
+void ResetProgramState(Host& host) {
+  // Streams an earlier run left open are forgotten, not closed: their host
+  // may be gone. A host closes what it still holds when it opens again.
+  IniFile.isOpen = false;
   CloseDosTextIn(IniFile);
-  if (fo.file != nullptr) {
-    (void)std::fclose(fo.file);  // a stream left by an earlier run: its buffer is dropped
-  }
-  fo.file = nullptr;
-  fo.isOpen = false;
-  fo.failed = false;
-  fo.used = 0;
+  DropDosTextOut(fo);
+  IniFile.host = &host;
+  fo.host = &host;
   OutFileName.clear();
   tmpStr.clear();
   minZP5 = maxZP5 = Increment = FloatZP5 = 0.0;

@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "dos_text.h"
+#include "dos_text_in.h"
+#include "dos_text_out.h"
 #include "fpu_status.h"
+#include "host.h"
 
 namespace zp5 {
 
@@ -33,10 +35,11 @@ extern uint8_t IntZP5;    ///< the entry written for it, modulo 256
 /// (NUL bytes included; each line break as the host's line end).
 inline void Out(std::string_view StrVal) { PutDosText(fo, StrVal); }
 
-/// Puts every variable back to its start value and closes both streams
-/// without writing anything out. A run starts with it, so that runs inside
-/// one process (tests, fuzzers) do not see each other's state.
-void ResetProgramState();
+/// Puts every variable back to its start value, closes both streams without
+/// writing anything out, and puts both streams on `host`. A run starts with
+/// it, so that runs inside one process (tests, fuzzers) do not see each
+/// other's state.
+void ResetProgramState(Host& host);
 
 }  // namespace zp5
 

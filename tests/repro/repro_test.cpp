@@ -19,9 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos_text.h"
-#include "driver.h"
-#include "support/host_text.h"
+#include "memory_host.h"
 
 namespace zp5 {
 namespace {
@@ -302,18 +300,6 @@ std::vector<Configuration> MakeConfigurations() {
 // Runs and hashes
 // ---------------------------------------------------------------------------
 
-struct RunResult {
-  int status = 0;
-  MemoryFiles files;
-};
-
-RunResult RunInMemory(const std::string& ini) {
-  RunResult result;
-  result.files.ini = ini;
-  result.status = RunZP5InMemory(result.files);
-  return result;
-}
-
 std::string WithLfLineEnds(std::string_view text) {
   std::string lf;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -345,7 +331,7 @@ class Fnv1a64 {
 };
 
 // Everything a run shows, with CR LF read as LF so that all targets agree.
-std::uint64_t HashRun(const RunResult& run) {
+std::uint64_t HashRun(const MemoryRun& run) {
   Fnv1a64 hash;
   hash.AddField(std::to_string(run.status));
   hash.AddField(run.files.outName ? "name=" + *run.files.outName : "no output");
@@ -404,7 +390,7 @@ TEST(Reproducibility, EveryConfigurationGivesTheCommittedBytes) {
   int statusCounts[4] = {};
   int differences = 0;
   for (std::size_t i = 0; i < configurations.size(); ++i) {
-    const RunResult run = RunInMemory(configurations[i].text);
+    const MemoryRun run = RunInMemory(configurations[i].text);
     ASSERT_GE(run.status, 0);
     ASSERT_LE(run.status, 3);
     ++statusCounts[run.status];

@@ -1,33 +1,25 @@
-// The DOS text reader's bulk copy of keyed lines: it must give the very
-// bytes that reading line by line gives, wherever the chunks end.
-#include "dos_text.h"
-
+// The DOS text reader and its bulk copy of keyed lines: the bulk copy must
+// give the very bytes that reading line by line gives, wherever the chunks
+// end.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
+#include "dos_text_in.h"
+#include "dos_text_out.h"
 #include "driver.h"
+#include "line_values.h"
+#include "memory_host.h"
 
 namespace zp5 {
 namespace {
 
 using namespace std::string_literals;
 
-struct PieceRun {
-  int status;
-  MemoryFiles files;
-};
-
-// A whole run over `ini`, read in pieces of `piece` bytes (0: in one go,
-// line by line, which never takes the bulk copy).
-PieceRun RunInPieces(const std::string& ini, std::size_t piece) {
-  PieceRun run{0, {}};
-  run.files.ini = ini;
-  run.files.iniPiece = piece;
-  run.status = RunZP5InMemory(run.files);
-  return run;
-}
+// Read a byte at a time, no line is ever complete inside a chunk: the bulk
+// copy never runs, and every line is read on its own.
+constexpr std::size_t kLineByLine = 1;
 
 std::string Repeat(std::string_view text, std::size_t times) {
   std::string result;
@@ -74,12 +66,12 @@ TEST(DosText, BulkCopiesGiveTheBytesOfLineByLineReads) {
            Repeat("CString=};\n; comment\n", 20'000)},
   };
   for (const BulkCase& c : cases) {
-    const PieceRun whole = RunInPieces(c.ini, 0);
+    const MemoryRun whole = RunInMemory(c.ini, kLineByLine);
     ASSERT_EQ(whole.status, 0) << c.name << whole.files.stderrText;
     for (const std::size_t piece :
-         {std::size_t{1}, std::size_t{5}, std::size_t{8}, std::size_t{9}, std::size_t{64},
+         {std::size_t{2}, std::size_t{5}, std::size_t{8}, std::size_t{9}, std::size_t{64},
           std::size_t{65}, std::size_t{4096}, kStreamBufferSize}) {
-      const PieceRun pieces = RunInPieces(c.ini, piece);
+      const MemoryRun pieces = RunInMemory(c.ini, piece);
       EXPECT_EQ(pieces.status, whole.status) << c.name << ", pieces of " << piece;
       EXPECT_EQ(pieces.files.out, whole.files.out) << c.name << ", pieces of " << piece;
       EXPECT_EQ(pieces.files.stderrText, whole.files.stderrText)
@@ -96,32 +88,32 @@ TEST(DosText, BulkCopyStopsInFrontOfTheFirstOtherLine) {
   static DosTextOut out;
   MemoryFiles files;
   files.ini = "first\nCString=a\nCString=bb\nmaxZP5=1\nCString=c\n";
-  files.iniPiece = kStreamBufferSize;
-  gMemoryFiles = &files;
+  MemoryHost host(files);
+  in.host = &host;
+  out.host = &host;
+  const auto isCString = [](std::string_view line) { return line.starts_with("CString="); };
   ASSERT_TRUE(OpenDosTextIn(in, "zp5.ini"));
   ASSERT_TRUE(CreateDosTextOut(out, "t.c", "zp5.ini"));
   std::string_view line;
   ASSERT_TRUE(GetDosLine(in, line));  // reads the chunk
   EXPECT_EQ(line, "first\n");
-  PutDosLineValues(in, "CString=", out);
+  PutDosLineValues(in, 8, isCString, out);
   ASSERT_TRUE(GetDosLine(in, line));
   EXPECT_EQ(line, "maxZP5=1\n");
-  PutDosLineValues(in, "CString=", out);
+  PutDosLineValues(in, 8, isCString, out);
   EXPECT_FALSE(GetDosLine(in, line));
   EXPECT_TRUE(CloseDosTextOut(out));
   CloseDosTextIn(in);
-  gMemoryFiles = nullptr;
   EXPECT_EQ(files.out, std::string("a") + std::string(kNewline) + "bb" + std::string(kNewline) +
                            "c" + std::string(kNewline));
 }
 
 TEST(DosText, BulkCopiedOutputStillReportsWriteFailures) {
   const std::string ini = "OutFile=t.c\n" + Repeat("CString=a line of text\n", 100'000) + kKeys;
-  PieceRun run{0, {}};
-  run.files.ini = ini;
-  run.files.iniPiece = kStreamBufferSize;
-  run.files.outWriteFails = true;
-  run.status = RunZP5InMemory(run.files);
+  MemoryFiles files;
+  files.ini = ini;
+  files.outWriteFails = true;
+  const MemoryRun run = RunInMemory(files);
   EXPECT_EQ(run.status, kStatusOutFileFails);
   EXPECT_EQ(run.files.out, "");
 }

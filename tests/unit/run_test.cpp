@@ -7,21 +7,10 @@
 #include <string_view>
 
 #include "dos_text.h"
-#include "driver.h"
-#include "support/host_text.h"
+#include "memory_host.h"
 
 namespace zp5 {
 namespace {
-
-struct MemoryRun {
-  int status;
-  MemoryFiles files;
-};
-
-MemoryRun RunInMemory(MemoryFiles files) {
-  const int status = RunZP5InMemory(files);
-  return {status, files};
-}
 
 MemoryFiles WithIni(std::string ini) {
   MemoryFiles files;

@@ -1,0 +1,42 @@
+// The console: zp5's fixed messages, the character set the Russian one is
+// written in, and the writes to standard output and standard error.
+#ifndef ZP5_CONSOLE_H
+#define ZP5_CONSOLE_H
+
+#include <string_view>
+
+#include "host.h"
+
+namespace zp5 {
+
+/// "Не могу открыть файл " (cannot open file), before the configuration's
+/// name, in UTF-8 and in the DOS Cyrillic code page 866.
+inline constexpr std::string_view kCannotOpenUtf8 =
+    "\xd0\x9d\xd0\xb5 \xd0\xbc\xd0\xbe\xd0\xb3\xd1\x83 \xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b"
+    "\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb ";
+inline constexpr std::string_view kCannotOpenCp866 =
+    "\x8d\xa5 \xac\xae\xa3\xe3 \xae\xe2\xaa\xe0\xeb\xe2\xec \xe4\xa0\xa9\xab ";
+
+/// The driver's messages, each written with the host's line end after it.
+inline constexpr std::string_view kCannotOpenOutput = "Cannot open output file.";
+inline constexpr std::string_view kCannotWriteOutput = "Cannot write output file.";
+inline constexpr std::string_view kCheckParameters = "Check papametrs K and maxAmpl.";
+inline constexpr std::string_view kFloatingPointError = "Floating point error: ";
+/// The floating-point stop's last line ends in CR LF on every host: the
+/// runtime this message comes from wrote it so, and scripts match it whole.
+inline constexpr std::string_view kAbnormalTermination = "Abnormal program termination\r\n";
+
+/// Writes to standard output or standard error as the bytes stand.
+void PutStdout(Host& host, std::string_view text);
+void PutStderr(Host& host, std::string_view text);
+/// Standard error, with the host's line end after the text.
+void PutStderrLine(Host& host, std::string_view text);
+
+/// True when the locale's character set (LC_ALL, LC_CTYPE, LANG, the first
+/// one set and not empty) is code page 866: "ru_RU.CP866", "ru_RU.IBM866",
+/// "ru_RU.ibm-866", "ru_RU.cp866@euro" are; "ru_RU.UTF-8" and "C" are not.
+bool LocaleUsesCp866();
+
+}  // namespace zp5
+
+#endif  // ZP5_CONSOLE_H

@@ -1,0 +1,77 @@
+// Asking the processor for AVX2, on the compilers that can.
+#include "cpu_features.h"
+
+#ifdef ZP5_HAVE_AVX2
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#else
+#include <cpuid.h>
+#endif
+#endif
+
+namespace zp5 {
+
+#ifdef ZP5_HAVE_AVX2
+
+namespace {
+
+constexpr unsigned kOsXsaveBit = 1U << 27;  // leaf 1, ecx: the system uses XSAVE
+constexpr unsigned kAvxBit = 1U << 28;      // leaf 1, ecx
+constexpr unsigned kAvx2Bit = 1U << 5;      // leaf 7, ebx
+constexpr unsigned kSseAndAvxState = 6;     // XCR0: the system saves xmm and ymm registers
+
+struct CpuidRegisters {
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  unsigned ecx = 0;
+  unsigned edx = 0;
+};
+
+#if defined(_MSC_VER) && !defined(__clang__)
+CpuidRegisters GetCpuid(unsigned leaf) {
+  int registers[4] = {};
+  __cpuidex(registers, static_cast<int>(leaf), 0);
+  return {static_cast<unsigned>(registers[0]), static_cast<unsigned>(registers[1]),
+          static_cast<unsigned>(registers[2]), static_cast<unsigned>(registers[3])};
+}
+
+unsigned GetXcr0() { return static_cast<unsigned>(_xgetbv(0)); }
+
+unsigned GetMaxLeaf() { return GetCpuid(0).eax; }
+#else
+CpuidRegisters GetCpuid(unsigned leaf) {
+  CpuidRegisters r;
+  __cpuid_count(leaf, 0, r.eax, r.ebx, r.ecx, r.edx);
+  return r;
+}
+
+unsigned GetXcr0() {
+  unsigned low = 0;
+  unsigned high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));  // no intrinsic without -mxsave
+  return low;
+}
+
+unsigned GetMaxLeaf() { return __get_cpuid_max(0, nullptr); }
+#endif
+
+}  // namespace
+
+bool HasAvx2() {
+  static const bool has = [] {
+    if (GetMaxLeaf() < 7) {
+      return false;
+    }
+    const CpuidRegisters leaf1 = GetCpuid(1);
+    if ((leaf1.ecx & kOsXsaveBit) == 0 || (leaf1.ecx & kAvxBit) == 0 ||
+        (GetXcr0() & kSseAndAvxState) != kSseAndAvxState) {
+      return false;
+    }
+    return (GetCpuid(7).ebx & kAvx2Bit) != 0;
+  }();
+  return has;
+}
+
+#endif
+
+}  // namespace zp5

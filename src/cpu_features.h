@@ -1,0 +1,44 @@
+// The processor paths this build may take: which vector instructions the
+// compiler targets, which it may choose at run time, and how to ask the
+// processor. Only compilers whose own macros say so get them; every other
+// build (and every build with ZP5_PORTABLE) takes the scalar paths.
+#ifndef ZP5_CPU_FEATURES_H
+#define ZP5_CPU_FEATURES_H
+
+// SSE2: part of every x86-64 processor, and of 32-bit builds that target it.
+#if !defined(ZP5_PORTABLE) && \
+    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#define ZP5_HAVE_SSE2 1
+#endif
+
+// AVX2, chosen at run time on x86-64: GCC and Clang compile single functions
+// for it through the target attribute; MSVC accepts its intrinsics anywhere.
+#if !defined(ZP5_PORTABLE) && \
+    ((defined(__x86_64__) && defined(__GNUC__)) || (defined(_M_X64) && defined(_MSC_VER)))
+#define ZP5_HAVE_AVX2 1
+#endif
+
+#if defined(__GNUC__)
+#define ZP5_TARGET_AVX2 __attribute__((target("avx2")))
+#define ZP5_ALWAYS_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define ZP5_TARGET_AVX2
+#define ZP5_ALWAYS_INLINE __forceinline
+#else
+#define ZP5_TARGET_AVX2
+#define ZP5_ALWAYS_INLINE inline
+#endif
+
+namespace zp5 {
+
+#ifdef ZP5_HAVE_AVX2
+/// True when the processor has AVX2 and the system saves its registers;
+/// asked once, on the first call.
+bool HasAvx2();
+#else
+constexpr bool HasAvx2() { return false; }
+#endif
+
+}  // namespace zp5
+
+#endif  // ZP5_CPU_FEATURES_H

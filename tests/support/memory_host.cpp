@@ -1,0 +1,95 @@
+// The memory host and the runs over it.
+#include "memory_host.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "console.h"
+#include "driver.h"
+
+namespace zp5 {
+
+namespace {
+
+bool SameMemoryName(std::string_view name, std::string_view other) {
+  while (name.substr(0, 2) == "./") {
+    name.remove_prefix(2);
+  }
+  return name == other;
+}
+
+}  // namespace
+
+bool MemoryHost::OpenInput(const char* /*name*/) {
+  readOffset_ = 0;
+  return files_.ini.has_value();
+}
+
+ReadResult MemoryHost::ReadInput(char* buffer, std::size_t size) {
+  const std::string& ini = *files_.ini;
+  if (files_.iniPiece != 0) {
+    size = std::min(size, files_.iniPiece);
+  }
+  const std::size_t got = ini.copy(buffer, size, std::min(readOffset_, ini.size()));
+  readOffset_ += got;
+  return {got == 0 ? ReadStatus::kEnd : ReadStatus::kData, got};
+}
+
+void MemoryHost::CloseInput() { readOffset_ = 0; }
+
+bool MemoryHost::CreateOutput(const std::string& name, const char* protectedName) {
+  if (files_.outOpenFails || SameMemoryName(name, protectedName)) {
+    return false;
+  }
+  files_.outName = name;
+  files_.out.clear();
+  return true;
+}
+
+bool MemoryHost::WriteOutput(const char* bytes, std::size_t size) {
+  if (files_.outWriteFails) {
+    return false;
+  }
+  files_.out.append(bytes, size);
+  return true;
+}
+
+bool MemoryHost::CloseOutput() { return true; }
+
+void MemoryHost::WriteToConsole(ConsoleStream stream, std::string_view text) {
+  (stream == ConsoleStream::kStdout ? files_.stdoutText : files_.stderrText).append(text);
+}
+
+bool MemoryHost::ConsoleUsesCp866() { return files_.cp866 ? *files_.cp866 : LocaleUsesCp866(); }
+
+int RunZP5InMemory(MemoryFiles& files) {
+  MemoryHost host(files);
+  return RunZP5(host);
+}
+
+MemoryRun RunInMemory(MemoryFiles files) {
+  MemoryRun run{0, std::move(files)};
+  run.status = RunZP5InMemory(run.files);
+  return run;
+}
+
+MemoryRun RunInMemory(std::string_view ini, std::size_t piece) {
+  MemoryFiles files;
+  files.ini.emplace(ini);
+  files.iniPiece = piece;
+  return RunInMemory(std::move(files));
+}
+
+std::string WithHostLineEnds(std::string_view lfText) {
+  std::string host;
+  for (const char c : lfText) {
+    if (c == '\n') {
+      host += kNewline;
+    } else {
+      host += c;
+    }
+  }
+  return host;
+}
+
+}  // namespace zp5
