@@ -52,7 +52,9 @@ unsigned GetXcr0() {
   return low;
 }
 
-unsigned GetMaxLeaf() { return __get_cpuid_max(0, nullptr); }
+unsigned GetMaxLeaf() {
+  return static_cast<unsigned>(__get_cpuid_max(0, nullptr));
+}  // int in clang
 #endif
 
 }  // namespace
