@@ -4,6 +4,8 @@
 //  - a byte that cannot continue a number, appended, changes nothing;
 //  - white space in front changes nothing;
 //  - "-x" reads as the exact negation of "+x";
+//  - read as it arrives, in pieces of any size, the text gives the same
+//    result through the bounded text the stream keeps;
 //  - where nothing is truncated and the exponent is ordinary, the value is
 //    the correctly rounded one that the C library's strtod gives.
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <string_view>
 
 #include "number_parse.h"
+#include "number_stream.h"
 
 namespace {
 
@@ -100,6 +103,19 @@ void CompareWithStrtod(std::string_view text, const Reading& reading) {
   Expect(reading.accepted && reading.bits == BitsOf(expected), "agrees with strtod", text);
 }
 
+// The text streamed in pieces of `piece` bytes, then read from what the
+// stream kept.
+Reading ReadStreamed(std::string_view text, std::size_t piece) {
+  static zp5::NumberStream number;
+  zp5::StartNumberStream(number);
+  for (std::size_t at = 0; at < text.size(); at += piece) {
+    zp5::PutNumberStream(number, text.substr(at, piece));
+  }
+  std::string kept;
+  zp5::GetNumberStreamText(number, kept);
+  return Read(kept);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -121,6 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Expect(
         plus.accepted == minus.accepted && (!plus.accepted || (plus.bits ^ kSignBit) == minus.bits),
         "\"-x\" is the negation of \"+x\"", text);
+  }
+
+  for (const std::size_t piece :
+       {std::size_t{1}, std::size_t{2}, std::size_t{7}, text.size() + 1}) {
+    const Reading streamed = ReadStreamed(text, piece);
+    Expect(streamed.accepted == reading.accepted && streamed.bits == reading.bits,
+           "read as it arrives, the same result", text);
   }
 
   CompareWithStrtod(text, reading);

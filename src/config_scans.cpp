@@ -1,9 +1,13 @@
 // The three scans over zp5.ini.
 #include "config_scans.h"
 
+#include <algorithm>
+#include <string>
+
 #include "console.h"
 #include "line_values.h"
 #include "number_parse.h"
+#include "number_stream.h"
 #include "number_text.h"
 #include "program_state.h"
 
@@ -31,17 +35,55 @@ bool OpenIniFile() {
   return false;
 }
 
-// Copies the value of a "CString=" line into the output, line break included.
-void PutOutCString(std::string_view line) { Out(line.substr(kCStringKey.size())); }
+// Copies the value of a "CString=" line into the output as it arrives, line
+// break included; `start` is the line's first part.
+void PutOutCString(std::string_view start, bool complete) {
+  Out(start.substr(kCStringKey.size()));
+  std::string_view part;
+  while (!complete && GetDosLinePart(IniFile, part, complete)) {
+    Out(part);
+  }
+}
 
-// Parses the value after `key` into `value`; false on the Overflow stop.
-bool GetRangeValue(std::string_view line, std::string_view key, double& value) {
-  tmpStr.assign(line.substr(key.size()));
+// Parses the value after `key` into `value` as it arrives; tmpStr keeps
+// what decides the number. False on a failed read (the value is left
+// alone) and on the Overflow stop.
+bool GetRangeValue(std::string_view start, bool complete, std::string_view key, double& value) {
+  static NumberStream number;
+  StartNumberStream(number);
+  PutNumberStream(number, start.substr(key.size()));
+  std::string_view part;
+  while (!complete && GetDosLinePart(IniFile, part, complete)) {
+    PutNumberStream(number, part);
+  }
+  if (IniFile.readFailed) {
+    return false;
+  }
+  GetNumberStreamText(number, tmpStr);
   if (GetNumberValue(tmpStr, value)) {
     return true;
   }
   FpuStatus = FpuStop::kOverflow;
   return false;
+}
+
+// Stores the value of an "OutFile=" line, without its line break, in
+// OutFileName. A name longer than the system takes is kept only in part,
+// one byte longer than that, so that the output guard refuses it.
+void GetOutFileValue(std::string_view start, bool complete) {
+  const auto append = [](std::string_view part) {
+    constexpr std::size_t kKept = kOutFileNameLimit + 1;  // with the line break, or one too many
+    OutFileName.append(part.substr(0, OutFileName.size() < kKept ? kKept - OutFileName.size() : 0));
+  };
+  OutFileName.clear();
+  append(start.substr(kOutFileKey.size()));
+  std::string_view part;
+  while (!complete && GetDosLinePart(IniFile, part, complete)) {
+    append(part);
+  }
+  if (!OutFileName.empty() && OutFileName.back() == '\n') {
+    OutFileName.pop_back();
+  }
 }
 
 void PutOutNumber(double x) {
@@ -53,8 +95,9 @@ void PutOutNumber(double x) {
 
 void PutCannotOpenIniMessage() {
   Host& host = *IniFile.host;
-  PutStdout(host, host.ConsoleUsesCp866() ? kCannotOpenCp866 : kCannotOpenUtf8);
-  PutStdout(host, IniFileName);
+  std::string message(host.ConsoleUsesCp866() ? kCannotOpenCp866 : kCannotOpenUtf8);
+  message += IniFileName;
+  PutStdout(host, message);
 }
 
 uint8_t GetOutFileName() {
@@ -62,16 +105,18 @@ uint8_t GetOutFileName() {
   if (!OpenIniFile()) {
     return Result;
   }
-  std::string_view line;
-  while (GetDosLine(IniFile, line)) {
-    if (StartsWith(line, kOutFileKey)) {
-      OutFileName.assign(line.substr(kOutFileKey.size()));
-      if (!OutFileName.empty() && OutFileName.back() == '\n') {
-        OutFileName.pop_back();
-      }
+  std::string_view start;
+  bool complete = false;
+  while (GetDosLineStart(IniFile, start, complete)) {
+    if (StartsWith(start, kOutFileKey)) {
+      GetOutFileValue(start, complete);
       Result = 1;
       break;
     }
+    SkipDosLine(IniFile, complete);
+  }
+  if (IniFile.readFailed) {
+    Result = 0;  // the name may be cut short: the run stops
   }
   CloseDosTextIn(IniFile);
   return Result;
@@ -82,39 +127,45 @@ uint8_t PutOutLeaderStrings() {
   if (!OpenIniFile()) {
     return Result;
   }
-  std::string_view line;
+  std::string_view start;
+  bool complete = false;
   for (;;) {
     PutOutCStringRun();
-    if (!GetDosLine(IniFile, line)) {
+    if (!GetDosLineStart(IniFile, start, complete)) {
       break;
     }
-    if (IsCStringLine(line)) {
-      PutOutCString(line);
-    }
-    if (StartsWith(line, kMaxKey) && !GetRangeValue(line, kMaxKey, maxZP5)) {
-      return Result;
-    }
-    if (StartsWith(line, kMinKey)) {
-      if (!GetRangeValue(line, kMinKey, minZP5)) {
+    if (IsCStringLine(start)) {
+      PutOutCString(start, complete);
+    } else if (StartsWith(start, kMaxKey)) {
+      if (!GetRangeValue(start, complete, kMaxKey, maxZP5)) {
+        return Result;
+      }
+    } else if (StartsWith(start, kMinKey)) {
+      if (!GetRangeValue(start, complete, kMinKey, minZP5)) {
         return Result;
       }
       PutOutHeaderComment();
       Result = 1;
       break;
+    } else {
+      SkipDosLine(IniFile, complete);
     }
   }
   return Result;
 }
 
 void PutOutLastStrings() {
-  std::string_view line;
+  std::string_view start;
+  bool complete = false;
   for (;;) {
     PutOutCStringRun();
-    if (!GetDosLine(IniFile, line)) {
+    if (!GetDosLineStart(IniFile, start, complete)) {
       break;
     }
-    if (IsCStringLine(line)) {
-      PutOutCString(line);
+    if (IsCStringLine(start)) {
+      PutOutCString(start, complete);
+    } else {
+      SkipDosLine(IniFile, complete);
     }
   }
   CloseDosTextIn(IniFile);

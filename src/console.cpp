@@ -19,8 +19,9 @@ void PutStderr(Host& host, std::string_view text) {
 }
 
 void PutStderrLine(Host& host, std::string_view text) {
-  PutStderr(host, text);
-  PutStderr(host, kNewline);
+  std::string line(text);
+  line += kNewline;
+  PutStderr(host, line);
 }
 
 bool LocaleUsesCp866() {

@@ -20,16 +20,20 @@ inline constexpr std::string_view kCannotOpenCp866 =
 /// The driver's messages, each written with the host's line end after it.
 inline constexpr std::string_view kCannotOpenOutput = "Cannot open output file.";
 inline constexpr std::string_view kCannotWriteOutput = "Cannot write output file.";
+inline constexpr std::string_view kCannotReadIni = "Cannot read zp5.ini.";
 inline constexpr std::string_view kCheckParameters = "Check papametrs K and maxAmpl.";
 inline constexpr std::string_view kFloatingPointError = "Floating point error: ";
 /// The floating-point stop's last line ends in CR LF on every host: the
 /// runtime this message comes from wrote it so, and scripts match it whole.
 inline constexpr std::string_view kAbnormalTermination = "Abnormal program termination\r\n";
 
-/// Writes to standard output or standard error as the bytes stand.
+/// Writes to standard output or standard error as the bytes stand, each
+/// text in one write, so that a message is never torn apart by another
+/// process's output. A console that cannot be written to changes nothing
+/// else: there is no place left to report it on, and the status still tells.
 void PutStdout(Host& host, std::string_view text);
 void PutStderr(Host& host, std::string_view text);
-/// Standard error, with the host's line end after the text.
+/// Standard error, with the host's line end after the text, in one write.
 void PutStderrLine(Host& host, std::string_view text);
 
 /// True when the locale's character set (LC_ALL, LC_CTYPE, LANG, the first

@@ -1,14 +1,27 @@
 // The configuration's chunks and lines, with CR dropped and Ctrl-Z ending it.
 #include "dos_text_in.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zp5 {
 
 namespace {
 
-const char* FindByte(const char* first, const char* last, char byte) {
-  return static_cast<const char*>(std::memchr(first, byte, static_cast<std::size_t>(last - first)));
+const char* FindByteOrEnd(const char* first, const char* last, char byte) {
+  const void* found = std::memchr(first, byte, static_cast<std::size_t>(last - first));
+  return found != nullptr ? static_cast<const char*>(found) : last;
+}
+
+// Reads the next chunk, trying again after an interruption. A failed read
+// is not the end of the file: it is kept in readFailed, and the run stops.
+ReadResult ReadChunk(DosTextIn& in) {
+  for (;;) {
+    const ReadResult read = in.host->ReadInput(in.chunk, kStreamBufferSize);
+    if (read.status != ReadStatus::kInterrupted) {
+      return read;
+    }
+  }
 }
 
 // Makes the next part of the file current. False at the end of the data.
@@ -17,31 +30,55 @@ bool Refill(DosTextIn& in) {
     in.ended = true;
     return false;
   }
-  const ReadResult read = in.host->ReadInput(in.chunk, kStreamBufferSize);
+  const ReadResult read = ReadChunk(in);
   if (read.status != ReadStatus::kData) {
-    in.ended = true;  // end of file, or a read error: both end the scan
+    in.ended = true;
+    in.readFailed = read.status == ReadStatus::kFailed;
     return false;
   }
   in.next = in.chunk;
   in.end = in.chunk + read.size;
   // A Ctrl-Z ends the file: the data stops in front of it, and no later
   // read is made.
-  const char* const ctrlZ = FindByte(in.next, in.end, kCtrlZ);
-  if (ctrlZ != nullptr) {
+  const char* const ctrlZ = FindByteOrEnd(in.next, in.end, kCtrlZ);
+  if (ctrlZ != in.end) {
     in.end = ctrlZ;
     in.endsAtCtrlZ = true;
   }
   in.kind = MarkNewlines(in.chunk, static_cast<std::size_t>(in.end - in.chunk), in.newlines);
+  in.nextCr = in.kind == ChunkKind::kPlain ? in.end : FindByteOrEnd(in.next, in.end, '\r');
+  in.nextLf = FindByteOrEnd(in.next, in.end, '\n');
   return true;
 }
 
-// Appends [first, last) to `line` without its CR bytes.
-void AppendWithoutCr(std::string& line, const char* first, const char* last) {
-  while (first != last) {
-    const char* cr = FindByte(first, last, '\r');
-    const char* stop = cr != nullptr ? cr : last;
-    line.append(first, stop);
-    first = cr != nullptr ? cr + 1 : last;
+// The next bytes of the current line that hold no CR: up to and including
+// its LF, or up to a CR or the end of the chunk. The CR bytes in between are
+// dropped here. False at the end of the data.
+bool GetSegment(DosTextIn& in, std::string_view& segment, bool& endsLine) {
+  for (;;) {
+    while (in.next == in.end) {  // a chunk may hold no data: a Ctrl-Z at its start
+      if (!Refill(in)) {
+        return false;
+      }
+    }
+    if (in.nextCr < in.next) {
+      in.nextCr = FindByteOrEnd(in.next, in.end, '\r');
+    }
+    if (in.nextCr == in.next) {
+      ++in.next;  // DOS text mode drops every CR
+      continue;
+    }
+    if (in.nextLf < in.next) {
+      in.nextLf = FindByteOrEnd(in.next, in.end, '\n');
+    }
+    const char* stop = in.nextCr;
+    endsLine = in.nextLf < stop;
+    if (endsLine) {
+      stop = in.nextLf + 1;
+    }
+    segment = std::string_view(in.next, static_cast<std::size_t>(stop - in.next));
+    in.next = stop;
+    return true;
   }
 }
 
@@ -49,44 +86,61 @@ void AppendWithoutCr(std::string& line, const char* first, const char* last) {
 
 bool OpenDosTextIn(DosTextIn& in, const char* name) {
   CloseDosTextIn(in);
+  in.readFailed = false;
   if (!in.host->OpenInput(name)) {
     return false;
   }
   in.isOpen = true;
   in.ended = false;
   in.endsAtCtrlZ = false;
-  in.next = in.end = in.chunk;
+  in.next = in.end = in.nextCr = in.nextLf = in.chunk;
   return true;
 }
 
-// Lines are read whole, however long: the text past a 127th byte is part of
-// its line, never taken for a line of its own that could start with a key.
-bool GetDosLine(DosTextIn& in, std::string_view& line) {
-  in.line.clear();
-  bool pieced = false;  // the line is being put together in in.line
-  for (;;) {
-    if (in.next == in.end && !Refill(in)) {
-      line = in.line;
-      return pieced && !in.line.empty();
+// A line of any length is one line, read in parts: the text past a 127th
+// byte is never taken for a line of its own that could start with a key.
+bool GetDosLineStart(DosTextIn& in, std::string_view& part, bool& complete) {
+  std::string_view segment;
+  if (!GetSegment(in, segment, complete)) {
+    return false;
+  }
+  if (complete || segment.size() >= kLineStartSize) {
+    part = segment;  // the common case: straight from the chunk
+    return true;
+  }
+  // The line's start goes on past a CR or into the next chunk.
+  std::size_t held = segment.size();
+  std::memcpy(in.lineStart, segment.data(), held);
+  while (!complete && held < kLineStartSize) {
+    if (!GetSegment(in, segment, complete)) {
+      complete = true;  // the file ends inside the line's start
+      break;
     }
-    const char* newline = FindByte(in.next, in.end, '\n');
-    const char* stop = newline != nullptr ? newline + 1 : in.end;
-    if (in.kind == ChunkKind::kPlain) {
-      if (newline != nullptr && !pieced) {
-        line = std::string_view(in.next, static_cast<std::size_t>(stop - in.next));
-        in.next = stop;
-        return true;
-      }
-      in.line.append(in.next, stop);
-    } else {
-      AppendWithoutCr(in.line, in.next, stop);
+    const std::size_t taken = std::min(segment.size(), kLineStartSize - held);
+    std::memcpy(in.lineStart + held, segment.data(), taken);
+    held += taken;
+    if (taken < segment.size()) {
+      in.next -= segment.size() - taken;  // the rest stays for GetDosLinePart
+      complete = false;
     }
-    pieced = true;
-    in.next = stop;
-    if (newline != nullptr) {
-      line = in.line;
-      return true;
-    }
+  }
+  part = std::string_view(in.lineStart, held);
+  return true;
+}
+
+bool GetDosLinePart(DosTextIn& in, std::string_view& part, bool& complete) {
+  if (!GetSegment(in, part, complete)) {
+    part = {};
+    complete = true;
+    return false;
+  }
+  return true;
+}
+
+void SkipDosLine(DosTextIn& in, bool complete) {
+  std::string_view part;
+  while (!complete && GetDosLinePart(in, part, complete)) {
+    // each part is dropped as it arrives
   }
 }
 
@@ -97,9 +151,8 @@ void CloseDosTextIn(DosTextIn& in) {
   in.isOpen = false;
   in.ended = true;
   in.endsAtCtrlZ = false;
-  in.next = in.end = nullptr;
+  in.next = in.end = in.nextCr = in.nextLf = nullptr;
   in.kind = ChunkKind::kOther;
-  in.line.clear();
 }
 
 }  // namespace zp5

@@ -1,12 +1,12 @@
 // DOS text input: the configuration read in chunks through the host, with
 // the two rules of DOS text mode applied here and nowhere else: every CR
-// byte is dropped, and a Ctrl-Z ends the file where it stands.
+// byte is dropped, and a Ctrl-Z ends the file where it stands. Lines of any
+// length are handed out in parts, so that a line is never held whole.
 #ifndef ZP5_DOS_TEXT_IN_H
 #define ZP5_DOS_TEXT_IN_H
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "dos_text.h"
@@ -15,16 +15,23 @@
 
 namespace zp5 {
 
+/// A line's first part holds at least this many of its bytes (or all of
+/// them when the line is shorter): room for the longest key.
+inline constexpr std::size_t kLineStartSize = 8;
+
 /// The read side of a DOS text stream. `host` is set before the first open.
 struct DosTextIn {
   Host* host = nullptr;
   bool isOpen = false;
-  bool ended = false;          ///< end of data, a Ctrl-Z or a failed read: every later read fails
-  bool endsAtCtrlZ = false;    ///< the chunk's data stops at a Ctrl-Z: no read after it
-  const char* next = nullptr;  ///< unread part of the current chunk
-  const char* end = nullptr;   ///< end of the chunk's data
+  bool ended = false;            ///< end of data, a Ctrl-Z or a failed read: every later read fails
+  bool endsAtCtrlZ = false;      ///< the chunk's data stops at a Ctrl-Z: no read after it
+  bool readFailed = false;       ///< a read failed since the last open (kept after the close)
+  const char* next = nullptr;    ///< unread part of the current chunk
+  const char* end = nullptr;     ///< end of the chunk's data
+  const char* nextCr = nullptr;  ///< the first CR at or after next, or end
+  const char* nextLf = nullptr;  ///< the first LF at or after next, or end
   ChunkKind kind = ChunkKind::kOther;  ///< what the chunk's data holds besides lines
-  std::string line;                    ///< a line put together from pieces
+  char lineStart[kLineStartSize];      ///< a line's first part, put together across chunks
   char chunk[kStreamBufferSize + kBlockSlack];
   uint64_t newlines[kStreamBufferSize / 64];  ///< the chunk's LF marks (MarkNewlines)
 };
@@ -34,14 +41,24 @@ struct DosTextIn {
 /// be written fails. Nothing is ever written to it. Returns false on failure.
 bool OpenDosTextIn(DosTextIn& in, const char* name);
 
-/// Reads the next line: its bytes up to and including the line break (absent
-/// on a last line without one), with every CR dropped. A Ctrl-Z ends the file
-/// where it stands. `line` stays valid until the next read or the close.
-/// Returns false at the end of the file (or after a read error).
-/// "ab\r\ncd" -> "ab\n", "cd", end; "ab\x1a\n" -> "ab", end.
-bool GetDosLine(DosTextIn& in, std::string_view& line);
+/// Reads the first part of the next line: at least its first kLineStartSize
+/// bytes, or the whole line when it is shorter, every CR dropped. `complete`
+/// tells whether the line ends with this part (with its LF, or at the end of
+/// the file); if not, GetDosLinePart gives the rest. A Ctrl-Z ends the file
+/// where it stands. `part` stays valid until the next read or the close.
+/// Returns false at the end of the file, or when a read fails (readFailed).
+/// "ab\r\ncd" -> "ab\n" complete, "cd" complete, end; "ab\x1a\n" -> "ab", end.
+bool GetDosLineStart(DosTextIn& in, std::string_view& part, bool& complete);
 
-/// Closes the stream; harmless when it is not open.
+/// Reads the next part of the line GetDosLineStart began (call it only while
+/// `complete` is false). Returns false, with `complete` set, when the file
+/// ends first.
+bool GetDosLinePart(DosTextIn& in, std::string_view& part, bool& complete);
+
+/// Reads past the rest of the current line (nothing when `complete`).
+void SkipDosLine(DosTextIn& in, bool complete);
+
+/// Closes the stream; harmless when it is not open. readFailed stays.
 void CloseDosTextIn(DosTextIn& in);
 
 }  // namespace zp5

@@ -16,10 +16,15 @@ void WriteOut(DosTextOut& out, const char* bytes, std::size_t size) {
   }
 }
 
+// Texts this large go out in a write of their own rather than through the
+// buffer: a long line arrives in parts of a whole chunk, and copying those
+// once more would cost a tenth of the run.
+constexpr std::size_t kDirectWriteSize = kStreamBufferSize / 4;
+
 void PutBytes(DosTextOut& out, const char* bytes, std::size_t size) {
-  if (size > kStreamBufferSize - out.used) {
+  if (size > kStreamBufferSize - out.used || size >= kDirectWriteSize) {
     FlushDosTextOut(out);
-    if (size >= kStreamBufferSize) {
+    if (size >= kDirectWriteSize) {
       WriteOut(out, bytes, size);
       return;
     }
@@ -37,6 +42,11 @@ bool CreateDosTextOut(DosTextOut& out, const std::string& name, const char* prot
   // A NUL byte would end the name the system sees early: another file than
   // the one the configuration names would be written.
   if (name.empty() || name.find('\0') != std::string::npos) {
+    return false;
+  }
+  // A name the system would refuse as too long is refused here: the scan
+  // keeps only its first kOutFileNameLimit + 1 bytes.
+  if (name.size() > kOutFileNameLimit) {
     return false;
   }
   // The guard: an output that is zp5.ini itself would truncate the very

@@ -4,6 +4,7 @@
 #ifndef ZP5_DOS_TEXT_OUT_H
 #define ZP5_DOS_TEXT_OUT_H
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -13,6 +14,16 @@
 #include "host.h"
 
 namespace zp5 {
+
+/// The longest output name the system takes: Windows' limit for a path, or
+/// PATH_MAX less its terminating NUL.
+#ifdef _WIN32
+inline constexpr std::size_t kOutFileNameLimit = 32767;
+#elif defined(PATH_MAX)
+inline constexpr std::size_t kOutFileNameLimit = PATH_MAX - 1;
+#else
+inline constexpr std::size_t kOutFileNameLimit = 4095;
+#endif
 
 /// The write side: a buffered output stream that remembers any failure.
 /// `host` is set before the first create.
@@ -25,8 +36,8 @@ struct DosTextOut {
 };
 
 /// Creates (or truncates) `name` through out.host for writing. Refuses,
-/// before anything is truncated, a name that is empty, holds a NUL byte,
-/// cannot be opened, or names the same file as `protectedName` (the
+/// before anything is truncated, a name that is empty, holds a NUL byte, is
+/// longer than kOutFileNameLimit, cannot be opened, or names the same file as `protectedName` (the
 /// configuration: also through "./", a symbolic or a hard link). Returns
 /// false on refusal.
 bool CreateDosTextOut(DosTextOut& out, const std::string& name, const char* protectedName);

@@ -6,12 +6,16 @@
 
 #include "config_scans.h"
 #include "console.h"
+#include "dos_text.h"
 #include "program_state.h"
 #include "table_rows.h"
 
 namespace zp5 {
 
 namespace {
+
+// Each stop closes both files before its message: the output keeps what was
+// written, whatever becomes of the message.
 
 // A floating-point stop: what was written so far stays in the output.
 int StopOnFloatingPointError(Host& host) {
@@ -20,9 +24,19 @@ int StopOnFloatingPointError(Host& host) {
   std::string message(kFloatingPointError);
   message += GetFpuStopName(FpuStatus);
   message += '.';
-  PutStderrLine(host, message);
-  PutStderr(host, kAbnormalTermination);
+  message += kNewline;
+  message += kAbnormalTermination;
+  PutStderr(host, message);
   return kStatusBadRange;
+}
+
+// A failed read of zp5.ini: the rest of the configuration is unknown, so the
+// run stops rather than take the failure for the end of the file.
+int StopOnReadError(Host& host, int status) {
+  CloseDosTextIn(IniFile);
+  CloseDosTextOut(fo);
+  PutStderrLine(host, kCannotReadIni);
+  return status;
 }
 
 int StopOnWriteError(Host& host) {
@@ -38,7 +52,7 @@ int RunZP5(Host& host) {
   ResetProgramState(host);
 
   if (GetOutFileName() == 0) {
-    return kStatusNoOutFile;
+    return IniFile.readFailed ? StopOnReadError(host, kStatusNoOutFile) : kStatusNoOutFile;
   }
 
   if (!CreateDosTextOut(fo, OutFileName, IniFileName)) {
@@ -47,12 +61,15 @@ int RunZP5(Host& host) {
   }
 
   if (PutOutLeaderStrings() == 0) {
+    if (IniFile.readFailed) {
+      return StopOnReadError(host, kStatusBadRange);
+    }
     if (FpuStatus != FpuStop::kNone) {
       return StopOnFloatingPointError(host);
     }
-    PutStderrLine(host, kCheckParameters);
     CloseDosTextIn(IniFile);
     CloseDosTextOut(fo);  // the leader lines copied so far stay in the file
+    PutStderrLine(host, kCheckParameters);
     return kStatusBadRange;
   }
 
@@ -61,6 +78,9 @@ int RunZP5(Host& host) {
   }
 
   PutOutLastStrings();
+  if (IniFile.readFailed) {
+    return StopOnReadError(host, kStatusBadRange);
+  }
 
   // A failed write or close is reported: the file is incomplete, and status
   // 0 would let a build take it for the whole table.

@@ -9,9 +9,10 @@ namespace zp5 {
 /// Exit statuses.
 enum ExitStatus : int {
   kStatusDone = 0,          ///< the output file was written completely
-  kStatusNoOutFile = 1,     ///< zp5.ini cannot be opened or names no output file
+  kStatusNoOutFile = 1,     ///< zp5.ini cannot be opened or read, or names no output file
   kStatusOutFileFails = 2,  ///< the output cannot be opened or written
-  kStatusBadRange = 3,      ///< no "minZP5=" line, or a floating-point stop
+  kStatusBadRange = 3,      ///< no "minZP5=" line, a floating-point stop, or a failed read
+                            ///< of zp5.ini after the output was created
 };
 
 /// Makes one whole run on `host` (the current directory's zp5.ini, the

@@ -99,7 +99,7 @@ std::size_t CopyKeyedValuesOnThisProcessor(const char* chunk, const uint64_t* ne
 /// first line the test refuses, and wherever a line cannot be handled in
 /// bulk (it goes on in the next chunk, or the chunk holds a CR that does not
 /// end a line, or the host's line end is CR LF): the caller reads that one
-/// with GetDosLine, and the next run starts after it.
+/// with GetDosLineStart, and the next run starts after it.
 /// "CString=a\nCString=b\nmaxZP5=1\n" with a test for "CString=" -> "a\nb\n",
 /// in front of "maxZP5=1".
 template <class KeyTest>

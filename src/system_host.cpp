@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace zp5 {
@@ -122,8 +124,26 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
+// Readies the process before anything is opened.
+void PrepareProcess() {
+  // A standard descriptor zp5 was started without would be taken by the
+  // first file opened: the output would become the console, and a message
+  // would land in it. /dev/null takes its place first.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      (void)::open("/dev/null", O_RDWR);  // takes the lowest free descriptor: this one
+    }
+  }
+  // A write to a pipe without a reader, or past the file-size limit, is then
+  // a failed write that the run reports, not the end of the process.
+  (void)std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);
+}
+
 class SystemHost final : public Host {
  public:
+  SystemHost() { PrepareProcess(); }
+
   bool OpenInput(const char* name) override {
     CloseInput();
     input_ = ::open(name, O_RDWR | O_CLOEXEC);

@@ -6,7 +6,9 @@
 
 namespace zp5 {
 
-/// The one host of the process.
+/// The one host of the process. Its first call readies the process: on
+/// POSIX, a closed standard descriptor (0, 1 or 2) is opened on /dev/null,
+/// and SIGPIPE and SIGXFSZ are ignored, so that failed writes are reported.
 Host& GetSystemHost();
 
 }  // namespace zp5

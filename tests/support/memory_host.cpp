@@ -27,8 +27,19 @@ bool MemoryHost::OpenInput(const char* /*name*/) {
 
 ReadResult MemoryHost::ReadInput(char* buffer, std::size_t size) {
   const std::string& ini = *files_.ini;
+  if (files_.readsInterrupted && !interrupted_) {
+    interrupted_ = true;
+    return {ReadStatus::kInterrupted, 0};
+  }
+  interrupted_ = false;
   if (files_.iniPiece != 0) {
     size = std::min(size, files_.iniPiece);
+  }
+  if (files_.readFailsAt) {
+    if (readOffset_ >= *files_.readFailsAt) {
+      return {ReadStatus::kFailed, 0};
+    }
+    size = std::min(size, *files_.readFailsAt - readOffset_);
   }
   const std::size_t got = ini.copy(buffer, size, std::min(readOffset_, ini.size()));
   readOffset_ += got;
@@ -43,6 +54,7 @@ bool MemoryHost::CreateOutput(const std::string& name, const char* protectedName
   }
   files_.outName = name;
   files_.out.clear();
+  outOpen_ = true;
   return true;
 }
 
@@ -54,10 +66,15 @@ bool MemoryHost::WriteOutput(const char* bytes, std::size_t size) {
   return true;
 }
 
-bool MemoryHost::CloseOutput() { return true; }
+bool MemoryHost::CloseOutput() {
+  outOpen_ = false;
+  return true;
+}
 
 void MemoryHost::WriteToConsole(ConsoleStream stream, std::string_view text) {
   (stream == ConsoleStream::kStdout ? files_.stdoutText : files_.stderrText).append(text);
+  ++files_.consoleWrites;
+  files_.consoleWhileOutOpen = files_.consoleWhileOutOpen || outOpen_;
 }
 
 bool MemoryHost::ConsoleUsesCp866() { return files_.cp866 ? *files_.cp866 : LocaleUsesCp866(); }

@@ -16,16 +16,21 @@ namespace zp5 {
 
 /// The files and the console of one run, before and after it.
 struct MemoryFiles {
-  std::optional<std::string> ini;      ///< bytes of the configuration; nullopt: no such file
-  std::size_t iniPiece = 0;            ///< nonzero: each read gives at most this many bytes,
-                                       ///< as a pipe may
-  bool outOpenFails = false;           ///< the output file cannot be created
-  bool outWriteFails = false;          ///< every write to the output fails
-  std::optional<bool> cp866;           ///< the console's character set; nullopt: the locale's
+  std::optional<std::string> ini;          ///< bytes of the configuration; nullopt: no such file
+  std::size_t iniPiece = 0;                ///< nonzero: each read gives at most this many bytes,
+                                           ///< as a pipe may
+  std::optional<std::size_t> readFailsAt;  ///< reads give the bytes before this offset,
+                                           ///< and the read at it fails
+  bool readsInterrupted = false;  ///< each read is interrupted by a signal once before it reads
+  bool outOpenFails = false;      ///< the output file cannot be created
+  bool outWriteFails = false;     ///< every write to the output fails
+  std::optional<bool> cp866;      ///< the console's character set; nullopt: the locale's
   std::optional<std::string> outName;  ///< name the output was created under
   std::string out;                     ///< bytes written to the output
   std::string stdoutText;
   std::string stderrText;
+  int consoleWrites = 0;             ///< writes to standard output and standard error
+  bool consoleWhileOutOpen = false;  ///< a console write came while the output was open
 };
 
 /// A host over `files`: the configuration is files.ini under whatever name
@@ -47,6 +52,8 @@ class MemoryHost final : public Host {
  private:
   MemoryFiles& files_;
   std::size_t readOffset_ = 0;
+  bool interrupted_ = false;  ///< the read about to be made was interrupted already
+  bool outOpen_ = false;
 };
 
 /// One whole run over `files`; returns the exit status.

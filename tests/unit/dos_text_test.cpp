@@ -3,8 +3,10 @@
 // end.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos_text_in.h"
 #include "dos_text_out.h"
@@ -20,6 +22,113 @@ using namespace std::string_literals;
 // Read a byte at a time, no line is ever complete inside a chunk: the bulk
 // copy never runs, and every line is read on its own.
 constexpr std::size_t kLineByLine = 1;
+
+// The reader's streams are too large for the stack.
+DosTextIn gIn;
+DosTextOut gOut;
+
+// The next whole line of `in`, put together from its parts; nullopt at the
+// end. Checks that the first part holds the room for a key.
+std::optional<std::string> ReadLine(DosTextIn& in) {
+  std::string_view part;
+  bool complete = false;
+  if (!GetDosLineStart(in, part, complete)) {
+    return std::nullopt;
+  }
+  std::string line(part);
+  EXPECT_TRUE(complete || part.size() >= kLineStartSize) << "a first part of " << part.size();
+  while (!complete && GetDosLinePart(in, part, complete)) {
+    line += part;
+  }
+  return line;
+}
+
+// Every line of `files`' configuration, read through the memory host.
+std::vector<std::string> ReadLines(MemoryFiles& files) {
+  MemoryHost host(files);
+  gIn.host = &host;
+  std::vector<std::string> lines;
+  EXPECT_TRUE(OpenDosTextIn(gIn, "zp5.ini"));
+  while (const std::optional<std::string> line = ReadLine(gIn)) {
+    lines.push_back(*line);
+  }
+  CloseDosTextIn(gIn);
+  return lines;
+}
+
+// The lines as DOS text mode gives them: cut at the first Ctrl-Z, every CR
+// dropped, each line up to and including its LF.
+std::vector<std::string> ModelLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines(1);
+  for (const char c : bytes) {
+    if (c == '\r') {
+      continue;
+    }
+    lines.back() += c;
+    if (c == '\n') {
+      lines.emplace_back();
+    }
+  }
+  if (lines.back().empty()) {
+    lines.pop_back();
+  }
+  return lines;
+}
+
+TEST(DosText, LinesAreTheSameWhereverTheChunksEnd) {
+  const std::string longLine = std::string(kStreamBufferSize + 100, 'L') + "\n";
+  const std::string cases[] = {
+      "",
+      "one line without LF",
+      "ab\r\ncd",
+      "a\nbb\nccc\n\n\nCString=value\n",
+      "CR\r\r\r\nlone\rCR\rin the middle\n\r\r",
+      "CStr\ring=CR inside a key\r\n\rmaxZP5=1\n",
+      "before\nCtrl-Z\x1a\nunread line\n",
+      "\x1a",
+      "CString=" + longLine + "short\n" + longLine,
+      std::string(kStreamBufferSize - 1, 'x') + "\r\nCR LF across the chunk border\r\n",
+  };
+  for (const std::string& ini : cases) {
+    const std::vector<std::string> expected = ModelLines(ini);
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{8},
+          std::size_t{9}, std::size_t{64}, kStreamBufferSize}) {
+      MemoryFiles files;
+      files.ini = ini;
+      files.iniPiece = piece;
+      EXPECT_EQ(ReadLines(files), expected) << "pieces of " << piece << ", zp5.ini of "
+                                            << ini.size() << " bytes: " << ini.substr(0, 60);
+    }
+  }
+}
+
+TEST(DosText, AnInterruptedReadIsMadeAgain) {
+  MemoryFiles files;
+  files.ini = "a\nCString=b\r\nc\x1a";
+  files.iniPiece = 3;
+  files.readsInterrupted = true;
+  EXPECT_EQ(ReadLines(files), (std::vector<std::string>{"a\n", "CString=b\n", "c"}));
+}
+
+TEST(DosText, AFailedReadEndsTheLinesAndIsKept) {
+  MemoryFiles files;
+  files.ini = "first\nsecond line\nthird\n";
+  files.readFailsAt = 9;  // inside "second line"
+  MemoryHost host(files);
+  gIn.host = &host;
+  ASSERT_TRUE(OpenDosTextIn(gIn, "zp5.ini"));
+  EXPECT_EQ(ReadLine(gIn), "first\n");
+  EXPECT_EQ(ReadLine(gIn), "sec");  // the bytes read before the failure
+  EXPECT_EQ(ReadLine(gIn), std::nullopt);
+  CloseDosTextIn(gIn);
+  EXPECT_TRUE(gIn.readFailed);
+  files.readFailsAt.reset();
+  ASSERT_TRUE(OpenDosTextIn(gIn, "zp5.ini"));  // a new open starts afresh
+  EXPECT_FALSE(gIn.readFailed);
+  CloseDosTextIn(gIn);
+}
 
 std::string Repeat(std::string_view text, std::size_t times) {
   std::string result;
@@ -84,26 +193,21 @@ TEST(DosText, BulkCopyStopsInFrontOfTheFirstOtherLine) {
   if (kNewline.size() != 1) {
     GTEST_SKIP() << "the bulk copy serves hosts whose line end is LF";
   }
-  static DosTextIn in;  // a chunk is too large for the stack
-  static DosTextOut out;
   MemoryFiles files;
   files.ini = "first\nCString=a\nCString=bb\nmaxZP5=1\nCString=c\n";
   MemoryHost host(files);
-  in.host = &host;
-  out.host = &host;
+  gIn.host = &host;
+  gOut.host = &host;
   const auto isCString = [](std::string_view line) { return line.starts_with("CString="); };
-  ASSERT_TRUE(OpenDosTextIn(in, "zp5.ini"));
-  ASSERT_TRUE(CreateDosTextOut(out, "t.c", "zp5.ini"));
-  std::string_view line;
-  ASSERT_TRUE(GetDosLine(in, line));  // reads the chunk
-  EXPECT_EQ(line, "first\n");
-  PutDosLineValues(in, 8, isCString, out);
-  ASSERT_TRUE(GetDosLine(in, line));
-  EXPECT_EQ(line, "maxZP5=1\n");
-  PutDosLineValues(in, 8, isCString, out);
-  EXPECT_FALSE(GetDosLine(in, line));
-  EXPECT_TRUE(CloseDosTextOut(out));
-  CloseDosTextIn(in);
+  ASSERT_TRUE(OpenDosTextIn(gIn, "zp5.ini"));
+  ASSERT_TRUE(CreateDosTextOut(gOut, "t.c", "zp5.ini"));
+  EXPECT_EQ(ReadLine(gIn), "first\n");  // reads the chunk
+  PutDosLineValues(gIn, 8, isCString, gOut);
+  EXPECT_EQ(ReadLine(gIn), "maxZP5=1\n");
+  PutDosLineValues(gIn, 8, isCString, gOut);
+  EXPECT_EQ(ReadLine(gIn), std::nullopt);
+  EXPECT_TRUE(CloseDosTextOut(gOut));
+  CloseDosTextIn(gIn);
   EXPECT_EQ(files.out, std::string("a") + std::string(kNewline) + "bb" + std::string(kNewline) +
                            "c" + std::string(kNewline));
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "dos_text.h"
+#include "dos_text_out.h"
 #include "memory_host.h"
 
 namespace zp5 {
@@ -54,6 +56,104 @@ TEST(Run, ADomainStopKeepsTheRowsBeforeIt) {
                              "   1,\t/* 9.223372037e+18\t*/\n"));
 }
 
+std::string Line(std::string_view message) { return std::string(message) + std::string(kNewline); }
+
+// A read that fails is no end of the file: the run stops with its message,
+// and the output keeps exactly what was copied before the failure.
+TEST(Run, AFailedReadOfTheConfigurationStopsTheRun) {
+  const std::string ini = "OutFile=t.c\nCString=lead\nmaxZP5=256\nminZP5=0\nCString=trail\n";
+  const std::string whole = RunInMemory(ini).files.out;
+  const std::string lostTrail = WithHostLineEnds("ail\n");
+  ASSERT_TRUE(whole.ends_with(lostTrail));
+  struct Case {
+    const char* where;
+    std::size_t failAt;
+    int status;
+    std::optional<std::string> out;  // nullopt: no output file
+  };
+  const Case cases[] = {
+      {"first scan", 3, 1, std::nullopt},
+      {"inside a leader line", ini.find("CString=lead") + 10, 3, WithHostLineEnds("le")},
+      {"inside the minZP5= line", ini.find("minZP5=") + 7, 3, WithHostLineEnds("lead\n")},
+      {"inside a trailer line", ini.find("CString=trail") + 10, 3,
+       whole.substr(0, whole.size() - lostTrail.size())},
+      {"at the end of the file", ini.size(), 3, whole},
+  };
+  for (const std::size_t piece : {std::size_t{0}, std::size_t{4}}) {
+    for (const Case& c : cases) {
+      MemoryFiles files = WithIni(ini);
+      files.iniPiece = piece;
+      files.readFailsAt = c.failAt;
+      const MemoryRun run = RunInMemory(files);
+      EXPECT_EQ(run.status, c.status) << c.where << ", pieces of " << piece;
+      EXPECT_EQ(run.files.stdoutText, "") << c.where;
+      EXPECT_EQ(run.files.stderrText, Line("Cannot read zp5.ini.")) << c.where;
+      EXPECT_EQ(run.files.consoleWrites, 1) << c.where;
+      EXPECT_FALSE(run.files.consoleWhileOutOpen) << c.where;
+      EXPECT_EQ(run.files.outName.has_value(), c.out.has_value()) << c.where;
+      EXPECT_EQ(run.files.out, c.out.value_or("")) << c.where << ", pieces of " << piece;
+    }
+  }
+}
+
+TEST(Run, AnInterruptedReadIsMadeAgain) {
+  MemoryFiles files = WithIni(kTypical);
+  files.iniPiece = 5;
+  files.readsInterrupted = true;
+  const MemoryRun run = RunInMemory(files);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.files.out, RunInMemory(kTypical).files.out);
+}
+
+// Every stop closes the output before its message, and writes the message
+// in one piece.
+TEST(Run, EachMessageComesAfterTheOutputIsClosedInOneWrite) {
+  struct Case {
+    const char* what;
+    std::string ini;
+    bool writeFails;
+  };
+  const Case cases[] = {
+      {"no minZP5= line", "OutFile=t.c\nCString=lead\n", false},
+      {"an Overflow stop", "OutFile=t.c\nCString=lead\nmaxZP5=2e4932\nminZP5=0\n", false},
+      {"a Domain stop", "OutFile=t.c\nmaxZP5=1e300\nminZP5=-1e300\n", false},
+      {"a write failure", kTypical, true},
+  };
+  for (const Case& c : cases) {
+    MemoryFiles files = WithIni(c.ini);
+    files.outWriteFails = c.writeFails;
+    const MemoryRun run = RunInMemory(files);
+    EXPECT_NE(run.status, 0) << c.what;
+    EXPECT_FALSE(run.files.stderrText.empty()) << c.what;
+    EXPECT_EQ(run.files.consoleWrites, 1) << c.what;
+    EXPECT_FALSE(run.files.consoleWhileOutOpen) << c.what;
+  }
+}
+
+TEST(Run, AnOutputNameLongerThanTheSystemTakesIsRefused) {
+  struct Case {
+    std::size_t length;
+    const char* lineEnd;
+    int status;
+  };
+  const Case cases[] = {
+      {kOutFileNameLimit, "\n", 0},      {kOutFileNameLimit, "", 0},
+      {kOutFileNameLimit + 1, "\n", 2},  {kOutFileNameLimit + 1, "", 2},
+      {10 * kStreamBufferSize, "\n", 2},
+  };
+  for (const Case& c : cases) {
+    const std::string name(c.length, 'n');
+    const MemoryRun run =
+        RunInMemory("CString=lead\nmaxZP5=1\nminZP5=0\nOutFile=" + name + c.lineEnd);
+    EXPECT_EQ(run.status, c.status) << c.length;
+    if (c.status == 0) {
+      EXPECT_EQ(run.files.outName, name);
+    } else {
+      EXPECT_EQ(run.files.outName, std::nullopt);
+      EXPECT_EQ(run.files.stderrText, Line("Cannot open output file."));
+    }
+  }
+}
 #ifndef _WIN32
 TEST(Run, TheMissingFileMessageFollowsTheLocaleCharacterSet) {
   struct LocaleCase {
