@@ -24,7 +24,10 @@ bool IsCStringLine(std::string_view line) { return StartsWith(line, kCStringKey)
 
 // Copies the values of the "CString=" lines that follow, as many as can go
 // in bulk.
-void PutOutCStringRun() { PutDosLineValues(IniFile, kCStringKey.size(), IsCStringLine, fo); }
+void PutOutCStringRun() {
+  const auto isCString = [](std::string_view line) { return IsCStringLine(line); };  // inlined
+  PutDosLineValues(IniFile, kCStringKey.size(), isCString, fo);
+}
 
 // Opens zp5.ini into IniFile, printing the message when that fails.
 bool OpenIniFile() {

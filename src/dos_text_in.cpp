@@ -38,14 +38,15 @@ bool Refill(DosTextIn& in) {
   }
   in.next = in.chunk;
   in.end = in.chunk + read.size;
-  // A Ctrl-Z ends the file: the data stops in front of it, and no later
-  // read is made.
-  const char* const ctrlZ = FindByteOrEnd(in.next, in.end, kCtrlZ);
-  if (ctrlZ != in.end) {
-    in.end = ctrlZ;
+  LineMarks marks = MarkNewlines(in.chunk, read.size, in.newlines);
+  if (marks.hasCtrlZ) {
+    // A Ctrl-Z ends the file: the data stops in front of it, and no later
+    // read is made.
+    in.end = FindByteOrEnd(in.next, in.end, kCtrlZ);
     in.endsAtCtrlZ = true;
+    marks = MarkNewlines(in.chunk, static_cast<std::size_t>(in.end - in.chunk), in.newlines);
   }
-  in.kind = MarkNewlines(in.chunk, static_cast<std::size_t>(in.end - in.chunk), in.newlines);
+  in.kind = marks.kind;
   in.nextCr = in.kind == ChunkKind::kPlain ? in.end : FindByteOrEnd(in.next, in.end, '\r');
   in.nextLf = FindByteOrEnd(in.next, in.end, '\n');
   return true;

@@ -14,6 +14,19 @@ namespace zp5 {
 namespace {
 
 constexpr std::size_t kBlock = 64;  // bytes per word of marks
+constexpr char kCtrlZByte = '\x1a';
+
+// The bits of the bytes that lie inside the data in the word at `block`.
+uint64_t DataBits(std::size_t block, std::size_t size) {
+  return size - block >= kBlock ? ~uint64_t{0} : (uint64_t{1} << (size - block)) - 1;
+}
+
+// True when every CR of a word stands right before an LF: `crs` and `lfs`
+// are the word's marks, `nextLfs` those of the next word (0 past the data),
+// `lastByte` the bit of the data's last byte in this word (0 if elsewhere).
+bool CrsEndLines(uint64_t crs, uint64_t lfs, uint64_t nextLfs, uint64_t lastByte) {
+  return (crs & ~((lfs >> 1) | (nextLfs << 63) | lastByte)) == 0;
+}
 
 // The marks of the bytes equal to `byte` among the 64 at `data`.
 uint64_t MarkBytesScalar(const char* data, char byte) {
@@ -37,85 +50,101 @@ uint64_t MarkBytesSse2(const char* data, char byte) {
 }
 #endif
 
-// Clears the marks past the data in its last word.
-void ClearMarksPastData(std::size_t size, uint64_t* newlines) {
-  if (size % kBlock != 0) {
-    newlines[size / kBlock] &= (uint64_t{1} << (size % kBlock)) - 1;
-  }
-}
-
-// True when every CR among the `size` bytes at `data` stands right before
-// an LF of newlines[] (a CR at the very end has none).
+// True when every CR of the data stands right before an LF of newlines[],
+// or is its last byte.
 template <uint64_t (*kMarkBytes)(const char*, char)>
-bool EveryCrBeforeLf(const char* data, std::size_t size, const uint64_t* newlines) {
-  const std::size_t words = (size + kBlock - 1) / kBlock;
-  for (std::size_t word = 0; word < words; ++word) {
-    uint64_t crs = kMarkBytes(data + word * kBlock, '\r');
-    if (word == size / kBlock) {
-      crs &= (uint64_t{1} << (size % kBlock)) - 1;
-    }
-    const uint64_t nextLf = word + 1 < words ? newlines[word + 1] << 63 : 0;
-    if ((crs & ~((newlines[word] >> 1) | nextLf)) != 0) {
+bool CrsEndLinesEverywhere(const char* data, std::size_t size, const uint64_t* newlines) {
+  for (std::size_t block = 0; block < size; block += kBlock) {
+    const std::size_t word = block / kBlock;
+    const uint64_t crs = kMarkBytes(data + block, '\r') & DataBits(block, size);
+    const uint64_t nextLfs = block + kBlock < size ? newlines[word + 1] : 0;
+    const uint64_t lastByte = size - block <= kBlock ? uint64_t{1} << (size - block - 1) : 0;
+    if (!CrsEndLines(crs, newlines[word], nextLfs, lastByte)) {
       return false;
     }
   }
   return true;
 }
 
+// The LF marks a block at a time, then the CR rule where the data holds CRs.
 template <uint64_t (*kMarkBytes)(const char*, char)>
-ChunkKind MarkNewlinesWith(const char* data, std::size_t size, uint64_t* newlines) {
+LineMarks MarkNewlinesWith(const char* data, std::size_t size, uint64_t* newlines) {
   for (std::size_t block = 0; block < size; block += kBlock) {
-    newlines[block / kBlock] = kMarkBytes(data + block, '\n');
+    newlines[block / kBlock] = kMarkBytes(data + block, '\n') & DataBits(block, size);
   }
-  ClearMarksPastData(size, newlines);
+  LineMarks marks;
+  marks.hasCtrlZ = std::memchr(data, kCtrlZByte, size) != nullptr;
   if (std::memchr(data, '\r', size) == nullptr) {
-    return ChunkKind::kPlain;
+    return marks;
   }
-  return EveryCrBeforeLf<kMarkBytes>(data, size, newlines) ? ChunkKind::kCrLf : ChunkKind::kOther;
+  marks.kind = CrsEndLinesEverywhere<kMarkBytes>(data, size, newlines) ? ChunkKind::kCrLf
+                                                                       : ChunkKind::kOther;
+  return marks;
 }
 
 }  // namespace
 
-ChunkKind MarkNewlinesScalar(const char* data, std::size_t size, uint64_t* newlines) {
+LineMarks MarkNewlinesScalar(const char* data, std::size_t size, uint64_t* newlines) {
   return MarkNewlinesWith<MarkBytesScalar>(data, size, newlines);
 }
 
 #ifdef ZP5_HAVE_SSE2
-ChunkKind MarkNewlinesSse2(const char* data, std::size_t size, uint64_t* newlines) {
+LineMarks MarkNewlinesSse2(const char* data, std::size_t size, uint64_t* newlines) {
   return MarkNewlinesWith<MarkBytesSse2>(data, size, newlines);
 }
 #endif
 
 #ifdef ZP5_HAVE_AVX2
-// One pass: the LF marks 64 bytes at a time, and whether a CR occurs.
-ZP5_TARGET_AVX2 ChunkKind MarkNewlinesAvx2(const char* data, std::size_t size, uint64_t* newlines) {
+namespace {
+
+ZP5_TARGET_AVX2 uint64_t MarkBytesAvx2(__m256i low, __m256i high, __m256i wanted) {
+  const auto lowMarks = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
+  const auto highMarks =
+      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
+  return lowMarks | (uint64_t{highMarks} << 32);
+}
+
+}  // namespace
+
+// The LF marks 64 bytes at a time, with CR and Ctrl-Z only noted in
+// passing; the CR rule takes a second pass, only over data that holds CRs.
+ZP5_TARGET_AVX2 LineMarks MarkNewlinesAvx2(const char* data, std::size_t size, uint64_t* newlines) {
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i ctrlZ = _mm256_set1_epi8(kCtrlZByte);
   __m256i crSeen = _mm256_setzero_si256();
-  for (std::size_t block = 0; block < size; block += kBlock) {
+  __m256i ctrlZSeen = _mm256_setzero_si256();
+  const std::size_t wholeBlocks = size / kBlock * kBlock;
+  for (std::size_t block = 0; block < wholeBlocks; block += kBlock) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block + 32));
-    const auto lowMarks = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)));
-    const auto highMarks = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)));
-    newlines[block / kBlock] = lowMarks | (uint64_t{highMarks} << 32);
+    newlines[block / kBlock] = MarkBytesAvx2(low, high, lf);
     crSeen = _mm256_or_si256(
         crSeen, _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)));
+    ctrlZSeen = _mm256_or_si256(
+        ctrlZSeen, _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrlZ), _mm256_cmpeq_epi8(high, ctrlZ)));
   }
-  ClearMarksPastData(size, newlines);
-  // A CR among the bytes read past the data counts too; the check below
-  // looks at the data alone.
-  if (_mm256_testz_si256(crSeen, crSeen) != 0) {
-    return ChunkKind::kPlain;
+  bool anyCr = _mm256_testz_si256(crSeen, crSeen) == 0;
+  LineMarks marks;
+  marks.hasCtrlZ = _mm256_testz_si256(ctrlZSeen, ctrlZSeen) == 0;
+  if (wholeBlocks != size) {  // the last block, with the bytes past the data masked off
+    const char* const last = data + wholeBlocks;
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + 32));
+    const uint64_t inData = DataBits(wholeBlocks, size);
+    newlines[wholeBlocks / kBlock] = MarkBytesAvx2(low, high, lf) & inData;
+    anyCr = anyCr || (MarkBytesAvx2(low, high, cr) & inData) != 0;
+    marks.hasCtrlZ = marks.hasCtrlZ || (MarkBytesAvx2(low, high, ctrlZ) & inData) != 0;
   }
-  if (std::memchr(data, '\r', size) == nullptr) {
-    return ChunkKind::kPlain;
+  if (anyCr) {
+    marks.kind = CrsEndLinesEverywhere<MarkBytesSse2>(data, size, newlines) ? ChunkKind::kCrLf
+                                                                            : ChunkKind::kOther;
   }
-  return EveryCrBeforeLf<MarkBytesSse2>(data, size, newlines) ? ChunkKind::kCrLf
-                                                              : ChunkKind::kOther;
+  return marks;
 }
 #endif
 
-ChunkKind MarkNewlines(const char* data, std::size_t size, uint64_t* newlines) {
+LineMarks MarkNewlines(const char* data, std::size_t size, uint64_t* newlines) {
 #ifdef ZP5_HAVE_AVX2
   if (HasAvx2()) {
     return MarkNewlinesAvx2(data, size, newlines);

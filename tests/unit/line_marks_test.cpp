@@ -13,7 +13,7 @@
 namespace zp5 {
 namespace {
 
-using MarkFunction = ChunkKind (*)(const char*, std::size_t, uint64_t*);
+using MarkFunction = LineMarks (*)(const char*, std::size_t, uint64_t*);
 
 struct Path {
   const char* name;
@@ -33,9 +33,9 @@ std::vector<Path> PathsOfThisProcessor() {
   return paths;
 }
 
-// `size` random bytes with slack behind them: mostly letters, some LF, CR
-// and CR LF, at the rate `special` in 256; the slack holds CR and LF too, so
-// that a path that looks past the data shows.
+// `size` random bytes with slack behind them: mostly letters, some LF, CR,
+// CR LF, Ctrl-Z and NUL, at the rate `special` in 256; the slack holds CR,
+// LF and Ctrl-Z too, so that a path that looks past the data shows.
 std::string RandomBuffer(std::mt19937& rng, std::size_t size, unsigned special) {
   std::string bytes(size + 64, '\r');
   for (std::size_t i = 0; i < size; ++i) {
@@ -50,8 +50,9 @@ std::string RandomBuffer(std::mt19937& rng, std::size_t size, unsigned special) 
       bytes[i] = static_cast<char>('a' + draw % 26);
     }
   }
-  for (std::size_t i = size; i < bytes.size(); i += 2) {
+  for (std::size_t i = size; i + 1 < bytes.size(); i += 3) {
     bytes[i] = '\n';
+    bytes[i + 1] = '\x1a';
   }
   return bytes;
 }
@@ -60,14 +61,16 @@ TEST(LineMarks, EveryPathAgreesWithTheScalarPath) {
   std::mt19937 rng(20261220);
   const std::vector<Path> paths = PathsOfThisProcessor();
   int kinds[3] = {};
+  int ctrlZs = 0;
   for (int round = 0; round < 3000; ++round) {
     const std::size_t size = round < 300 ? static_cast<std::size_t>(round) : rng() % 2000;
     const auto special = static_cast<unsigned>(round % 3 == 0 ? 0 : 1 + rng() % 60);
     const std::string bytes = RandomBuffer(rng, size, special);
     const std::size_t words = (size + 63) / 64 + 1;
     std::vector<uint64_t> expected(words, 0);
-    const ChunkKind kind = MarkNewlinesScalar(bytes.data(), size, expected.data());
-    ++kinds[static_cast<int>(kind)];
+    const LineMarks kind = MarkNewlinesScalar(bytes.data(), size, expected.data());
+    ++kinds[static_cast<int>(kind.kind)];
+    ctrlZs += kind.hasCtrlZ ? 1 : 0;
     for (const Path& path : paths) {
       std::vector<uint64_t> marks(words, ~uint64_t{0});
       marks.back() = 0;  // past the last word a path must not write
@@ -79,6 +82,7 @@ TEST(LineMarks, EveryPathAgreesWithTheScalarPath) {
   EXPECT_GT(kinds[static_cast<int>(ChunkKind::kPlain)], 0);
   EXPECT_GT(kinds[static_cast<int>(ChunkKind::kCrLf)], 0);
   EXPECT_GT(kinds[static_cast<int>(ChunkKind::kOther)], 0);
+  EXPECT_GT(ctrlZs, 0);
 }
 
 TEST(LineMarks, TheScalarPathMarksEachLfAndTellsTheKind) {
@@ -86,19 +90,34 @@ TEST(LineMarks, TheScalarPathMarksEachLfAndTellsTheKind) {
     std::string bytes;
     std::vector<std::size_t> lfs;
     ChunkKind kind;
+    bool ctrlZ;
   };
   const Case cases[] = {
-      {"", {}, ChunkKind::kPlain},
-      {"ab\ncd\r\n", {2, 6}, ChunkKind::kCrLf},
-      {"a\rb\n", {3}, ChunkKind::kOther},
-      {"a\n\r", {1}, ChunkKind::kOther},  // a CR at the very end ends no line
-      {std::string(63, 'x') + "\r\n" + std::string(10, 'y') + "\n", {64, 75}, ChunkKind::kCrLf},
-      {std::string(64, 'x') + "\n\r", {64}, ChunkKind::kOther},
+      {"", {}, ChunkKind::kPlain, false},
+      {"ab\ncd\r\n", {2, 6}, ChunkKind::kCrLf, false},
+      {"a\rb\n", {3}, ChunkKind::kOther, false},
+      {"a\r\r\n", {3}, ChunkKind::kOther, false},
+      {"a\n\r", {1}, ChunkKind::kCrLf, false},  // the last CR's line goes on past the buffer
+      {"a\r\x1a\n", {3}, ChunkKind::kOther, true},
+      {std::string(63, 'x') + "\r\n" + std::string(10, 'y') + "\n",
+       {64, 75},
+       ChunkKind::kCrLf,
+       false},
+      {std::string(63, 'x') + "\r", {}, ChunkKind::kCrLf, false},
+      {std::string(63, 'x') + "\r" + "x", {}, ChunkKind::kOther, false},
+      {std::string(64, 'x') + "\n\r", {64}, ChunkKind::kCrLf, false},
+      {std::string(130, 'x') + "\x1a", {}, ChunkKind::kPlain, true},
   };
   for (const Case& c : cases) {
     std::string bytes = c.bytes + std::string(64, '\n');
     std::vector<uint64_t> marks((c.bytes.size() + 63) / 64 + 1, 0);
-    EXPECT_EQ(MarkNewlinesScalar(bytes.data(), c.bytes.size(), marks.data()), c.kind);
+    const LineMarks found = MarkNewlinesScalar(bytes.data(), c.bytes.size(), marks.data());
+    EXPECT_EQ(found.kind, c.kind) << c.bytes;
+    EXPECT_EQ(found.hasCtrlZ, c.ctrlZ) << c.bytes;
+    for (const Path& path : PathsOfThisProcessor()) {
+      std::vector<uint64_t> other(marks.size(), 0);
+      EXPECT_EQ(path.mark(bytes.data(), c.bytes.size(), other.data()), found) << path.name;
+    }
     std::vector<uint64_t> expected(marks.size(), 0);
     for (const std::size_t lf : c.lfs) {
       expected[lf / 64] |= uint64_t{1} << (lf % 64);
