@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console.h"
+#include "cpu_features.h"
 #include "line_values.h"
 #include "number_parse.h"
 #include "number_stream.h"
@@ -16,16 +17,19 @@ namespace zp5 {
 namespace {
 
 // The one test of a key: byte for byte, case-sensitive, at the very start.
-bool StartsWith(std::string_view line, std::string_view key) {
+// Inlined into the bulk copy's loop, which runs it on every line.
+ZP5_ALWAYS_INLINE bool StartsWith(std::string_view line, std::string_view key) {
   return line.substr(0, key.size()) == key;
 }
 
-bool IsCStringLine(std::string_view line) { return StartsWith(line, kCStringKey); }
+ZP5_ALWAYS_INLINE bool IsCStringLine(std::string_view line) {
+  return StartsWith(line, kCStringKey);
+}
 
 // Copies the values of the "CString=" lines that follow, as many as can go
 // in bulk.
 void PutOutCStringRun() {
-  const auto isCString = [](std::string_view line) { return IsCStringLine(line); };  // inlined
+  const auto isCString = [](std::string_view line) { return IsCStringLine(line); };
   PutDosLineValues(IniFile, kCStringKey.size(), isCString, fo);
 }
 

@@ -104,6 +104,24 @@ ZP5_TARGET_AVX2 uint64_t MarkBytesAvx2(__m256i low, __m256i high, __m256i wanted
   return lowMarks | (uint64_t{highMarks} << 32);
 }
 
+// CrsEndLinesEverywhere in AVX2 steps.
+ZP5_TARGET_AVX2 bool CrsEndLinesEverywhereAvx2(const char* data, std::size_t size,
+                                               const uint64_t* newlines) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  for (std::size_t block = 0; block < size; block += kBlock) {
+    const std::size_t word = block / kBlock;
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block + 32));
+    const uint64_t crs = MarkBytesAvx2(low, high, cr) & DataBits(block, size);
+    const uint64_t nextLfs = block + kBlock < size ? newlines[word + 1] : 0;
+    const uint64_t lastByte = size - block <= kBlock ? uint64_t{1} << (size - block - 1) : 0;
+    if (!CrsEndLines(crs, newlines[word], nextLfs, lastByte)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // The LF marks 64 bytes at a time, with CR and Ctrl-Z only noted in
@@ -137,8 +155,8 @@ ZP5_TARGET_AVX2 LineMarks MarkNewlinesAvx2(const char* data, std::size_t size, u
     marks.hasCtrlZ = marks.hasCtrlZ || (MarkBytesAvx2(low, high, ctrlZ) & inData) != 0;
   }
   if (anyCr) {
-    marks.kind = CrsEndLinesEverywhere<MarkBytesSse2>(data, size, newlines) ? ChunkKind::kCrLf
-                                                                            : ChunkKind::kOther;
+    marks.kind =
+        CrsEndLinesEverywhereAvx2(data, size, newlines) ? ChunkKind::kCrLf : ChunkKind::kOther;
   }
   return marks;
 }
