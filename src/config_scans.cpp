@@ -33,15 +33,6 @@ void PutOutCStringRun() {
   PutDosLineValues(IniFile, kCStringKey.size(), isCString, fo);
 }
 
-// Opens zp5.ini into IniFile, printing the message when that fails.
-bool OpenIniFile() {
-  if (OpenDosTextIn(IniFile, IniFileName)) {
-    return true;
-  }
-  PutCannotOpenIniMessage();
-  return false;
-}
-
 // Copies the value of a "CString=" line into the output as it arrives, line
 // break included; `start` is the line's first part.
 void PutOutCString(std::string_view start, bool complete) {
@@ -100,8 +91,7 @@ void PutOutNumber(double x) {
 
 }  // namespace
 
-void PutCannotOpenIniMessage() {
-  Host& host = *IniFile.host;
+void PutCannotOpenIniMessage(Host& host) {
   std::string message(host.ConsoleUsesCp866() ? kCannotOpenCp866 : kCannotOpenUtf8);
   message += IniFileName;
   PutStdout(host, message);
@@ -109,7 +99,7 @@ void PutCannotOpenIniMessage() {
 
 uint8_t GetOutFileName() {
   uint8_t Result = 0;
-  if (!OpenIniFile()) {
+  if (!OpenDosTextIn(IniFile, IniFileName)) {
     return Result;
   }
   std::string_view start;
@@ -131,7 +121,7 @@ uint8_t GetOutFileName() {
 
 uint8_t PutOutLeaderStrings() {
   uint8_t Result = 0;
-  if (!OpenIniFile()) {
+  if (!OpenDosTextIn(IniFile, IniFileName)) {
     return Result;
   }
   std::string_view start;

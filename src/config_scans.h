@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host.h"
+
 namespace zp5 {
 
 inline constexpr std::string_view kOutFileKey = "OutFile=";
@@ -25,17 +27,18 @@ inline constexpr std::string_view kMinKey = "minZP5=";
 /// First scan. Opens zp5.ini, stores the value of its first "OutFile=" line,
 /// without a trailing line break, in OutFileName, and closes the file.
 /// Returns 1 when a name was stored (it may be empty), 0 when the file could
-/// not be opened (the message is printed here) or holds no "OutFile=" line
-/// (nothing is printed).
+/// not be opened (IniFile.openFailed; the driver prints the message), when a
+/// read failed (IniFile.readFailed) or when it holds no "OutFile=" line.
 uint8_t GetOutFileName();
 
 /// Second scan. Opens zp5.ini again and copies every "CString=" value into
 /// fo, reads "maxZP5=" values (the last one counts) and at the first
 /// "minZP5=" line reads minZP5, writes the header comment and stops, leaving
 /// IniFile open just behind that line. Returns 1 then. Returns 0 when the
-/// file cannot be opened (the message is printed here), when the file ends
-/// first (IniFile is left open for the caller to close), or when a number
-/// stops the run with FpuStatus set to kOverflow.
+/// file cannot be opened (IniFile.openFailed; the driver prints the message
+/// once the output is closed), when a read fails (IniFile.readFailed), when
+/// the file ends first (IniFile is left open for the caller to close), or
+/// when a number stops the run with FpuStatus set to kOverflow.
 uint8_t PutOutLeaderStrings();
 
 /// Third scan. Copies the "CString=" values of the rest of IniFile into fo,
@@ -47,10 +50,10 @@ void PutOutLastStrings();
 /// general format.
 void PutOutHeaderComment();
 
-/// "Не могу открыть файл zp5.ini" in the console's character set, printed
-/// on standard output without a line break when zp5.ini cannot be opened
-/// (through IniFile's host).
-void PutCannotOpenIniMessage();
+/// Prints "Не могу открыть файл zp5.ini" in the console's character set on
+/// standard output of `host`, without a line break, in one write: the
+/// message for a zp5.ini that cannot be opened.
+void PutCannotOpenIniMessage(Host& host);
 
 }  // namespace zp5
 

@@ -88,7 +88,8 @@ bool GetSegment(DosTextIn& in, std::string_view& segment, bool& endsLine) {
 bool OpenDosTextIn(DosTextIn& in, const char* name) {
   CloseDosTextIn(in);
   in.readFailed = false;
-  if (!in.host->OpenInput(name)) {
+  in.openFailed = !in.host->OpenInput(name);
+  if (in.openFailed) {
     return false;
   }
   in.isOpen = true;

@@ -25,6 +25,7 @@ struct DosTextIn {
   bool isOpen = false;
   bool ended = false;            ///< end of data, a Ctrl-Z or a failed read: every later read fails
   bool endsAtCtrlZ = false;      ///< the chunk's data stops at a Ctrl-Z: no read after it
+  bool openFailed = false;       ///< the last open failed
   bool readFailed = false;       ///< a read failed since the last open (kept after the close)
   const char* next = nullptr;    ///< unread part of the current chunk
   const char* end = nullptr;     ///< end of the chunk's data
@@ -38,7 +39,8 @@ struct DosTextIn {
 
 /// Opens `name` through in.host for reading and updating ("r+"), as the
 /// configuration always is: a missing file, a folder or a file that cannot
-/// be written fails. Nothing is ever written to it. Returns false on failure.
+/// be written fails. Nothing is ever written to it. Returns false on failure
+/// (openFailed).
 bool OpenDosTextIn(DosTextIn& in, const char* name);
 
 /// Reads the first part of the next line: at least its first kLineStartSize

@@ -52,6 +52,9 @@ int RunZP5(Host& host) {
   ResetProgramState(host);
 
   if (GetOutFileName() == 0) {
+    if (IniFile.openFailed) {
+      PutCannotOpenIniMessage(host);
+    }
     return IniFile.readFailed ? StopOnReadError(host, kStatusNoOutFile) : kStatusNoOutFile;
   }
 
@@ -69,6 +72,9 @@ int RunZP5(Host& host) {
     }
     CloseDosTextIn(IniFile);
     CloseDosTextOut(fo);  // the leader lines copied so far stay in the file
+    if (IniFile.openFailed) {
+      PutCannotOpenIniMessage(host);
+    }
     PutStderrLine(host, kCheckParameters);
     return kStatusBadRange;
   }

@@ -20,6 +20,8 @@ void ResetProgramState(Host& host) {
   // may be gone. A host closes what it still holds when it opens again.
   IniFile.isOpen = false;
   CloseDosTextIn(IniFile);
+  IniFile.openFailed = false;
+  IniFile.readFailed = false;
   DropDosTextOut(fo);
   IniFile.host = &host;
   fo.host = &host;

@@ -22,7 +22,7 @@ bool SameMemoryName(std::string_view name, std::string_view other) {
 
 bool MemoryHost::OpenInput(const char* /*name*/) {
   readOffset_ = 0;
-  return files_.ini.has_value();
+  return files_.ini.has_value() && ++opens_ != files_.failingOpen;
 }
 
 ReadResult MemoryHost::ReadInput(char* buffer, std::size_t size) {

@@ -21,6 +21,7 @@ struct MemoryFiles {
                                            ///< as a pipe may
   std::optional<std::size_t> readFailsAt;  ///< reads give the bytes before this offset,
                                            ///< and the read at it fails
+  int failingOpen = 0;                     ///< nonzero: this open of the configuration (1, 2) fails
   bool readsInterrupted = false;  ///< each read is interrupted by a signal once before it reads
   bool outOpenFails = false;      ///< the output file cannot be created
   bool outWriteFails = false;     ///< every write to the output fails
@@ -54,6 +55,7 @@ class MemoryHost final : public Host {
   std::size_t readOffset_ = 0;
   bool interrupted_ = false;  ///< the read about to be made was interrupted already
   bool outOpen_ = false;
+  int opens_ = 0;
 };
 
 /// One whole run over `files`; returns the exit status.

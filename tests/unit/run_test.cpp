@@ -112,20 +112,24 @@ TEST(Run, EachMessageComesAfterTheOutputIsClosedInOneWrite) {
     const char* what;
     std::string ini;
     bool writeFails;
+    int failingOpen;
+    int messages;
   };
   const Case cases[] = {
-      {"no minZP5= line", "OutFile=t.c\nCString=lead\n", false},
-      {"an Overflow stop", "OutFile=t.c\nCString=lead\nmaxZP5=2e4932\nminZP5=0\n", false},
-      {"a Domain stop", "OutFile=t.c\nmaxZP5=1e300\nminZP5=-1e300\n", false},
-      {"a write failure", kTypical, true},
+      {"no minZP5= line", "OutFile=t.c\nCString=lead\n", false, 0, 1},
+      {"an Overflow stop", "OutFile=t.c\nCString=lead\nmaxZP5=2e4932\nminZP5=0\n", false, 0, 1},
+      {"a Domain stop", "OutFile=t.c\nmaxZP5=1e300\nminZP5=-1e300\n", false, 0, 1},
+      {"a write failure", kTypical, true, 0, 1},
+      {"zp5.ini gone in the second scan", kTypical, false, 2, 2},
   };
   for (const Case& c : cases) {
     MemoryFiles files = WithIni(c.ini);
     files.outWriteFails = c.writeFails;
+    files.failingOpen = c.failingOpen;
     const MemoryRun run = RunInMemory(files);
     EXPECT_NE(run.status, 0) << c.what;
     EXPECT_FALSE(run.files.stderrText.empty()) << c.what;
-    EXPECT_EQ(run.files.consoleWrites, 1) << c.what;
+    EXPECT_EQ(run.files.consoleWrites, c.messages) << c.what;
     EXPECT_FALSE(run.files.consoleWhileOutOpen) << c.what;
   }
 }
