@@ -127,12 +127,31 @@ void StartNumberStream(NumberStream& number) { number = NumberStream{}; }
 
 void PutNumberStream(NumberStream& number, std::string_view part) {
   for (std::size_t i = 0; i < part.size() && number.state != NumberState::kDone; ++i) {
-    if (number.state == NumberState::kMantissa) {
-      // The long runs: digits past the 18th after the point change nothing.
-      while (number.pointSeen && number.digitCount == std::size(number.digits) && i < part.size() &&
-             IsDigit(part[i])) {
-        ++i;
+    if (number.state == NumberState::kMantissa && number.digitCount == std::size(number.digits)) {
+      // The long runs: digits past the 18th are only counted, and after the
+      // point not even that.
+      std::size_t run = i;
+      while (run < part.size() && IsDigit(part[run])) {
+        ++run;
       }
+      if (!number.pointSeen) {
+        number.shift = std::min(kSaturated, number.shift + static_cast<int64_t>(run - i));
+      }
+      i = run;
+      if (i == part.size()) {
+        break;
+      }
+    } else if (number.state == NumberState::kMantissa && number.digitCount == 0 && part[i] == '0') {
+      // Leading zeros: no digits, and before the point not even a shift.
+      std::size_t run = i;
+      while (run < part.size() && part[run] == '0') {
+        ++run;
+      }
+      number.anyDigit = true;
+      if (number.pointSeen) {
+        number.shift = std::max(-kSaturated, number.shift - static_cast<int64_t>(run - i));
+      }
+      i = run;
       if (i == part.size()) {
         break;
       }
