@@ -38,7 +38,7 @@ void PutOutCStringRun() {
 void PutOutCString(std::string_view start, bool complete) {
   Out(start.substr(kCStringKey.size()));
   std::string_view part;
-  while (!complete && GetDosLinePart(IniFile, part, complete)) {
+  while (!complete && GetDosLinePiece(IniFile, part, complete)) {
     Out(part);
   }
 }
@@ -51,7 +51,7 @@ bool GetRangeValue(std::string_view start, bool complete, std::string_view key, 
   StartNumberStream(number);
   PutNumberStream(number, start.substr(key.size()));
   std::string_view part;
-  while (!complete && GetDosLinePart(IniFile, part, complete)) {
+  while (!complete && GetDosLinePiece(IniFile, part, complete)) {
     PutNumberStream(number, part);
   }
   if (IniFile.readFailed) {
@@ -76,7 +76,7 @@ void GetOutFileValue(std::string_view start, bool complete) {
   OutFileName.clear();
   append(start.substr(kOutFileKey.size()));
   std::string_view part;
-  while (!complete && GetDosLinePart(IniFile, part, complete)) {
+  while (!complete && GetDosLinePiece(IniFile, part, complete)) {
     append(part);
   }
   if (!OutFileName.empty() && OutFileName.back() == '\n') {

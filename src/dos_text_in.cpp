@@ -122,7 +122,7 @@ bool GetDosLineStart(DosTextIn& in, std::string_view& part, bool& complete) {
     std::memcpy(in.lineStart + held, segment.data(), taken);
     held += taken;
     if (taken < segment.size()) {
-      in.next -= segment.size() - taken;  // the rest stays for GetDosLinePart
+      in.next -= segment.size() - taken;  // the rest stays for GetDosLinePiece
       complete = false;
     }
   }
@@ -130,7 +130,7 @@ bool GetDosLineStart(DosTextIn& in, std::string_view& part, bool& complete) {
   return true;
 }
 
-bool GetDosLinePart(DosTextIn& in, std::string_view& part, bool& complete) {
+bool GetDosLinePiece(DosTextIn& in, std::string_view& part, bool& complete) {
   if (!GetSegment(in, part, complete)) {
     part = {};
     complete = true;
@@ -141,7 +141,7 @@ bool GetDosLinePart(DosTextIn& in, std::string_view& part, bool& complete) {
 
 void SkipDosLine(DosTextIn& in, bool complete) {
   std::string_view part;
-  while (!complete && GetDosLinePart(in, part, complete)) {
+  while (!complete && GetDosLinePiece(in, part, complete)) {
     // each part is dropped as it arrives
   }
 }

@@ -46,7 +46,7 @@ bool OpenDosTextIn(DosTextIn& in, const char* name);
 /// Reads the first part of the next line: at least its first kLineStartSize
 /// bytes, or the whole line when it is shorter, every CR dropped. `complete`
 /// tells whether the line ends with this part (with its LF, or at the end of
-/// the file); if not, GetDosLinePart gives the rest. A Ctrl-Z ends the file
+/// the file); if not, GetDosLinePiece gives the rest. A Ctrl-Z ends the file
 /// where it stands. `part` stays valid until the next read or the close.
 /// Returns false at the end of the file, or when a read fails (readFailed).
 /// "ab\r\ncd" -> "ab\n" complete, "cd" complete, end; "ab\x1a\n" -> "ab", end.
@@ -55,7 +55,7 @@ bool GetDosLineStart(DosTextIn& in, std::string_view& part, bool& complete);
 /// Reads the next part of the line GetDosLineStart began (call it only while
 /// `complete` is false). Returns false, with `complete` set, when the file
 /// ends first.
-bool GetDosLinePart(DosTextIn& in, std::string_view& part, bool& complete);
+bool GetDosLinePiece(DosTextIn& in, std::string_view& part, bool& complete);
 
 /// Reads past the rest of the current line (nothing when `complete`).
 void SkipDosLine(DosTextIn& in, bool complete);

@@ -37,7 +37,7 @@ std::optional<std::string> ReadLine(DosTextIn& in) {
   }
   std::string line(part);
   EXPECT_TRUE(complete || part.size() >= kLineStartSize) << "a first part of " << part.size();
-  while (!complete && GetDosLinePart(in, part, complete)) {
+  while (!complete && GetDosLinePiece(in, part, complete)) {
     line += part;
   }
   return line;

@@ -103,7 +103,7 @@ TEST(NumberStream, LongValuesReadTheSameFromTheBoundedText) {
 }
 
 // Random texts over the bytes a number is made of, in random parts.
-TEST(NumberStream, RandomTextsReadTheSameInRandomParts) {
+TEST(NumberStream, RandomTextsReadTheSameInRandomPieces) {
   std::mt19937 rng(2026);
   const std::string alphabet = "0000123456789.....eE+-  \tINFNAx\n";
   for (int round = 0; round < 20'000; ++round) {
