@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "cpu_features.h"
+#include "dos_text.h"
 #include "dos_text_in.h"
 #include "dos_text_out.h"
 
@@ -19,46 +20,55 @@ namespace zp5 {
 
 namespace line_values_detail {
 
+// The copies move whole blocks: a value's last block runs past its end (up
+// to 63 bytes: the bytes past it are overwritten by the next value or lie
+// past the used part), into the slack behind both buffers.
+constexpr std::size_t kBlockSize = 32;
+
+ZP5_ALWAYS_INLINE void CopyBlock(char* to, const char* from) { std::memcpy(to, from, kBlockSize); }
+
 // The lines of one marked chunk from the one at `start` on: while
 // isKeyed(line) holds for a complete line (its bytes up to and including the
 // LF, as they stand in the chunk), the value after its first `keySize` bytes
-// is copied to buffer + used, in whole 32-byte blocks (the bytes past a value
-// are overwritten by the next one or lie past the used part); with kCrLf a
-// CR before the LF is dropped. Returns the start of the first line left: one
+// is copied to buffer + used, in whole blocks; with kCrLf a CR before the LF
+// is dropped. Returns the start of the first line left: one
 // the test refuses, or one that goes on past the chunk.
 template <bool kCrLf, class KeyTest>
 ZP5_ALWAYS_INLINE std::size_t CopyKeyedValues(const char* chunk, const uint64_t* newlines,
                                               std::size_t size, std::size_t start,
                                               std::size_t keySize, const KeyTest& isKeyed,
                                               char* buffer, std::size_t& used) {
-  constexpr std::size_t kCopyBlock = 32;
   const std::size_t words = (size + 63) / 64;
   std::size_t word = start / 64;
   uint64_t marks = newlines[word] & (~uint64_t{0} << (start % 64));
+  char* out = buffer + used;  // a local: the copies could alias `used`, kept in memory
   for (;;) {
     while (marks == 0) {
       if (++word == words) {
+        used = static_cast<std::size_t>(out - buffer);
         return start;
       }
       marks = newlines[word];
     }
     const std::size_t newline = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
     if (!isKeyed(std::string_view(chunk + start, newline + 1 - start))) {
+      used = static_cast<std::size_t>(out - buffer);
       return start;
     }
     marks &= marks - 1;
     const char* const value = chunk + start + keySize;
     const std::size_t length = newline + 1 - (start + keySize);
-    std::size_t copied = 0;
-    do {  // a value holds at least its LF
-      std::memcpy(buffer + used + copied, value + copied, kCopyBlock);
-      copied += kCopyBlock;
-    } while (copied < length);
-    if (kCrLf && chunk[newline - 1] == '\r') {  // inside the value: a key holds no CR
-      buffer[used + length - 2] = '\n';
-      used -= 1;
+    // Two blocks at once cover most values; a value holds at least its LF.
+    CopyBlock(out, value);
+    CopyBlock(out + kBlockSize, value + kBlockSize);
+    for (std::size_t copied = 2 * kBlockSize; copied < length; copied += kBlockSize) {
+      CopyBlock(out + copied, value + copied);
     }
-    used += length;
+    if (kCrLf && chunk[newline - 1] == '\r') {  // inside the value: a key holds no CR
+      out[length - 2] = '\n';
+      out -= 1;
+    }
+    out += length;
     start = newline + 1;
   }
 }
@@ -111,7 +121,7 @@ void PutDosLineValues(DosTextIn& in, std::size_t keySize, const KeyTest& isKeyed
   const auto size = static_cast<std::size_t>(in.end - chunk);
   const auto start = static_cast<std::size_t>(in.next - chunk);
   // The values copied from here on take at most the rest of the chunk, and
-  // the last copy 31 bytes of slack: with that much room no line needs a check.
+  // the last copy 63 bytes of slack: with that much room no line needs a check.
   if (kStreamBufferSize - out.used < size - start) {
     FlushDosTextOut(out);
   }
