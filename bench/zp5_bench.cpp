@@ -191,7 +191,7 @@ BENCHMARK(BM_RunLargeConfiguration)
     ->ArgsProduct({{0, 1}, {kChunks, kSmall}})
     ->Unit(benchmark::kMillisecond);
 
-// One "CString=" line of 64 MiB, put together from the chunks.
+// One "CString=" line of 64 MiB, copied chunk by chunk as it arrives.
 void BM_RunOneLongLine(benchmark::State& state) {
   MemoryFiles files;
   files.ini = "OutFile=t.c\nCString=" + std::string(std::size_t{64} << 20, 'x') +
