@@ -16,8 +16,10 @@
 // - a failed close of zp5.ini changes nothing;
 // - a failed open of the output: "Cannot open output file.", status 2;
 // - a failed write or close of the output: "Cannot write output file.",
-//   status 2;
-// - a failed write to the console changes neither the status nor the file.
+//   status 2; on a stop that fails already (no "minZP5=" line), the stop's
+//   message and status stand, and the failed write may be reported too;
+// - a failed write to the console changes neither the status nor the file;
+// - any other interrupted call may be made again, or fail as above.
 // After every run: no signal ended it, zp5.ini is byte-identical, the folder
 // holds nothing else, the output was closed before the first message, and
 // each message went out in one write. The runs that write messages run once
