@@ -72,7 +72,9 @@ Config MakeConfig(std::string name, std::vector<std::string> lines) {
   Config config{std::move(name), std::move(lines)};
   for (const std::string& line : config.lines) {
     if (line.starts_with(kCStringKey)) {
-      config.out += line.substr(kCStringKey.size());
+      std::string value = line.substr(kCStringKey.size());
+      std::erase(value, '\r');  // the configuration is DOS text: every CR is dropped
+      config.out += value;
     } else if (line.starts_with("minZP5=") && !config.hasMinZP5) {
       config.out += HeaderAndRows();  // every configuration here has 256 and 0
       config.hasMinZP5 = true;
@@ -124,8 +126,9 @@ Config NoMinZP5Config() {
 }
 
 // About 4 MB: "CString=" lines of many lengths, some of them longer than a
-// read chunk, and comment lines, with the output name after the first MB,
-// so that every scan reads several chunks and lines run across them.
+// read chunk, and comment lines, a quarter of them ending in CR LF, with the
+// output name after the first MB, so that every scan reads several chunks
+// and lines run across them.
 Config BigConfig() {
   std::vector<std::string> lines;
   std::size_t size = 0;
@@ -142,7 +145,8 @@ Config BigConfig() {
       for (std::size_t i = 0; i < length; ++i) {
         text[i] = static_cast<char>('!' + (i * 7 + draw) % 90);  // printable, no key at the start
       }
-      lines.push_back(draw % 3 == 0 ? "; " + text + "\n" : "CString=" + text + "\n");
+      const char* end = (draw >> 3) % 4 == 0 ? "\r\n" : "\n";
+      lines.push_back((draw % 3 == 0 ? "; " : "CString=") + text + end);
       size += lines.back().size();
     }
   };

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -237,6 +238,28 @@ std::vector<HostileCase> HostileCases() {
   cases.push_back({"NulByteInTheOutFileNameCannotBeOpened",
                    [] { return "OutFile=t\0.c\nmaxZP5=256\nminZP5=0\n"s; }, 2, kCannotOpenOutput,
                    "", nullptr});
+  // Names at the system's limit: PATH_MAX - 1 bytes and the terminator are
+  // taken whole ("./" many times, then t.c); two bytes more are refused,
+  // never cut down to a name that could be opened (such as "././.../t.").
+  constexpr int kLongestPathPairs = (PATH_MAX - 4) / 2;  // 2 * pairs + "t.c" = PATH_MAX - 1
+  cases.push_back({"OutFileNameOfTheLongestPath",
+                   [] {
+                     std::string name;
+                     for (int i = 0; i < kLongestPathPairs; ++i) {
+                       name += "./";
+                     }
+                     return "OutFile=" + name + "t.c\nmaxZP5=256\nminZP5=0\n";
+                   },
+                   0, "", "t.c", [] { return HeaderAndRows(); }});
+  cases.push_back({"OutFileNameLongerThanTheLongestPath",
+                   [] {
+                     std::string name;
+                     for (int i = 0; i <= kLongestPathPairs; ++i) {
+                       name += "./";
+                     }
+                     return "OutFile=" + name + "t.c\nmaxZP5=256\nminZP5=0\n";
+                   },
+                   2, kCannotOpenOutput, "", nullptr});
 
   // Sizes.
   cases.push_back(
