@@ -4,89 +4,39 @@
 // held before, zp5.ini byte-identical, plus the expected output file.
 //
 // Large inputs (a 100 MB line, a million lines, a million digits) are made
-// here at run time. The cost checks at the end measure the child's peak
-// resident memory and CPU time with wait4's rusage.
+// here at run time. The console cases run zp5 with a standard stream closed
+// or a pipe nobody reads, and under a file-size limit: no signal may end it,
+// and no message may land in the output. The cost checks at the end measure
+// the child's peak resident memory and CPU time with wait4's rusage; the
+// memory cases hold it to a fixed bound on inputs of a gigabyte.
 //
 // Faults the case folders of tests/e2e already show, and which are therefore
 // not repeated here: zp5.ini that is a directory or missing; an output in a
 // missing folder, naming a directory, on /dev/full, or naming zp5.ini itself,
 // through "./", a symbolic link or a hard link; lone CR and Ctrl-Z bytes in
 // the middle of lines.
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "run_zp5.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::string_literals;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAsan = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAsan = true;
-#else
-constexpr bool kUnderAsan = false;
-#endif
-#else
-constexpr bool kUnderAsan = false;
-#endif
-
-constexpr std::size_t kMiB = std::size_t{1} << 20;
-constexpr auto kRunLimit = std::chrono::seconds(kUnderAsan ? 120 : 30);
-// A child exit status that means "the fault cannot be shown here": the probe
-// before exec found the read-only file writable all the same.
-constexpr int kCannotShowStatus = 125;
-constexpr uid_t kNobody = 65534;
-
-// ---------------------------------------------------------------------------
-// Files and folders
-// ---------------------------------------------------------------------------
-
-std::string ReadFile(const fs::path& path) {
-  std::string bytes;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    ADD_FAILURE() << "cannot read " << path;
-    return bytes;
-  }
-  char buffer[1 << 16];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    bytes.append(buffer, got);
-  }
-  std::fclose(file);
-  return bytes;
-}
-
-void WriteFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
+using namespace zp5test;
 
 // Describes every entry of a folder: kind, size, mode and a fingerprint of
 // the bytes (FNV-1a, 64 bits), so that any change is seen.
@@ -114,161 +64,17 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   return entries;
 }
 
-// A fresh folder under the test temporary folder, removed afterwards.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = testing::TempDir() + "zp5-hostile-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      ADD_FAILURE() << "mkdtemp failed for " << pattern;
-    }
-    root_ = pattern;
-    fs::create_directory(root_ / "work");
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::permissions(work(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  fs::path root() const { return root_; }
-  fs::path work() const { return root_ / "work"; }  // the run's current folder
-
- private:
-  fs::path root_;
-};
-
-// ---------------------------------------------------------------------------
-// Running zp5
-// ---------------------------------------------------------------------------
-
-struct RunResult {
-  int status = -1;   // exit status; -1 after a signal or the time limit
-  std::string what;  // how the run ended, for messages
-  std::string stdoutText;
-  std::string stderrText;
-  long peakRssKiB = 0;
-  double cpuSeconds = 0.0;
-};
-
-struct RunOptions {
-  bool asNobody = false;                // drop to uid/gid 65534 (only when root)
-  const char* probeReadOnly = nullptr;  // this file must not be writable after the drop
-};
-
-// Runs zp5 with no arguments in scratch.work(), standard input from the null
-// device and LC_ALL=C.UTF-8. The console streams go to files beside the
-// folder, not in it.
-RunResult RunZp5(const Scratch& scratch, const RunOptions& options = {}) {
-  const fs::path outPath = scratch.root() / "stdout";
-  const fs::path errPath = scratch.root() / "stderr";
-  RunResult result;
-  const auto started = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::dup2(err, 2) < 0) {
-      ::_exit(126);
-    }
-    if (options.asNobody &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-      ::_exit(126);
-    }
-    if (::chdir(scratch.work().c_str()) != 0) {
-      ::_exit(126);
-    }
-    if (options.probeReadOnly != nullptr && ::access(options.probeReadOnly, W_OK) == 0) {
-      ::_exit(kCannotShowStatus);
-    }
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    char* const argv[] = {const_cast<char*>(ZP5_EXE), nullptr};
-    ::execv(ZP5_EXE, argv);
-    ::_exit(127);
-  }
-  if (pid < 0) {
-    result.what = "fork failed";
-    return result;
-  }
-  int raw = 0;
-  rusage usage{};
-  for (;;) {
-    const pid_t done = ::wait4(pid, &raw, WNOHANG, &usage);
-    if (done == pid) {
-      break;
-    }
-    if (std::chrono::steady_clock::now() - started > kRunLimit) {
-      ::kill(pid, SIGKILL);
-      ::wait4(pid, &raw, 0, &usage);
-      result.what = "killed after the time limit";
-      return result;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (WIFEXITED(raw)) {
-    result.status = WEXITSTATUS(raw);
-    result.what = "exit status " + std::to_string(result.status);
-  } else {
-    result.what = "signal " + std::to_string(WTERMSIG(raw));
-  }
-  result.stdoutText = ReadFile(outPath);
-  result.stderrText = ReadFile(errPath);
-  result.peakRssKiB = usage.ru_maxrss;
-  result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  return result;
-}
-
-// Where two byte strings first differ, shown briefly; empty when equal. Long
-// outputs are never printed whole.
-std::string Difference(std::string_view expected, std::string_view actual) {
-  if (expected == actual) {
-    return {};
-  }
-  std::size_t at = 0;
-  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) {
-    ++at;
-  }
-  auto show = [at](std::string_view s) {
-    std::string text;
-    const std::size_t from = at > 24 ? at - 24 : 0;
-    for (const char c : s.substr(from, 48)) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u >= 32 && u < 127 && c != '\\') {
-        text += c;
-      } else {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02x", u);
-        text += hex;
-      }
-    }
-    return text;
-  };
-  return std::to_string(expected.size()) + " bytes expected, " + std::to_string(actual.size()) +
-         " got, first difference at byte " + std::to_string(at) + "\n  expected: \"" +
-         show(expected) + "\"\n  got:      \"" + show(actual) + "\"";
-}
-
 // ---------------------------------------------------------------------------
 // Expected outputs
 // ---------------------------------------------------------------------------
 
-// The table of maxZP5=256, minZP5=0: entry a holds exactly a.
-std::string HeaderAndRows(std::string_view maxText = "256", std::string_view minText = "0") {
-  std::string text =
-      "/*\tmaxZP5="s + std::string(maxText) + "\n\tminZP5=" + std::string(minText) + " */\n";
-  for (int a = 0; a < 256; ++a) {
-    text +=
-        "   " + std::to_string(a) + (a < 255 ? "," : "") + "\t/* " + std::to_string(a) + "\t*/\n";
-  }
-  return text;
-}
-
 const std::string kCannotOpenOutput = "Cannot open output file.\n";
+const std::string kCannotWriteOutput = "Cannot write output file.\n";
+const std::string kCheckParameters = "Check papametrs K and maxAmpl.\n";
+// "Не могу открыть файл zp5.ini" in UTF-8, as the run's locale asks.
+const std::string kCannotOpenIni =
+    "\xd0\x9d\xd0\xb5 \xd0\xbc\xd0\xbe\xd0\xb3\xd1\x83 \xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b"
+    "\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb zp5.ini";
 const std::string kDomainStop = "Floating point error: Domain.\nAbnormal program termination\r\n";
 
 // ---------------------------------------------------------------------------
@@ -406,11 +212,18 @@ struct HostileCase {
   std::string outName;  // empty: no output file may appear
   std::function<std::string()> makeOut;
   std::function<void(const fs::path& work)> setup = {};
-  bool readOnlyOutput = false;  // run as an unprivileged user, and probe first
+  // The file the fault is about: run as an unprivileged user when root, and
+  // skip unless the system then refuses to write it.
+  const char* readOnlyFile = nullptr;
+  std::string stdoutText = {};
+  RunOptions run = {};  // console streams and limits
+  // A failed write: the output may stay, holding the start of makeOut().
+  bool outIsAPrefix = false;
 };
 
 std::vector<HostileCase> HostileCases() {
   const std::string plain = "OutFile=t.c\nmaxZP5=256\nminZP5=0\n";
+  const std::string noMinZP5 = "OutFile=t.c\nCString=lead 1\nmaxZP5=256\nCString=lead 2\n";
   std::vector<HostileCase> cases;
 
   // Binary bytes.
@@ -425,6 +238,28 @@ std::vector<HostileCase> HostileCases() {
   cases.push_back({"NulByteInTheOutFileNameCannotBeOpened",
                    [] { return "OutFile=t\0.c\nmaxZP5=256\nminZP5=0\n"s; }, 2, kCannotOpenOutput,
                    "", nullptr});
+  // Names at the system's limit: PATH_MAX - 1 bytes and the terminator are
+  // taken whole ("./" many times, then t.c); two bytes more are refused,
+  // never cut down to a name that could be opened (such as "././.../t.").
+  constexpr int kLongestPathPairs = (PATH_MAX - 4) / 2;  // 2 * pairs + "t.c" = PATH_MAX - 1
+  cases.push_back({"OutFileNameOfTheLongestPath",
+                   [] {
+                     std::string name;
+                     for (int i = 0; i < kLongestPathPairs; ++i) {
+                       name += "./";
+                     }
+                     return "OutFile=" + name + "t.c\nmaxZP5=256\nminZP5=0\n";
+                   },
+                   0, "", "t.c", [] { return HeaderAndRows(); }});
+  cases.push_back({"OutFileNameLongerThanTheLongestPath",
+                   [] {
+                     std::string name;
+                     for (int i = 0; i <= kLongestPathPairs; ++i) {
+                       name += "./";
+                     }
+                     return "OutFile=" + name + "t.c\nmaxZP5=256\nminZP5=0\n";
+                   },
+                   2, kCannotOpenOutput, "", nullptr});
 
   // Sizes.
   cases.push_back(
@@ -473,8 +308,69 @@ std::vector<HostileCase> HostileCases() {
     fs::permissions(work / "t.c",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   };
-  readOnly.readOnlyOutput = true;
+  readOnly.readOnlyFile = "t.c";
   cases.push_back(readOnly);
+
+  // zp5.ini without write permission cannot be opened for updating, for a
+  // user the system holds to the permission.
+  HostileCase readOnlyIni{
+      "ReadOnlyZp5IniForAnUnprivilegedUser", [plain] { return plain; }, 1, "", "", nullptr};
+  readOnlyIni.setup = [](const fs::path& work) {
+    fs::permissions(work / "zp5.ini",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  };
+  readOnlyIni.readOnlyFile = "zp5.ini";
+  readOnlyIni.stdoutText = kCannotOpenIni;
+  cases.push_back(readOnlyIni);
+
+  // Signals: a write into a pipe nobody reads, or past the file-size limit,
+  // is a write error like any other, never the end of the process.
+  HostileCase closedPipe{"OutFileIsStdoutIntoAClosedPipe",
+                         [] { return "OutFile=/dev/stdout\nmaxZP5=256\nminZP5=0\n"s; },
+                         2,
+                         kCannotWriteOutput,
+                         "",
+                         nullptr};
+  closedPipe.run.out = Console::kBrokenPipe;
+  cases.push_back(closedPipe);
+  // ulimit -f 2: 2048 bytes, less than the table's rows.
+  HostileCase sizeLimit{
+      "FileSizeLimitBelowTheOutput", [plain] { return plain; }, 2, kCannotWriteOutput, "t.c",
+      [] { return HeaderAndRows(); }};
+  sizeLimit.run.fileSizeLimit = 2048;
+  sizeLimit.outIsAPrefix = true;
+  cases.push_back(sizeLimit);
+  // The message cannot be written: the leader lines are in the file all the same.
+  HostileCase checkIntoClosedPipe{
+      "CheckParametersWithStderrAClosedPipe", [noMinZP5] { return noMinZP5; }, 3, "", "t.c",
+      [] { return "lead 1\nlead 2\n"s; }};
+  checkIntoClosedPipe.run.err = Console::kBrokenPipe;
+  cases.push_back(checkIntoClosedPipe);
+
+  // Closed console descriptors: the output never takes one of them, so no
+  // message lands in it, and the status is the usual one.
+  HostileCase stderrClosed{
+      "StderrClosedAndCheckParameters",  [noMinZP5] { return noMinZP5; }, 3, "", "t.c",
+      [] { return "lead 1\nlead 2\n"s; }};
+  stderrClosed.run.err = Console::kClosed;
+  cases.push_back(stderrClosed);
+  HostileCase stdoutClosed{"StdoutClosed", [plain] { return plain; },     0, "",
+                           "t.c",          [] { return HeaderAndRows(); }};
+  stdoutClosed.run.out = Console::kClosed;
+  cases.push_back(stdoutClosed);
+  HostileCase stdinClosed{"StdinClosed", [plain] { return plain; },     0, "",
+                          "t.c",         [] { return HeaderAndRows(); }};
+  stdinClosed.run.in = Console::kClosed;
+  cases.push_back(stdinClosed);
+  // The Russian message goes to a standard output that is not there.
+  HostileCase stdoutClosedNoIni{
+      "StdoutClosedAndZp5IniIsADirectory", [] { return ""s; }, 1, "", "", nullptr};
+  stdoutClosedNoIni.setup = [](const fs::path& work) {
+    fs::remove(work / "zp5.ini");
+    fs::create_directory(work / "zp5.ini");
+  };
+  stdoutClosedNoIni.run.out = Console::kClosed;
+  cases.push_back(stdoutClosedNoIni);
   return cases;
 }
 
@@ -490,9 +386,11 @@ TEST_P(Input, EndsAsDocumented) {
   if (c.setup) {
     c.setup(scratch.work());
   }
-  RunOptions options;
-  if (c.readOnlyOutput) {
-    options.probeReadOnly = "t.c";
+  const bool iniIsAFile = fs::is_regular_file(scratch.work() / "zp5.ini");
+  RunOptions options = c.run;
+  if (c.readOnlyFile != nullptr) {
+    options.probeFile = c.readOnlyFile;
+    options.probeWritable = false;
     // root may write any file: the fault is shown by an unprivileged user.
     if (::geteuid() == 0) {
       options.asNobody = true;
@@ -511,18 +409,52 @@ TEST_P(Input, EndsAsDocumented) {
   }
 
   EXPECT_EQ(run.status, c.status) << run.what;
-  EXPECT_EQ(run.stdoutText, "");
+  EXPECT_EQ(Difference(c.stdoutText, run.stdoutText), "");
   EXPECT_EQ(Difference(c.stderrText, run.stderrText), "");
   auto after = Snapshot(scratch.work());
   if (!c.outName.empty()) {
     const fs::path out = scratch.work() / c.outName;
-    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(out))) << c.outName << " was not written";
-    EXPECT_EQ(Difference(c.makeOut(), ReadFile(out)), "") << "in " << c.outName;
+    const bool written = fs::is_regular_file(fs::symlink_status(out));
+    if (c.outIsAPrefix) {
+      if (written) {
+        const std::string full = c.makeOut();
+        const std::string got = ReadFile(out);
+        EXPECT_EQ(Difference(full.substr(0, got.size()), got), "") << "in " << c.outName;
+      }
+    } else {
+      ASSERT_TRUE(written) << c.outName << " was not written";
+      EXPECT_EQ(Difference(c.makeOut(), ReadFile(out)), "") << "in " << c.outName;
+    }
     EXPECT_FALSE(before.contains(c.outName));
     after.erase(c.outName);
   }
-  EXPECT_EQ(Difference(ini, ReadFile(scratch.work() / "zp5.ini")), "") << "zp5.ini changed";
+  if (iniIsAFile) {
+    EXPECT_EQ(Difference(ini, ReadFile(scratch.work() / "zp5.ini")), "") << "zp5.ini changed";
+  }
   EXPECT_EQ(before, after) << "the folder changed beyond the output file";
+}
+
+// The system decides whether a read-only zp5.ini can be opened for updating:
+// where it lets this user (the superuser, as a rule) open it, the run is a
+// normal one.
+TEST(ReadOnlyZp5Ini, IsReadWhereTheSystemLetsItBeOpened) {
+  Scratch scratch;
+  const std::string ini = "OutFile=t.c\nCString=lead\nmaxZP5=256\nminZP5=0\n";
+  WriteFile(scratch.work() / "zp5.ini", ini);
+  fs::permissions(scratch.work() / "zp5.ini",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  RunOptions options;
+  options.probeFile = "zp5.ini";
+  options.probeWritable = true;
+  const RunResult run = RunZp5(scratch, options);
+  if (run.status == kCannotShowStatus) {
+    GTEST_SKIP() << "uid " << ::geteuid() << " may not write a read-only file here";
+  }
+  EXPECT_EQ(run.status, 0) << run.what;
+  EXPECT_EQ(run.stdoutText, "");
+  EXPECT_EQ(run.stderrText, "");
+  EXPECT_EQ(Difference("lead\n" + HeaderAndRows(), ReadFile(scratch.work() / "t.c")), "");
+  EXPECT_EQ(Difference(ini, ReadFile(scratch.work() / "zp5.ini")), "") << "zp5.ini changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, Input, testing::ValuesIn(HostileCases()),
@@ -531,14 +463,18 @@ INSTANTIATE_TEST_SUITE_P(Hostile, Input, testing::ValuesIn(HostileCases()),
                          });
 
 // ---------------------------------------------------------------------------
-// Cost: time linear in the size of the configuration; peak memory that does
-// not grow with the number of lines and grows at most in proportion to the
-// longest line.
+// Cost: time linear in the size of the configuration; peak memory within a
+// fixed bound whatever the number of lines and the length of the longest.
 // ---------------------------------------------------------------------------
+
+// Peak resident memory may not pass this on any input: lines of any length
+// are streamed, and only the key at a line's start decides anything.
+constexpr long kPeakBoundKiB = 4096;
 
 struct Measured {
   long peakRssKiB;
   double cpuSeconds;
+  RunResult last;  // the last run
 };
 
 // This process's resident memory now, in KiB.
@@ -555,34 +491,37 @@ long ResidentKiB() {
   return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Runs zp5 `runs` times on the configuration `makeIni` gives and keeps the
+// Runs zp5 `runs` times on the zp5.ini already in `scratch` and keeps the
 // largest peak memory and the smallest CPU time (the least disturbed run).
 // A child's peak resident memory counts, from before its exec, the pages it
-// shares with this process: so the configuration is written and let go
-// first, and this process must be small when it forks.
-Measured MeasureRun(const std::function<std::string()>& makeIni, int runs = 1) {
-  Scratch scratch;
-  std::size_t size = 0;
-  {
-    const std::string ini = makeIni();
-    size = ini.size();
-    WriteFile(scratch.work() / "zp5.ini", ini);
-  }
+// shares with this process: so the configuration must have been written and
+// let go, and this process must be small when it forks.
+Measured MeasureRunIn(const Scratch& scratch, int runs = 1, const RunOptions& options = {}) {
   ::malloc_trim(0);
   const long parentKiB = ResidentKiB();
   constexpr long kSmallParentKiB = 16 * 1024;
   if (!kUnderAsan) {
     EXPECT_LT(parentKiB, kSmallParentKiB) << "the test process is too large to measure a child";
   }
-  Measured measured{0, 0.0};
+  Measured measured{0, 0.0, {}};
   for (int i = 0; i < runs; ++i) {
-    const RunResult run = RunZp5(scratch);
-    EXPECT_EQ(run.status, 0) << run.what << "\n" << run.stderrText;
-    measured.peakRssKiB = std::max(measured.peakRssKiB, run.peakRssKiB);
-    measured.cpuSeconds = i == 0 ? run.cpuSeconds : std::min(measured.cpuSeconds, run.cpuSeconds);
+    measured.last = RunZp5(scratch, options);
+    measured.peakRssKiB = std::max(measured.peakRssKiB, measured.last.peakRssKiB);
+    measured.cpuSeconds =
+        i == 0 ? measured.last.cpuSeconds : std::min(measured.cpuSeconds, measured.last.cpuSeconds);
   }
-  std::printf("    %9zu bytes of zp5.ini: peak RSS %6ld KiB, CPU %.3f s (this process: %ld KiB)\n",
-              size, measured.peakRssKiB, measured.cpuSeconds, parentKiB);
+  std::printf("    %11ju bytes of zp5.ini: peak RSS %6ld KiB, CPU %.3f s (this process: %ld KiB)\n",
+              static_cast<uintmax_t>(fs::file_size(scratch.work() / "zp5.ini")),
+              measured.peakRssKiB, measured.cpuSeconds, parentKiB);
+  return measured;
+}
+
+// The same on the configuration `makeIni` gives, which must run to status 0.
+Measured MeasureRun(const std::function<std::string()>& makeIni, int runs = 1) {
+  Scratch scratch;
+  WriteFile(scratch.work() / "zp5.ini", makeIni());
+  Measured measured = MeasureRunIn(scratch, runs);
+  EXPECT_EQ(measured.last.status, 0) << measured.last.what << "\n" << measured.last.stderrText;
   return measured;
 }
 
@@ -607,14 +546,12 @@ TEST(Cost, PeakMemoryDoesNotGrowWithTheNumberOfLines) {
   EXPECT_LE(many.peakRssKiB, few.peakRssKiB + kSlackKiB);
 }
 
-TEST(Cost, PeakMemoryIsAtMostProportionalToTheLongestLine) {
+TEST(Cost, PeakMemoryDoesNotGrowWithTheLongestLine) {
   SKIP_MEMORY_FIGURES_UNDER_ASAN();
   const Measured small = MeasureRun([] { return LongLineConfig(1'000); });
   const Measured large = MeasureRun([] { return LongLineConfig(100 * kMiB); });
-  // The line is held once while it is copied; its buffer may have grown by
-  // doubling, and the allocator may keep the old one for a while.
-  const long lineKiB = static_cast<long>(100 * kMiB / 1024);
-  EXPECT_LE(large.peakRssKiB, small.peakRssKiB + 3 * lineKiB);
+  EXPECT_LE(small.peakRssKiB, kPeakBoundKiB);
+  EXPECT_LE(large.peakRssKiB, kPeakBoundKiB) << "a 100 MB line";
 }
 
 // Ten times the input may cost at most about ten times the CPU time: a
@@ -641,5 +578,205 @@ TEST(Cost, TimeIsLinearInTheSizeOfTheConfiguration) {
     EXPECT_LE(large.cpuSeconds, kMaxRatio * small.cpuSeconds) << "digits of a number";
   }
 }
+
+// ---------------------------------------------------------------------------
+// Memory: the bound on inputs of a gigabyte. Both the configuration and the
+// expected output are streams of pieces, written to disk and compared there,
+// so that this process stays small; the files go with the scratch folder.
+// ---------------------------------------------------------------------------
+
+constexpr std::size_t kGiB = std::size_t{1} << 30;
+
+using Emit = std::function<void(std::string_view)>;
+using Stream = std::function<void(const Emit&)>;
+
+// Emits `size` bytes of `pattern` repeated, in blocks of about a MiB.
+void EmitRepeated(const Emit& emit, std::string_view pattern, std::size_t size) {
+  std::string block;
+  while (block.size() + pattern.size() <= kMiB) {
+    block += pattern;
+  }
+  for (; size >= block.size(); size -= block.size()) {
+    emit(block);
+  }
+  emit(std::string_view(block).substr(0, size));
+}
+
+// Gathers small pieces into blocks of about a MiB before passing them on.
+class Gather {
+ public:
+  explicit Gather(const Emit& emit) : emit_(emit) {}
+  ~Gather() { emit_(block_); }
+  Gather(const Gather&) = delete;
+  Gather& operator=(const Gather&) = delete;
+  void operator()(std::string_view piece) {
+    block_ += piece;
+    if (block_.size() >= kMiB) {
+      emit_(block_);
+      block_.clear();
+    }
+  }
+
+ private:
+  const Emit& emit_;
+  std::string block_;
+};
+
+void WriteStream(const fs::path& path, const Stream& stream) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << "cannot write " << path;
+  bool good = true;
+  stream([&](std::string_view piece) {
+    good = good && std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+  });
+  good = std::fclose(file) == 0 && good;
+  ASSERT_TRUE(good) << "cannot write " << path;
+}
+
+// Where the file first differs from the stream; empty when they are equal.
+std::string StreamDifference(const fs::path& path, const Stream& stream) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    return "cannot read " + path.string();
+  }
+  std::string difference;
+  uintmax_t at = 0;
+  std::string got;
+  stream([&](std::string_view expected) {
+    if (!difference.empty()) {
+      return;
+    }
+    got.resize(expected.size());
+    got.resize(std::fread(got.data(), 1, expected.size(), file));
+    if (got != expected) {
+      difference = "at byte " + std::to_string(at) + " and after: " + Difference(expected, got);
+    }
+    at += expected.size();
+  });
+  if (difference.empty() && std::fgetc(file) != EOF) {
+    difference = "more than the " + std::to_string(at) + " bytes expected";
+  }
+  std::fclose(file);
+  return difference;
+}
+
+// One short line of four kinds in turn, and what it puts into the output.
+struct ShortLine {
+  std::string_view line;
+  std::string_view copied;
+};
+constexpr ShortLine kShortLines[] = {
+    {"CString=ab\n", "ab\n"}, {"; c\n", ""}, {"CString=\n", "\n"}, {"z\n", ""}};
+
+// `lines` lines in all: the output name, short lines, the two numbers, short
+// lines. emitLine gets each line and what it puts into the output, `table`
+// for the "minZP5=" line.
+void EmitShortLines(std::size_t lines, std::string_view table,
+                    const std::function<void(const ShortLine&)>& emitLine) {
+  const std::size_t half = lines / 2;
+  emitLine({"OutFile=t.c\n", ""});
+  for (std::size_t i = 1; i < lines; ++i) {
+    if (i == half) {
+      emitLine({"maxZP5=256\n", ""});
+    } else if (i == half + 1) {
+      emitLine({"minZP5=0\n", table});
+    } else {
+      emitLine(kShortLines[i % 4]);
+    }
+  }
+}
+
+struct MemoryCase {
+  std::string name;
+  Stream ini;
+  int status;
+  std::string stderrText;
+  Stream out;  // null: no output file may appear
+};
+
+constexpr std::size_t kShortLineCount = 100'000'000;
+
+std::vector<MemoryCase> MemoryCases() {
+  const std::string rows = HeaderAndRows();
+  std::vector<MemoryCase> cases;
+  cases.push_back({"OneGigabyteCStringLine",
+                   [](const Emit& emit) {
+                     emit("OutFile=t.c\nCString=");
+                     EmitRepeated(emit, LongValue(4096), kGiB);
+                     emit("\nmaxZP5=256\nminZP5=0\n");
+                   },
+                   0, "",
+                   [rows](const Emit& emit) {
+                     EmitRepeated(emit, LongValue(4096), kGiB);
+                     emit("\n" + rows);
+                   }});
+  // Half a gigabyte of leading zeros, 256, the point and half a gigabyte of
+  // zeros, then a 9: the zeros before 256 are no digits, and the 9 lies far
+  // beyond the 18th, so the value is 256.
+  cases.push_back({"OneGigabyteNumberLine",
+                   [](const Emit& emit) {
+                     emit("OutFile=t.c\nmaxZP5=");
+                     EmitRepeated(emit, "0", kGiB / 2);
+                     emit("256.");
+                     EmitRepeated(emit, "0", kGiB / 2);
+                     emit("9\nminZP5=0\n");
+                   },
+                   0, "", [rows](const Emit& emit) { emit(rows); }});
+  // A name far longer than the system takes: refused, never held whole.
+  cases.push_back({"OneGigabyteOutFileLine",
+                   [](const Emit& emit) {
+                     emit("OutFile=");
+                     EmitRepeated(emit, "name", kGiB);
+                     emit("\nmaxZP5=256\nminZP5=0\n");
+                   },
+                   2, kCannotOpenOutput, nullptr});
+  cases.push_back(
+      {"AHundredMillionShortLines",
+       [](const Emit& emit) {
+         Gather gather(emit);
+         EmitShortLines(kShortLineCount, "", [&gather](const ShortLine& l) { gather(l.line); });
+       },
+       0, "",
+       [rows](const Emit& emit) {
+         Gather gather(emit);
+         EmitShortLines(kShortLineCount, rows, [&gather](const ShortLine& l) { gather(l.copied); });
+       }});
+  return cases;
+}
+
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
+
+class Bounded : public testing::TestWithParam<MemoryCase> {};
+
+TEST_P(Bounded, PeakMemoryStaysWithinTheBound) {
+  SKIP_MEMORY_FIGURES_UNDER_ASAN();
+  const MemoryCase& c = GetParam();
+  Scratch scratch;
+  WriteStream(scratch.work() / "zp5.ini", c.ini);
+  RunOptions options;
+  // Far above the bound: a run that holds a whole line fails here rather
+  // than taking gigabytes from a shared machine.
+  options.addressSpaceLimit = kGiB;
+  options.timeLimit = std::chrono::seconds(300);
+  const Measured measured = MeasureRunIn(scratch, 1, options);
+  const RunResult& run = measured.last;
+
+  EXPECT_LE(measured.peakRssKiB, kPeakBoundKiB);
+  EXPECT_EQ(run.status, c.status) << run.what;
+  EXPECT_EQ(run.stdoutText, "");
+  EXPECT_EQ(Difference(c.stderrText, run.stderrText), "");
+  const fs::path out = scratch.work() / "t.c";
+  if (c.out) {
+    EXPECT_EQ(StreamDifference(out, c.out), "") << "in t.c";
+  } else {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out))) << "t.c was written";
+  }
+  EXPECT_EQ(StreamDifference(scratch.work() / "zp5.ini", c.ini), "") << "zp5.ini changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, Bounded, testing::ValuesIn(MemoryCases()),
+                         [](const testing::TestParamInfo<MemoryCase>& caseInfo) {
+                           return caseInfo.param.name;
+                         });
 
 }  // namespace
