@@ -109,10 +109,11 @@ set(pwm_dir "${build}/zp5-tables/firmware/tables/pwm")
 set(pwm_out "${pwm_dir}/table.c")
 set(pwm_ini "${source}/tables/pwm/zp5.ini")
 set(adc_ini "${source}/tables/adc/zp5.ini")
-set(committed "${source}/src/adc_table.h")
+set(committed "${source}/tables/adc/adc_table.h.expected")
 
 # 1. The first build generates the three tables, two of them both named
-#    table.c, each in its folder, and compiles them in.
+#    table.c, each in its folder, and compiles them in; main.c finds the
+#    generated adc_table.h through the include directories.
 build(first)
 firmware_says(says)
 if(status STREQUAL "0" AND runs EQUAL 3 AND says STREQUAL "pwm 100 ramp 255 adc 64 (status 0)"
@@ -209,14 +210,14 @@ endif()
 # 7. The CHECK_AGAINST test: passes while the committed header is current,
 #    fails once it is not.
 run(ctest-current ctest --test-dir "${build}" --output-on-failure)
-if(status STREQUAL "0" AND output MATCHES "zp5-table-current:src/adc_table.h")
+if(status STREQUAL "0" AND output MATCHES "zp5-table-current:tables/adc/adc_table.h.expected")
   pass("CHECK_AGAINST test passes with the current committed header")
 else()
   fail("CHECK_AGAINST test with the current committed header: status ${status}")
 endif()
 file(APPEND "${committed}" "/* edited by hand */\n")
 run(ctest-stale ctest --test-dir "${build}" --output-on-failure)
-if(NOT status STREQUAL "0" AND output MATCHES "adc_table.h is not what")
+if(NOT status STREQUAL "0" AND output MATCHES "adc_table.h.expected is not what")
   pass("CHECK_AGAINST test fails once the committed header differs")
 else()
   fail("CHECK_AGAINST test with a stale committed header: status ${status}")
