@@ -1,27 +1,89 @@
 # Where `cmake --install` puts zp5 (GNU layout under CMAKE_INSTALL_PREFIX),
-# and the Debian package CPack builds from the same rules.
+# and the packages CPack builds from the same rules.
 #
 #   bin/zp5
 #   share/man/man1/zp5.1
-#   share/doc/zp5/{README.md,copyright,changelog}
-#   share/doc/zp5/examples/<name>/{zp5.ini,<output>.expected.<ext>}
+#   share/doc/zp5/{README.md,copyright,changelog}  (copyright holds the licence)
+#   share/doc/zp5/examples/<name>/{zp5.ini,README.md,<name>.svg,<output>.expected.<ext>,...}
+#   share/cmake/zp5/  the CMake package: zp5::zp5 and zp5_add_table
 #
 # A plain install keeps the manual page and the changelog uncompressed, as
-# distribution packagers prefer; the .deb gets them gzip-compressed.
+# distribution packagers prefer; the .deb gets them gzip-compressed. A
+# Windows build lays out the ZIP archive instead: zp5.exe, README.md,
+# LICENSE and the manual page as zp5.html at the top, examples/ and cmake/
+# beside them.
 include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
 
-install(TARGETS zp5 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/zp5.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md packaging/copyright packaging/changelog
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# Only the configurations and their expected outputs: a table generated in
-# the source tree is not part of the example.
-install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-        FILES_MATCHING PATTERN "zp5.ini" PATTERN "*.expected.*")
+if(WIN32)
+  set(zp5_bin_dir .)
+  set(zp5_doc_dir .)
+  set(zp5_cmake_dir cmake)
+else()
+  set(zp5_bin_dir "${CMAKE_INSTALL_BINDIR}")
+  set(zp5_doc_dir "${CMAKE_INSTALL_DOCDIR}")
+  set(zp5_cmake_dir "${CMAKE_INSTALL_DATADIR}/cmake/zp5")
+endif()
+
+install(TARGETS zp5 EXPORT zp5-targets RUNTIME DESTINATION "${zp5_bin_dir}")
+install(FILES README.md DESTINATION "${zp5_doc_dir}")
+if(WIN32)
+  install(FILES LICENSE DESTINATION .)
+  # The manual page as HTML, for readers without man.
+  find_program(ZP5_MANDOC mandoc)
+  if(NOT ZP5_MANDOC)
+    message(FATAL_ERROR "mandoc is needed for the manual page in the Windows archive "
+      "(apt-get install mandoc)")
+  endif()
+  set(zp5_html "${PROJECT_BINARY_DIR}/zp5.html")
+  add_custom_command(OUTPUT "${zp5_html}"
+    COMMAND "${ZP5_MANDOC}" -T html -O style=none "${PROJECT_SOURCE_DIR}/man/zp5.1" > "${zp5_html}"
+    DEPENDS "${PROJECT_SOURCE_DIR}/man/zp5.1"
+    COMMENT "mandoc: man/zp5.1 as zp5.html")
+  add_custom_target(zp5_manual_html ALL DEPENDS "${zp5_html}")
+  install(FILES "${zp5_html}" DESTINATION .)
+else()
+  install(FILES man/zp5.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  install(FILES packaging/copyright packaging/changelog DESTINATION "${zp5_doc_dir}")
+endif()
+
+# The examples without the tables generated in the source tree: each
+# folder's files except the one its "OutFile=" line names.
+file(GLOB zp5_example_configs "${PROJECT_SOURCE_DIR}/examples/*/zp5.ini")
+foreach(config IN LISTS zp5_example_configs)
+  get_filename_component(dir "${config}" DIRECTORY)
+  get_filename_component(name "${dir}" NAME)
+  file(STRINGS "${config}" out_line REGEX "^OutFile=" LIMIT_COUNT 1)
+  string(REGEX REPLACE "^OutFile=" "" out_name "${out_line}")
+  install(DIRECTORY "${dir}/" DESTINATION "${zp5_doc_dir}/examples/${name}"
+          PATTERN "${out_name}" EXCLUDE)
+endforeach()
+
+# The CMake package.
+configure_package_config_file(cmake/zp5-config.cmake.in
+  "${PROJECT_BINARY_DIR}/zp5-config.cmake" INSTALL_DESTINATION "${zp5_cmake_dir}")
+# zp5 runs on the build host, whatever the consumer targets: no check of the
+# consumer's pointer size.
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/zp5-config-version.cmake"
+  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES "${PROJECT_BINARY_DIR}/zp5-config.cmake" "${PROJECT_BINARY_DIR}/zp5-config-version.cmake"
+        cmake/Zp5AddTable.cmake cmake/Zp5RunTable.cmake
+        DESTINATION "${zp5_cmake_dir}")
+install(EXPORT zp5-targets NAMESPACE zp5:: DESTINATION "${zp5_cmake_dir}")
+
+set(CPACK_PACKAGE_NAME zp5)
+set(CPACK_PACKAGE_VENDOR "The zp5 authors")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME "${CMAKE_SYSTEM_PROCESSOR}-windows")
+  set(CPACK_PACKAGE_FILE_NAME "zp5-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
+  include(CPack)
+  return()
+endif()
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME zp5)
-set(CPACK_PACKAGE_VENDOR "zp5 maintainers")
 set(CPACK_PACKAGE_CONTACT "zp5 maintainers <maintainers@users.noreply.c-seed-7076a311.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "generator of 8-bit linear lookup tables as C source")
 # The package's long description, in lines that Debian tools show as they are.
@@ -37,7 +99,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
 # Compresses the manual page and the changelog in CPack's staging tree.
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/compress_docs.cmake")
 set(CPACK_ZP5_MAN_PAGE "${CMAKE_INSTALL_MANDIR}/man1/zp5.1")

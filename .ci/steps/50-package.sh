@@ -3,7 +3,8 @@
 # with the manual-page checks required, the files a plain `cmake --install`
 # lays out, then the .deb itself: its control fields, its zp5 run on every
 # example it ships and compared with the expected outputs committed in
-# examples/, and lintian, which must report no error or warning.
+# examples/, its CMake package used by a consumer project, and lintian,
+# which must report no error or warning.
 set -euo pipefail
 . .ci/lib.sh
 export CI_START=${CI_START:-$(date +%s)}  # when run on its own
@@ -44,7 +45,8 @@ expected_of() {
 step "plain install into a prefix"
 cmake --install build/release --prefix "$tmp/prefix" >/dev/null
 for f in bin/zp5 share/man/man1/zp5.1 share/doc/zp5/README.md share/doc/zp5/copyright \
-         share/doc/zp5/changelog; do
+         share/doc/zp5/changelog share/cmake/zp5/zp5-config.cmake \
+         share/cmake/zp5/zp5-config-version.cmake share/cmake/zp5/Zp5AddTable.cmake; do
   [ -f "$tmp/prefix/$f" ] || { echo "cmake --install did not install $f"; exit 1; }
 done
 cmp man/zp5.1 "$tmp/prefix/share/man/man1/zp5.1"
@@ -75,6 +77,15 @@ for name in "${examples[@]}"; do
   cmp "${pair[1]}" "$tmp/run/$name/${pair[0]}"
   echo "$name: ${pair[0]} matches ${pair[1]}"
 done
+
+step "the package's CMake package in a consumer project"
+# The unpacked tree stands for /usr: its zp5::zp5 must point into it.
+consumer="$tmp/consumer"
+cp -r tests/consumer/project "$consumer"
+cmake -S "$consumer" -B "$consumer/build" -DCMAKE_PREFIX_PATH="$tmp/root/usr" >/dev/null
+cmake --build "$consumer/build" >/dev/null
+"$consumer/build/firmware"
+ctest --test-dir "$consumer/build" --output-on-failure
 
 step "lintian"
 lintian --fail-on error,warning --info "$deb"

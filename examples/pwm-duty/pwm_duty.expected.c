@@ -1,5 +1,7 @@
 /* PWM duty for 256 brightness steps: 0 to 100 per cent. */
-static const unsigned char ZP5[256] = {
+#include "pwm_duty.h"
+
+const unsigned char pwm_duty[256] = {
 /*	maxZP5=100
 	minZP5=0 */
    0,	/* 0	*/

@@ -1,8 +1,8 @@
 /* offset.c: correction offsets from +64 falling through zero. Entries below
    zero wrap modulo 256; read them through int8_t to get the signed offset. */
-#include <stdint.h>
+#include "offset.h"
 
-static const uint8_t ZP5[256] = {
+const uint8_t offset_table[256] = {
 /*	maxZP5=-64
 	minZP5=64 */
    64,	/* 64	*/

@@ -1,7 +1,8 @@
 # check_example.cmake: regenerates one folder of examples/ with the built zp5
 # in a scratch folder, then either compares the result with the expected file
-# committed beside the configuration, or compiles it into consumer.c and checks
-# that the compiled table holds the entries its rows show.
+# committed beside the configuration, or compiles it, as a file of its own
+# with every warning an error, links it with consumer.c and checks that the
+# compiled table holds the entries its rows show.
 #
 #   cmake -DEXE=<zp5> [-DEMU=<emulator;args>] -DEXAMPLE=<examples/name>
 #         -DWORK=<scratch dir> -DMODE=output|compile [-DCRLF=ON]
@@ -95,25 +96,56 @@ if(NOT row_count EQUAL 256)
   message(FATAL_ERROR "${out_name} shows ${row_count} rows, not 256")
 endif()
 
-# The consumer gets a source name its language expects, so that neither
-# compiler needs to be told the language.
+# The table's name, from the line that opens its definition.
+file(STRINGS "${generated}" opening REGEX "([A-Za-z_][A-Za-z0-9_]*)\\[256\\] = \\{")
+if(NOT opening MATCHES "([A-Za-z_][A-Za-z0-9_]*)\\[256\\] = \\{")
+  message(FATAL_ERROR "${out_name} defines no array of 256 entries")
+endif()
+set(table_name "${CMAKE_MATCH_1}")
+
+# A .c table is compiled as a file of its own and declared by the header
+# beside it (name.h for name.c); a header table is included twice, which
+# only an include guard survives. Both sources get a name their language
+# expects, so that neither compiler needs to be told the language.
+set(language_suffix ".c")
 if(STANDARD MATCHES "^c\\+\\+")
-  set(source "${WORK}/consumer.cpp")
-else()
-  set(source "${WORK}/consumer.c")
+  set(language_suffix ".cpp")
 endif()
-configure_file("${CONSUMER}" "${source}" COPYONLY)
-set(defines "-DZP5_TABLE_FILE=\"${out_name}\"")
+set(flags -std=${STANDARD} -pedantic -Wall -Wextra -Werror)
+set(sources "${WORK}/consumer${language_suffix}")
+configure_file("${CONSUMER}" "${WORK}/consumer${language_suffix}" COPYONLY)
 if(out_name MATCHES "\\.(h|hpp|hh)$")
-  list(APPEND defines -DZP5_TABLE_IS_HEADER)
+  set(defines "-DZP5_TABLE_HEADER=\"${out_name}\"" -DZP5_TABLE_IS_TABLE)
+else()
+  get_filename_component(header "${stem}.h" NAME)
+  if(NOT EXISTS "${EXAMPLE}/${header}")
+    message(FATAL_ERROR "${EXAMPLE} has no ${header} declaring the table of ${out_name}")
+  endif()
+  configure_file("${EXAMPLE}/${header}" "${WORK}/${header}" COPYONLY)
+  set(defines "-DZP5_TABLE_HEADER=\"${header}\"")
+  configure_file("${generated}" "${WORK}/table${language_suffix}" COPYONLY)
+  list(APPEND sources "${WORK}/table${language_suffix}")
 endif()
+list(APPEND defines "-DZP5_TABLE=${table_name}")
+
+# Each source alone first: a warning in the table's own file must show.
+foreach(file IN LISTS sources)
+  execute_process(
+    COMMAND ${COMPILER} ${flags} ${defines} -I "${WORK}" -c "${file}" -o "${file}.o"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc STREQUAL "0")
+    message(FATAL_ERROR "${file} (from ${out_name}) does not compile as ${STANDARD} "
+      "with ${flags}:\n${out}${err}")
+  endif()
+endforeach()
+set(objects "${sources}")
+list(TRANSFORM objects APPEND ".o")
 set(program "${WORK}/consumer${SUFFIX}")
 execute_process(
-  COMMAND ${COMPILER} -std=${STANDARD} -pedantic -Wall -Wextra -Werror ${defines}
-          -I "${WORK}" "${source}" -o "${program}" ${LINK_FLAGS}
+  COMMAND ${COMPILER} ${objects} -o "${program}" ${LINK_FLAGS}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc STREQUAL "0")
-  message(FATAL_ERROR "${out_name} does not compile as ${STANDARD} in consumer.c:\n${out}${err}")
+  message(FATAL_ERROR "the ${STANDARD} consumer of ${out_name} does not link:\n${out}${err}")
 endif()
 
 execute_process(COMMAND ${EMU} "${program}"

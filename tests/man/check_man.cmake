@@ -5,9 +5,14 @@
 #     must print no warning while formatting the page, and mandoc's linter
 #     must report no warning or error.
 #   cmake -DPAGE=<zp5.1> -DMODE=diagnostics -DEXE=<zp5> [-DEMU=<emulator;args>]
-#         -DWORK=<scratch dir> [-DFULL_DEVICE=/dev/full] -P check_man.cmake
-#     runs zp5 into each of its failures and checks that every message it
-#     writes stands in the formatted page, exactly as written.
+#         -DWORK=<scratch dir> -DSOURCES=<src/> [-DFULL_DEVICE=/dev/full]
+#         -P check_man.cmake
+#     checks that every English message among the string constants under
+#     SOURCES (a std::string_view constant whose text starts with a capital
+#     and holds words, wherever in src/ it is defined) stands in the
+#     DIAGNOSTICS section, so that a message no test can provoke is listed
+#     too; then runs zp5 into each of its failures and checks that every
+#     message it writes stands in the formatted page, exactly as written.
 #
 # A missing man or mandoc skips the test ("MAN-SKIP:" is printed), unless the
 # environment sets ZP5_REQUIRE_MAN_TOOLS, as CI does: then it fails.
@@ -80,6 +85,35 @@ if(from EQUAL -1 OR to LESS from)
 endif()
 math(EXPR length "${to} - ${from}")
 string(SUBSTRING "${page}" ${from} ${length} diagnostics)
+
+# The messages among the program's string constants.
+if(NOT SOURCES)
+  message(FATAL_ERROR "check_man.cmake: -DSOURCES=<src/> is required")
+endif()
+file(GLOB_RECURSE source_files "${SOURCES}/*.h" "${SOURCES}/*.cpp")
+set(constant_messages "")
+foreach(file IN LISTS source_files)
+  file(READ "${file}" text)
+  string(REGEX MATCHALL "std::string_view k[A-Za-z0-9_]+ =[ \n]*\"[A-Z][a-z]+ [^\"]*\"" found "${text}")
+  foreach(definition IN LISTS found)
+    string(REGEX REPLACE "^[^\"]*\"(.*)\"$" "\\1" m "${definition}")
+    # The line end a message carries in the source is not part of its text.
+    string(REGEX REPLACE "(\\\\r|\\\\n)+$" "" m "${m}")
+    string(STRIP "${m}" m)
+    list(APPEND constant_messages "${m}")
+  endforeach()
+endforeach()
+list(LENGTH constant_messages n)
+if(n LESS 4)
+  message(FATAL_ERROR "found ${n} message constants under ${SOURCES} (${constant_messages}); "
+    "the messages are std::string_view constants: has their form changed?")
+endif()
+foreach(m IN LISTS constant_messages)
+  string(FIND "${diagnostics}" "\n       ${m}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "DIAGNOSTICS has no entry \"${m}\" (a message constant in ${SOURCES})")
+  endif()
+endforeach()
 
 # Runs zp5 on a configuration (none when `ini` is "-") and checks that each
 # line it writes on standard output or standard error is in the section.

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The Windows archive: the windows-zip workflow builds zp5.exe for
+# x86_64-w64-mingw32 (Release, no tests) and packs the ZIP with CPack. The
+# archive must hold a stripped zp5.exe, README.md, LICENSE, the manual page
+# as zp5.html and the examples; its zp5.exe then runs under wine64 on every
+# example it carries, and each output must equal the expected file with
+# every line ending in CR LF.
+set -euo pipefail
+. .ci/lib.sh
+export CI_START=${CI_START:-$(date +%s)}  # when run on its own
+
+need_packages g++-mingw-w64-x86-64-posix wine64 mandoc unzip
+
+version=$(sed -n 's/^project(zp5 VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+name="zp5-${version}-x86_64-windows"
+zip="build/windows-zip/$name.zip"
+rm -f "$zip"
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+export SOURCE_DATE_EPOCH
+cmake --workflow --preset windows-zip --fresh
+[ -f "$zip" ] || { echo "no $zip"; ls build/windows-zip/*.zip 2>/dev/null; exit 1; }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+unzip -q "$zip" -d "$tmp"
+root="$tmp/$name"
+
+step "the archive's contents"
+unzip -l "$zip"
+for f in zp5.exe README.md LICENSE zp5.html cmake/zp5-config.cmake; do
+  [ -f "$root/$f" ] || { echo "$zip has no $name/$f"; exit 1; }
+done
+cmp README.md "$root/README.md"
+cmp LICENSE "$root/LICENSE"
+grep -q 'DIAGNOSTICS' "$root/zp5.html" || { echo "zp5.html is not the manual page"; exit 1; }
+nm_out=$(x86_64-w64-mingw32-nm "$root/zp5.exe" 2>&1 || true)
+case "$nm_out" in
+  *"no symbols"*) echo "zp5.exe is stripped" ;;
+  *) echo "zp5.exe is not stripped:"; echo "$nm_out" | head -n 5; exit 1 ;;
+esac
+
+step "the archive's zp5.exe under wine64 on its examples"
+export WINEPREFIX="$PWD/build/windows-zip/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$WINEPREFIX"
+/usr/lib/wine/wine64 wineboot --init
+/usr/lib/wine/wineserver64 -w
+count=0
+for ini in "$root"/examples/*/zp5.ini; do
+  example=$(basename "$(dirname "$ini")")
+  out=$(sed -n 's/^OutFile=//p' "$ini" | head -n 1 | tr -d '\r')
+  expected="examples/$example/${out%.*}.expected.${out##*.}"
+  cmp "$expected" "$(dirname "$ini")/$(basename "$expected")"
+  run="$tmp/run/$example"
+  mkdir -p "$run"
+  cp "$ini" "$run/"
+  (cd "$run" && /usr/lib/wine/wine64 "$root/zp5.exe" </dev/null)
+  lines=$(wc -l <"$run/$out")
+  crlf=$(grep -c $'\r$' "$run/$out" || true)
+  [ "$lines" -eq "$crlf" ] || { echo "$example: $((lines - crlf)) of $lines lines end without CR"; exit 1; }
+  tr -d '\r' <"$run/$out" | cmp - "$expected"
+  echo "$example: $out matches $expected (CR LF line ends)"
+  count=$((count + 1))
+done
+/usr/lib/wine/wineserver64 -w || true
+[ "$count" -ge 3 ] || { echo "expected at least three examples in the archive, ran $count"; exit 1; }

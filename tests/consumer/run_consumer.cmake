@@ -1,0 +1,229 @@
+# run_consumer.cmake: builds the project in project/ against a zp5 installed
+# from this build tree, with one CMake generator, and checks zp5_add_table on
+# real builds: the first build, no rerun when nothing changed, reruns after
+# the configuration or zp5 changes, a failing build that leaves no stale
+# output, the configure-time error for a configuration without "OutFile=",
+# and the CHECK_AGAINST test passing and failing.
+#
+#   cmake -DBUILD_TREE=<zp5 build folder> -DPROJECT=<project/> -DWORK=<scratch>
+#         -DGENERATOR=<Ninja|Unix Makefiles> [-DMAKE_PROGRAM=<ninja>]
+#         [-DC_COMPILER=<cc>] -P run_consumer.cmake
+#
+# Every build's output is kept in WORK/logs/. A rule that runs zp5 prints
+# "zp5: generating <output> from <configuration>", which is how the runs are
+# counted.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var BUILD_TREE PROJECT WORK GENERATOR)
+  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
+    message(FATAL_ERROR "run_consumer.cmake: -D${var}=... is required")
+  endif()
+endforeach()
+
+set(prefix "${WORK}/prefix")
+set(source "${WORK}/source")
+set(build "${WORK}/build")
+set(logs "${WORK}/logs")
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${logs}")
+
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_TREE}" --prefix "${prefix}"
+  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc STREQUAL "0")
+  message(FATAL_ERROR "cmake --install ${BUILD_TREE} --prefix ${prefix} failed:\n${err}")
+endif()
+set(installed_zp5 "${prefix}/bin/zp5")
+
+# The project as a read-only checkout would have it.
+file(COPY "${PROJECT}/" DESTINATION "${source}")
+file(GLOB_RECURSE configs "${source}/tables/*/zp5.ini")
+file(CHMOD ${configs} PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+
+set(step 0)
+set(failures "")
+macro(fail what)
+  list(APPEND failures "${what}")
+  message(SEND_ERROR "FAILED: ${what}")
+endmacro()
+macro(pass what)
+  message(STATUS "ok: ${what}")
+endmacro()
+
+# Runs a command, keeps its output in logs/<step>-<name>.log and sets
+# `status`, `output` and `runs` (the tables the build generated).
+function(run name)
+  math(EXPR n "${step} + 1")
+  set(step ${n} PARENT_SCOPE)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  file(WRITE "${logs}/${n}-${name}.log" "${out}")
+  string(REGEX MATCHALL "zp5: generating [^\n]*" generated "${out}")
+  # CMake wraps its messages: `output` is the text on one line.
+  string(REGEX REPLACE "[ \n]+" " " out "${out}")
+  list(LENGTH generated count)
+  set(status "${rc}" PARENT_SCOPE)
+  set(output "${out}" PARENT_SCOPE)
+  set(runs ${count} PARENT_SCOPE)
+  set(generated "${generated}" PARENT_SCOPE)
+endfunction()
+
+function(build name)
+  run(${name} "${CMAKE_COMMAND}" --build "${build}")
+  foreach(var status output runs generated step)
+    set(${var} "${${var}}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+# What the compiled firmware prints.
+function(firmware_says var)
+  execute_process(COMMAND "${build}/firmware" RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+  string(STRIP "${out}" out)
+  set(${var} "${out} (status ${rc})" PARENT_SCOPE)
+endfunction()
+
+# Rewrites a read-only configuration, as an edit in a checkout would. The
+# pause keeps the edit's time apart from the last build's on file systems
+# with coarse timestamps.
+function(edit file from to)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
+  file(READ "${file}" text)
+  string(REPLACE "${from}" "${to}" text "${text}")
+  file(CHMOD "${file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  file(WRITE "${file}" "${text}")
+  file(CHMOD "${file}" PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+endfunction()
+
+set(configure_args -S "${source}" -B "${build}" -G "${GENERATOR}"
+                   "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=Release)
+if(MAKE_PROGRAM)
+  list(APPEND configure_args "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
+endif()
+if(C_COMPILER)
+  list(APPEND configure_args "-DCMAKE_C_COMPILER=${C_COMPILER}")
+endif()
+run(configure "${CMAKE_COMMAND}" ${configure_args})
+if(NOT status STREQUAL "0")
+  message(FATAL_ERROR "the consumer project does not configure:\n${output}")
+endif()
+
+set(pwm_dir "${build}/zp5-tables/firmware/tables/pwm")
+set(pwm_out "${pwm_dir}/table.c")
+set(pwm_ini "${source}/tables/pwm/zp5.ini")
+set(adc_ini "${source}/tables/adc/zp5.ini")
+set(committed "${source}/tables/adc/adc_table.h.expected")
+
+# 1. The first build generates the three tables, two of them both named
+#    table.c, each in its folder, and compiles them in; main.c finds the
+#    generated adc_table.h through the include directories.
+build(first)
+firmware_says(says)
+if(status STREQUAL "0" AND runs EQUAL 3 AND says STREQUAL "pwm 100 ramp 255 adc 64 (status 0)"
+   AND EXISTS "${pwm_out}" AND EXISTS "${build}/zp5-tables/firmware/tables/ramp/table.c")
+  pass("first build: 3 tables generated, the firmware prints \"${says}\"")
+else()
+  fail("first build: status ${status}, ${runs} zp5 runs, the firmware prints \"${says}\"")
+endif()
+# zp5 ran on a writable copy of the read-only configuration.
+file(READ "${pwm_ini}" source_text)
+file(READ "${pwm_dir}/zp5.ini" copy_text)
+execute_process(COMMAND stat -c %A "${pwm_ini}" "${pwm_dir}/zp5.ini" OUTPUT_VARIABLE modes)
+string(REPLACE "\n" " " modes "${modes}")
+if(copy_text STREQUAL source_text AND modes MATCHES "^-r--r--r-- -rw-")
+  pass("zp5 ran on a writable copy of the read-only configuration (${modes})")
+else()
+  fail("the configuration's copy in ${pwm_dir}: permissions ${modes}, same text: "
+       "${copy_text} / ${source_text}")
+endif()
+
+# 2. Nothing changed: zp5 does not run.
+build(unchanged)
+if(status STREQUAL "0" AND runs EQUAL 0)
+  pass("second build with nothing changed: no zp5 run")
+else()
+  fail("second build with nothing changed: status ${status}, zp5 ran ${runs} times: ${generated}")
+endif()
+
+# 3. A changed configuration: only its table is generated again.
+edit("${pwm_ini}" "maxZP5=100" "maxZP5=50")
+build(config-changed)
+firmware_says(says)
+if(status STREQUAL "0" AND runs EQUAL 1 AND generated MATCHES "tables/pwm/zp5.ini"
+   AND says STREQUAL "pwm 50 ramp 255 adc 64 (status 0)")
+  pass("after the pwm configuration changed: 1 zp5 run, the firmware prints \"${says}\"")
+else()
+  fail("after the pwm configuration changed: status ${status}, runs: ${generated}; "
+       "the firmware prints \"${says}\"")
+endif()
+
+# 4. A changed zp5: every table is generated again.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E touch "${installed_zp5}")
+build(zp5-changed)
+if(status STREQUAL "0" AND runs EQUAL 3)
+  pass("after zp5 changed: 3 zp5 runs")
+else()
+  fail("after zp5 changed: status ${status}, zp5 ran ${runs} times")
+endif()
+
+# 5. A broken configuration (no "minZP5=": zp5 stops with status 3 and
+#    leaves a partial table) fails the build, leaves no table behind, and
+#    fails the next build too instead of taking the table as up to date.
+edit("${pwm_ini}" "minZP5=0\n" "")
+build(broken)
+if(NOT status STREQUAL "0" AND runs EQUAL 1 AND NOT EXISTS "${pwm_out}"
+   AND output MATCHES "Check papametrs K and maxAmpl."
+   AND output MATCHES "zp5 failed \\(status 3\\)")
+  pass("broken configuration: the build fails (zp5 status 3) and leaves no table.c")
+else()
+  fail("broken configuration: build status ${status}, ${runs} zp5 runs, "
+       "table.c left: ${pwm_out}")
+endif()
+build(broken-again)
+if(NOT status STREQUAL "0" AND runs EQUAL 1 AND NOT EXISTS "${pwm_out}")
+  pass("broken configuration, built again: zp5 runs again and the build fails again")
+else()
+  fail("broken configuration, built again: status ${status}, ${runs} zp5 runs")
+endif()
+edit("${pwm_ini}" "maxZP5=50\n" "maxZP5=50\nminZP5=0\n")
+build(mended)
+firmware_says(says)
+if(status STREQUAL "0" AND runs EQUAL 1 AND says STREQUAL "pwm 50 ramp 255 adc 64 (status 0)")
+  pass("mended configuration: the build succeeds again")
+else()
+  fail("mended configuration: status ${status}, ${runs} zp5 runs, the firmware prints \"${says}\"")
+endif()
+
+# 6. A configuration without "OutFile=" is an error when CMake configures,
+#    naming the file.
+edit("${adc_ini}" "OutFile=" "outfile=")
+build(no-outfile)
+if(NOT status STREQUAL "0" AND output MATCHES "tables/adc/zp5.ini has no \"OutFile=\" line")
+  pass("configuration without OutFile=: CMake stops and names tables/adc/zp5.ini")
+else()
+  fail("configuration without OutFile=: status ${status}, no message naming the file")
+endif()
+edit("${adc_ini}" "outfile=" "OutFile=")
+build(outfile-back)
+if(NOT status STREQUAL "0")
+  fail("with OutFile= back: status ${status}")
+endif()
+
+# 7. The CHECK_AGAINST test: passes while the committed header is current,
+#    fails once it is not.
+run(ctest-current ctest --test-dir "${build}" --output-on-failure)
+if(status STREQUAL "0" AND output MATCHES "zp5-table-current:tables/adc/adc_table.h.expected")
+  pass("CHECK_AGAINST test passes with the current committed header")
+else()
+  fail("CHECK_AGAINST test with the current committed header: status ${status}")
+endif()
+file(APPEND "${committed}" "/* edited by hand */\n")
+run(ctest-stale ctest --test-dir "${build}" --output-on-failure)
+if(NOT status STREQUAL "0" AND output MATCHES "adc_table.h.expected is not what")
+  pass("CHECK_AGAINST test fails once the committed header differs")
+else()
+  fail("CHECK_AGAINST test with a stale committed header: status ${status}")
+endif()
+
+if(failures)
+  list(LENGTH failures n)
+  message(FATAL_ERROR "${GENERATOR}: ${n} checks failed; build logs in ${logs}")
+endif()
