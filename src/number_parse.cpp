@@ -1,14 +1,16 @@
-// Decimal text to double: scan, truncate to 18 digits, then convert exactly.
+// Decimal text to double: scan, truncate to 18 digits, sort out the ends of
+// the range, then let the library convert the kept digits exactly.
 #include "number_parse.h"
 
-#include <algorithm>
 #include <cassert>
-#include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <system_error>
 
-#include "big_integer.h"
+#include "double_format.h"
 
 namespace zp5 {
 
@@ -25,11 +27,6 @@ constexpr uint64_t kExtendedLimitDigits = 118973149535723176;
 // that matters, far inside int64_t.
 constexpr int64_t kSaturated = int64_t{1} << 40;
 
-// Powers of ten above 308 are always too large for a double, and below -324
-// always too small: those cases need no conversion.
-constexpr int64_t kDoubleMaxExponent10 = 308;
-constexpr int64_t kDoubleMinExponent10 = -324;
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -43,48 +40,31 @@ int DigitCount(uint64_t n) {
   return count;
 }
 
-// Up to 2^53 and 10^22, digits and the power of ten are exact doubles, and
-// one multiplication or division rounds correctly: the common values.
-constexpr uint64_t kExactDoubleDigits = uint64_t{1} << 53;
-constexpr int kExactPowerOf10 = 22;
-constexpr double kExactPowersOf10[kExactPowerOf10 + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// Bits the quotient of a division keeps beyond a double's 53, so that the
-// division's own rest lies below the rounding bit.
-constexpr int kQuotientBits = 55;
-
-// An upper bound of n * log2(10), for 0 <= n <= 1000: 1701 / 512 is just
-// above log2(10).
-int GetBinaryDigitsOfPowerOf10(int n) { return ((n * 1701) >> 9) + 1; }
+// Room for the kept digits written as "<18 digits>e-<3 digits>".
+constexpr std::ptrdiff_t kKeptDigitsRoom = 20;
+constexpr std::size_t kCanonicalTextSize = 32;
 
 // The nearest double to digits * 10^exponent10 (ties to even), for nonzero
 // digits and a value whose leading digit stands at a power of ten between
-// -324 and 308; the largest double when it rounds beyond the range.
+// -324 and 308; the largest double when it rounds beyond the range, and zero
+// when it rounds below the smallest subnormal. The library converts the kept
+// digits exactly, whatever precision the host's double arithmetic has.
 double ConvertDecimal(uint64_t digits, int64_t exponent10) {
   assert(digits != 0 && exponent10 >= -400 && exponent10 <= 400);
-  const auto power = static_cast<int>(exponent10 < 0 ? -exponent10 : exponent10);
-#if FLT_EVAL_METHOD == 0
-  if (digits <= kExactDoubleDigits && power <= kExactPowerOf10) {
-    const auto exact = static_cast<double>(digits);
-    return exponent10 < 0 ? exact / kExactPowersOf10[power] : exact * kExactPowersOf10[power];
-  }
-#endif
-  BigInteger value(digits);
+  char text[kCanonicalTextSize];
+  const std::to_chars_result digitsEnd = std::to_chars(text, text + kKeptDigitsRoom, digits);
+  assert(digitsEnd.ec == std::errc{});
+  char* const e = digitsEnd.ptr;
+  *e = 'e';
+  const std::to_chars_result written = std::to_chars(e + 1, text + sizeof text, exponent10);
+  assert(written.ec == std::errc{});
   double result = 0.0;
-  if (exponent10 >= 0) {
-    value.MultiplyByPowerOf10(power);
-    result = RoundToDouble(value, 0, false);
-  } else {
-    // digits / 10^power = floor(digits * 2^shift / 10^power) * 2^-shift plus
-    // a rest, with a shift that leaves the quotient at least 55 bits.
-    const int shift =
-        std::max(0, kQuotientBits + GetBinaryDigitsOfPowerOf10(power) - value.BitLength());
-    value.ShiftLeft(shift);
-    const bool sticky = value.DivideByPowerOf10(power) != Rest::kZero;
-    result = RoundToDouble(value, -shift, sticky);
+  const std::from_chars_result read = std::from_chars(text, written.ptr, result);
+  if (read.ec == std::errc::result_out_of_range) {
+    // Beyond the range at either end; the value is then left unspecified.
+    return exponent10 > 0 ? kLargestDouble : 0.0;
   }
+  assert(read.ec == std::errc{} && read.ptr == written.ptr);
   return std::isinf(result) ? kLargestDouble : result;
 }
 
