@@ -58,6 +58,25 @@ ZP5_ALWAYS_INLINE constexpr T ShiftRightRoundedToEven(T x, int drop) {
   return up ? kept + T{1} : kept;
 }
 
+/// (-1)^negative * kept * 2^ulpExponent as a double, from its bits. kept is
+/// at most 2^53, and below 2^52 only for a subnormal or zero, whose unit is
+/// 2^-1074; a rounding carry to 2^53 moves the exponent, and an exponent
+/// beyond the range gives an infinity.
+ZP5_ALWAYS_INLINE constexpr double MakeDouble(bool negative, uint64_t kept, int32_t ulpExponent) {
+  uint64_t bits = kept;  // a subnormal or zero: the fraction alone
+  if (kept >= kDoubleHiddenBit) {
+    if (kept == 2 * kDoubleHiddenBit) {
+      kept = kDoubleHiddenBit;
+      ++ulpExponent;
+    }
+    const int32_t biased = ulpExponent + kDoubleFractionBits + kDoubleExponentBias;
+    bits = biased >= kDoubleBiasedExponentMask
+               ? uint64_t{kDoubleBiasedExponentMask} << kDoubleFractionBits
+               : (static_cast<uint64_t>(biased) << kDoubleFractionBits) | (kept - kDoubleHiddenBit);
+  }
+  return std::bit_cast<double>(bits | (negative ? kDoubleSignBit : 0));
+}
+
 }  // namespace zp5
 
 #endif  // ZP5_DOUBLE_FORMAT_H

@@ -38,25 +38,6 @@ Extended Normalize(bool negative, Uint128 sum, int32_t exponent) {
   return result;
 }
 
-// (-1)^negative * kept * 2^ulpExponent as a double, from its bits. kept is
-// at most 2^53, and below 2^52 only for a subnormal or zero, whose unit is
-// 2^-1074; a rounding carry to 2^53 moves the exponent, and an exponent
-// beyond the range gives an infinity.
-double AssembleDouble(bool negative, uint64_t kept, int32_t ulpExponent) {
-  uint64_t bits = kept;  // a subnormal or zero: the fraction alone
-  if (kept >= kDoubleHiddenBit) {
-    if (kept == 2 * kDoubleHiddenBit) {
-      kept = kDoubleHiddenBit;
-      ++ulpExponent;
-    }
-    const int32_t biased = ulpExponent + kDoubleFractionBits + kDoubleExponentBias;
-    bits = biased >= kDoubleBiasedExponentMask
-               ? uint64_t{kDoubleBiasedExponentMask} << kDoubleFractionBits
-               : (static_cast<uint64_t>(biased) << kDoubleFractionBits) | (kept - kDoubleHiddenBit);
-  }
-  return std::bit_cast<double>(bits | (negative ? kDoubleSignBit : 0));
-}
-
 bool MagnitudeBelow(const Extended& a, const Extended& b) {
   return a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand);
 }
@@ -117,7 +98,7 @@ ZP5_ALWAYS_INLINE double ToDoubleInline(Extended x) {
   const int32_t drop = ulpExponent - x.exponent;  // 11 for a normal result
   if (drop == kExtendedSignificandBits - kDoubleSignificandBits) {
     // A normal result, rounded within 64 bits.
-    return AssembleDouble(x.negative, ShiftRightRoundedToEven(x.significand, drop), ulpExponent);
+    return MakeDouble(x.negative, ShiftRightRoundedToEven(x.significand, drop), ulpExponent);
   }
   uint64_t kept = x.significand;
   if (drop > kExtendedSignificandBits) {
@@ -129,7 +110,7 @@ ZP5_ALWAYS_INLINE double ToDoubleInline(Extended x) {
   } else if (drop > 0) {
     kept = ShiftRightRoundedToEven(kept, drop);
   }
-  return AssembleDouble(x.negative, kept, ulpExponent);
+  return MakeDouble(x.negative, kept, ulpExponent);
 }
 
 }  // namespace

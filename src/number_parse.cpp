@@ -2,6 +2,7 @@
 // the range, then let the library convert the kept digits exactly.
 #include "number_parse.h"
 
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <system_error>
 
 #include "double_format.h"
+#include "uint128.h"
 
 namespace zp5 {
 
@@ -40,6 +42,59 @@ int DigitCount(uint64_t n) {
   return count;
 }
 
+// Powers of ten up to 10^22 = 5^22 * 2^22, with 5^22 below 2^52: the common
+// values, converted with integers alone. A library's quick path for them
+// multiplies or divides two doubles, which rounds twice where the host
+// evaluates doubles with excess precision (the x87 unit).
+constexpr int kSmallPowerOf10 = 22;
+constexpr auto kPowersOf5 = [] {
+  std::array<uint64_t, kSmallPowerOf10 + 1> powers{};
+  uint64_t p = 1;
+  for (uint64_t& power : powers) {
+    power = p;
+    p *= 5;
+  }
+  return powers;
+}();
+
+int BitLength(uint64_t n) { return 64 - CountLeadingZeros64(n); }
+
+// The nearest double to digits * 10^power (ties to even), for nonzero digits
+// below 10^18 and 0 <= power <= 22: the product is exact in 128 bits.
+double ConvertSmallPositivePower(uint64_t digits, int power) {
+  const Uint128 product = Multiply64(digits, kPowersOf5[static_cast<std::size_t>(power)]);
+  const int drop = LeadingBit(product) + 1 - kDoubleSignificandBits;
+  if (drop <= 0) {
+    return MakeDouble(false, product.low << -drop, drop + power);
+  }
+  return MakeDouble(false, ShiftRightRoundedToEven(product, drop).low, drop + power);
+}
+
+// The nearest double to digits / 10^power (ties to even), for nonzero digits
+// below 10^18 and 0 < power <= 22: digits * 2^shift / 5^power by long
+// division in steps of 11 bits, so that the rest, below 5^22 < 2^52, shifted
+// stays below 2^63; the quotient gets 55 to 57 bits and a sticky bit for the
+// rest, which lies below its rounding bit.
+double ConvertSmallNegativePower(uint64_t digits, int power) {
+  constexpr int kStepBits = 11;
+  constexpr int kQuotientBits = kDoubleSignificandBits + 3;
+  const uint64_t divisor = kPowersOf5[static_cast<std::size_t>(power)];
+  int shift = kQuotientBits + BitLength(divisor) - BitLength(digits);
+  shift = shift > 0 ? shift : 0;
+  uint64_t quotient = digits / divisor;
+  uint64_t rest = digits % divisor;
+  for (int left = shift; left > 0; left -= kStepBits) {
+    const int step = left < kStepBits ? left : kStepBits;
+    rest <<= step;
+    quotient = (quotient << step) | (rest / divisor);
+    rest %= divisor;
+  }
+  // quotient * 2^(-shift - power), with rest/divisor below its last bit.
+  const uint64_t withSticky = (quotient << 1) | (rest != 0 ? 1 : 0);
+  const int drop = BitLength(withSticky) - kDoubleSignificandBits;
+  return MakeDouble(false, ShiftRightRoundedToEven(withSticky, drop), drop - 1 - shift - power);
+}
+
 // Room for the kept digits written as "<18 digits>e-<3 digits>".
 constexpr std::ptrdiff_t kKeptDigitsRoom = 20;
 constexpr std::size_t kCanonicalTextSize = 32;
@@ -47,10 +102,16 @@ constexpr std::size_t kCanonicalTextSize = 32;
 // The nearest double to digits * 10^exponent10 (ties to even), for nonzero
 // digits and a value whose leading digit stands at a power of ten between
 // -324 and 308; the largest double when it rounds beyond the range, and zero
-// when it rounds below the smallest subnormal. The library converts the kept
-// digits exactly, whatever precision the host's double arithmetic has.
+// when it rounds below the smallest subnormal. Beyond the small powers, the
+// library converts the kept digits, written as a canonical text.
 double ConvertDecimal(uint64_t digits, int64_t exponent10) {
   assert(digits != 0 && exponent10 >= -400 && exponent10 <= 400);
+  if (exponent10 >= 0 && exponent10 <= kSmallPowerOf10) {
+    return ConvertSmallPositivePower(digits, static_cast<int>(exponent10));
+  }
+  if (exponent10 < 0 && exponent10 >= -kSmallPowerOf10) {
+    return ConvertSmallNegativePower(digits, static_cast<int>(-exponent10));
+  }
   char text[kCanonicalTextSize];
   const std::to_chars_result digitsEnd = std::to_chars(text, text + kKeptDigitsRoom, digits);
   assert(digitsEnd.ec == std::errc{});
