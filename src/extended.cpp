@@ -18,7 +18,7 @@ constexpr int kTableDivisorBits = 8;  // the step is the range divided by 256
 
 // The nonzero value sum * 2^exponent rounded to 64 significant bits.
 Extended Normalize(bool negative, Uint128 sum, int32_t exponent) {
-  assert(sum != 0);
+  assert(sum != Uint128{0});
   const int top = LeadingBit(sum);
   Extended result{negative, 0, exponent};
   if (top < kExtendedSignificandBits) {
@@ -75,14 +75,14 @@ ZP5_ALWAYS_INLINE Extended AddExtendedInline(Extended a, Extended b) {
   const auto distance = static_cast<int64_t>(a.exponent) - b.exponent;
   Uint128 low = Uint128{b.significand} << 63;
   if (distance >= 127) {
-    low = 1;
+    low = Uint128{1};
   } else if (distance > 0) {
     const auto n = static_cast<int>(distance);
-    const bool lost = (low & ((Uint128{1} << n) - 1)) != 0;
+    const bool lost = (low & ((Uint128{1} << n) - Uint128{1})) != Uint128{0};
     low = (low >> n) | Uint128{lost ? 1U : 0U};
   }
   const Uint128 sum = a.negative == b.negative ? high + low : high - low;
-  if (sum == 0) {
+  if (sum == Uint128{0}) {
     return Extended{};  // exact cancellation gives +0
   }
   return Normalize(a.negative, sum, a.exponent - 63);

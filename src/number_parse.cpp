@@ -144,15 +144,16 @@ bool GetNumberValue(std::string_view text, double& value) {
     signWritten = true;
     ++p;
   }
-  const double sign = negative ? -1.0 : 1.0;
+  // The magnitude with the sign: a negation, exact on every host.
+  const auto withSign = [negative](double magnitude) { return negative ? -magnitude : magnitude; };
   if (signWritten && end - p >= 3) {
     const std::string_view word(p, 3);
     if (word == "INF") {
-      value = sign * std::numeric_limits<double>::infinity();
+      value = withSign(std::numeric_limits<double>::infinity());
       return true;
     }
     if (word == "NAN") {
-      value = std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
+      value = withSign(std::numeric_limits<double>::quiet_NaN());
       return true;
     }
   }
@@ -184,7 +185,7 @@ bool GetNumberValue(std::string_view text, double& value) {
     }
   }
   if (!anyDigit) {
-    value = sign * 0.0;
+    value = withSign(0.0);
     return true;
   }
 
@@ -207,17 +208,17 @@ bool GetNumberValue(std::string_view text, double& value) {
   }
 
   if (written > kExtendedMaxExponent10) {
-    value = sign * kLargestDouble;
+    value = withSign(kLargestDouble);
     return true;
   }
   if (written < -kExtendedMaxExponent10 || digits == 0) {
-    value = sign * 0.0;
+    value = withSign(0.0);
     return true;
   }
   const int64_t exponent10 = shift + written;
   const int64_t power10 = exponent10 + DigitCount(digits) - 1;  // of the leading digit
   if (power10 > kExtendedMaxExponent10) {
-    value = sign * std::numeric_limits<double>::infinity();
+    value = withSign(std::numeric_limits<double>::infinity());
     return true;
   }
   if (power10 == kExtendedMaxExponent10) {
@@ -228,18 +229,18 @@ bool GetNumberValue(std::string_view text, double& value) {
     if (scaled > kExtendedLimitDigits) {
       return false;
     }
-    value = sign * kLargestDouble;
+    value = withSign(kLargestDouble);
     return true;
   }
   if (power10 > kDoubleMaxExponent10) {
-    value = sign * kLargestDouble;
+    value = withSign(kLargestDouble);
     return true;
   }
   if (power10 < kDoubleMinExponent10) {
-    value = sign * 0.0;
+    value = withSign(0.0);
     return true;
   }
-  value = sign * ConvertDecimal(digits, exponent10);
+  value = withSign(ConvertDecimal(digits, exponent10));
   return true;
 }
 

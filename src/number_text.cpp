@@ -38,7 +38,7 @@ enum class Rest : uint8_t { kZero, kBelowHalf, kHalf, kAboveHalf };
 
 // Classifies rest / unit, for 0 <= rest < unit.
 Rest ClassifyRest(Uint128 rest, Uint128 unit) {
-  if (rest == 0) {
+  if (rest == Uint128{0}) {
     return Rest::kZero;
   }
   const Uint128 other = unit - rest;  // in place of 2 * rest, which could overflow
@@ -93,7 +93,7 @@ uint64_t GetTenDigits(double x, int& exponent10) {
   assert(shift > 0 && shift < 128);
   const Uint128 scaled = Multiply64(m, kPowersOf5[static_cast<std::size_t>(scale)]);
   const Uint128 unit = Uint128{1} << shift;
-  Rest rest = ClassifyRest(scaled & (unit - 1), unit);
+  Rest rest = ClassifyRest(scaled & (unit - Uint128{1}), unit);
   uint64_t q = (scaled >> shift).low;
   if (q >= kTenDigitsEnd) {
     // The estimate was one short: the eleventh digit joins the rest.

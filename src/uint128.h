@@ -47,8 +47,7 @@ struct Uint128 {
 
   constexpr Uint128() = default;
   constexpr Uint128(uint64_t highPart, uint64_t lowPart) : high(highPart), low(lowPart) {}
-  // NOLINTNEXTLINE(google-explicit-constructor): widening, like the builtin types
-  constexpr Uint128(uint64_t value) : low(value) {}
+  constexpr explicit Uint128(uint64_t value) : low(value) {}
 
   friend constexpr bool operator==(Uint128 a, Uint128 b) = default;
 };
