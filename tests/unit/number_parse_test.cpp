@@ -88,6 +88,20 @@ TEST(NumberParse, TruncatesAfter18Digits) {
   ExpectParses(cases);
 }
 
+// Digits times or over a power of ten up to 10^22, whose exact value lies so
+// near a midpoint between two doubles that rounding first to 64 bits (as one
+// operation on the x87 unit does) and then to 53 gives the wrong neighbour.
+// The compiler converts the literals correctly.
+TEST(NumberParse, SmallPowersOfTenRoundOnce) {
+  const ParseCase cases[] = {
+      {"-7384207040338960e12", -7384207040338960e12}, {"2680734941960354e12", 2680734941960354e12},
+      {"8206760612732653e22", 8206760612732653e22},   {"1841923171934157e15", 1841923171934157e15},
+      {"3197219040582210e-10", 3197219040582210e-10}, {"555.4140027769526", 555.4140027769526},
+      {"7718713064361539e-11", 7718713064361539e-11},
+  };
+  ExpectParses(cases);
+}
+
 TEST(NumberParse, ClampsToLargestDoubleInsideTheExtendedRange) {
   const ParseCase cases[] = {
       {"1.7976931348623157e308", kMax},
