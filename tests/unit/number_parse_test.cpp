@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "number_text.h"
 
@@ -185,6 +188,26 @@ TEST(NumberParse, IgnoresTheNumericLocale) {
   char text[kNumberTextSize];
   EXPECT_EQ(std::string(text, GetGeneral10Text(0.390625, text)), "0.390625");
   std::setlocale(LC_ALL, before.c_str());
+}
+
+// Every double's shortest text (at most 17 digits, from the library's exact
+// conversion) reads back as that double: an oracle on every host, whatever
+// its C library, for every range, subnormals included.
+TEST(NumberParse, ReadsBackTheShortestTextOfEveryKindOfDouble) {
+  std::mt19937_64 random(17);
+  for (int i = 0; i < 100'000; ++i) {
+    const double x = std::bit_cast<double>(random() >> (i % 5 == 0 ? 1 + random() % 20 : 0));
+    if (!std::isfinite(x)) {
+      continue;
+    }
+    char text[64];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, x);
+    ASSERT_EQ(written.ec, std::errc{});
+    double value = 0.0;
+    ASSERT_TRUE(GetNumberValue(std::string_view(text, written.ptr), value));
+    ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(x))
+        << std::string_view(text, written.ptr);
+  }
 }
 
 #if defined(__GLIBC__)
