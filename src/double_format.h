@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "compiler.h"
 #include "uint128.h"
 
 namespace zp5 {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "compiler.h"
 #include "double_format.h"
 #include "uint128.h"
 

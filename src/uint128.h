@@ -11,18 +11,10 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "compiler.h"
+
 #if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_ARM64))
 #include <intrin.h>
-#endif
-
-// Forces a small function inline where the compiler knows how; a plain
-// inline function elsewhere.
-#if defined(__GNUC__) || defined(__clang__)
-#define ZP5_ALWAYS_INLINE [[gnu::always_inline]] inline
-#elif defined(_MSC_VER)
-#define ZP5_ALWAYS_INLINE __forceinline
-#else
-#define ZP5_ALWAYS_INLINE inline
 #endif
 
 #if defined(__SIZEOF_INT128__) && !defined(ZP5_PORTABLE)
@@ -115,7 +107,7 @@ constexpr int CountLeadingZeros(uint64_t x) { return std::countl_zero(x); }
 #if ZP5_BUILTIN_UINT128
 namespace builtin {
 
-__extension__ typedef unsigned __int128 Type;
+ZP5_EXTENSION typedef unsigned __int128 Type;
 
 ZP5_ALWAYS_INLINE constexpr Type From(Uint128 x) { return (Type{x.high} << 64) | x.low; }
 

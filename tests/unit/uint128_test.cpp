@@ -60,7 +60,7 @@ TEST(Uint128, ShiftsCarriesAndLeadingBits) {
 }
 
 #if defined(__SIZEOF_INT128__)
-__extension__ typedef unsigned __int128 Builtin;
+ZP5_EXTENSION typedef unsigned __int128 Builtin;
 
 Builtin ToBuiltin(Uint128 x) { return (Builtin{x.high} << 64) | x.low; }
 
