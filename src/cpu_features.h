@@ -5,6 +5,8 @@
 #ifndef ZP5_CPU_FEATURES_H
 #define ZP5_CPU_FEATURES_H
 
+#include "compiler.h"
+
 // SSE2: part of every x86-64 processor, and of 32-bit builds that target it.
 #if !defined(ZP5_PORTABLE) && \
     (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
@@ -16,17 +18,6 @@
 #if !defined(ZP5_PORTABLE) && \
     ((defined(__x86_64__) && defined(__GNUC__)) || (defined(_M_X64) && defined(_MSC_VER)))
 #define ZP5_HAVE_AVX2 1
-#endif
-
-#if defined(__GNUC__)
-#define ZP5_TARGET_AVX2 __attribute__((target("avx2")))
-#define ZP5_ALWAYS_INLINE [[gnu::always_inline]] inline
-#elif defined(_MSC_VER)
-#define ZP5_TARGET_AVX2
-#define ZP5_ALWAYS_INLINE __forceinline
-#else
-#define ZP5_TARGET_AVX2
-#define ZP5_ALWAYS_INLINE inline
 #endif
 
 namespace zp5 {

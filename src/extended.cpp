@@ -7,75 +7,36 @@
 #include <cmath>
 #include <utility>
 
+#include "compiler.h"
+#include "double_format.h"
+#include "uint128.h"
+
 namespace zp5 {
 
 namespace {
 
-__extension__ typedef unsigned __int128 Uint128;  // GCC and Clang on every target we build
-
-constexpr int kDoubleFractionBits = 52;
-constexpr int kDoubleExponentBias = 1023;
-constexpr int kDoubleMinExponent = -1022;  // of the leading bit of a normal double
-constexpr int kDoubleSubnormalUlpExponent = -1074;
 constexpr int kTableDivisorBits = 8;  // the step is the range divided by 256
-
-int LeadingBit(Uint128 x) {
-  const auto high = static_cast<uint64_t>(x >> 64);
-  return high != 0 ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<uint64_t>(x));
-}
-
-// Shifts `x` right by `drop` bits (0 < drop < 128), rounding to nearest, ties
-// to even.
-Uint128 ShiftRightRounded(Uint128 x, int drop) {
-  assert(drop > 0 && drop < 128);
-  const Uint128 kept = x >> drop;
-  const Uint128 rest = x & ((Uint128{1} << drop) - 1);
-  const Uint128 half = Uint128{1} << (drop - 1);
-  const bool up = rest > half || (rest == half && (kept & 1) != 0);
-  return kept + (up ? 1 : 0);
-}
 
 // The nonzero value sum * 2^exponent rounded to 64 significant bits.
 Extended Normalize(bool negative, Uint128 sum, int32_t exponent) {
-  assert(sum != 0);
+  assert(sum != Uint128{0});
   const int top = LeadingBit(sum);
   Extended result{negative, 0, exponent};
   if (top < kExtendedSignificandBits) {
-    result.significand = static_cast<uint64_t>(sum) << (63 - top);
+    result.significand = sum.low << (63 - top);
     result.exponent -= 63 - top;
     return result;
   }
   const int drop = top - 63;
-  Uint128 rounded = ShiftRightRounded(sum, drop);
+  Uint128 rounded = ShiftRightRoundedToEven(sum, drop);
   int32_t carry = 0;
-  if ((rounded >> kExtendedSignificandBits) != 0) {  // rounded up to 2^64
-    rounded >>= 1;
+  if (rounded.high != 0) {  // rounded up to 2^64
+    rounded = rounded >> 1;
     carry = 1;
   }
-  result.significand = static_cast<uint64_t>(rounded);
+  result.significand = rounded.low;
   result.exponent += drop + carry;
   return result;
-}
-
-// (-1)^negative * kept * 2^ulpExponent as a double, from its bits. kept is
-// at most 2^53, and below 2^52 only for a subnormal or zero, whose unit is
-// 2^-1074; a rounding carry to 2^53 moves the exponent, and an exponent
-// beyond the range gives an infinity.
-double AssembleDouble(bool negative, uint64_t kept, int32_t ulpExponent) {
-  constexpr uint64_t kHiddenBit = uint64_t{1} << kDoubleFractionBits;
-  constexpr int32_t kInfinityBiased = 0x7ff;
-  uint64_t bits = kept;  // a subnormal or zero: the fraction alone
-  if (kept >= kHiddenBit) {
-    if (kept == 2 * kHiddenBit) {
-      kept = kHiddenBit;
-      ++ulpExponent;
-    }
-    const int32_t biased = ulpExponent + kDoubleFractionBits + kDoubleExponentBias;
-    bits = biased >= kInfinityBiased
-               ? uint64_t{kInfinityBiased} << kDoubleFractionBits
-               : (static_cast<uint64_t>(biased) << kDoubleFractionBits) | (kept - kHiddenBit);
-  }
-  return std::bit_cast<double>(bits | (negative ? uint64_t{1} << 63 : 0));
 }
 
 bool MagnitudeBelow(const Extended& a, const Extended& b) {
@@ -84,28 +45,21 @@ bool MagnitudeBelow(const Extended& a, const Extended& b) {
 
 // The bodies of ToExtended, AddExtended and ToDouble, inline so that the
 // row loop's GetFloatZP5 runs without calls.
-[[gnu::always_inline]] inline Extended ToExtendedInline(double x) {
+ZP5_ALWAYS_INLINE Extended ToExtendedInline(double x) {
   assert(std::isfinite(x));
-  const auto bits = std::bit_cast<uint64_t>(x);
+  const DoubleParts parts = GetDoubleParts(x);
   Extended result;
-  result.negative = (bits >> 63) != 0;
-  const auto biased = static_cast<int32_t>((bits >> kDoubleFractionBits) & 0x7ff);
-  uint64_t fraction = bits & ((uint64_t{1} << kDoubleFractionBits) - 1);
-  if (biased == 0 && fraction == 0) {
+  result.negative = parts.negative;
+  if (parts.significand == 0) {
     return result;
   }
-  int32_t exponent = kDoubleSubnormalUlpExponent;  // of the fraction's last bit
-  if (biased != 0) {
-    fraction |= uint64_t{1} << kDoubleFractionBits;
-    exponent = biased - kDoubleExponentBias - kDoubleFractionBits;
-  }
-  const int shift = std::countl_zero(fraction);
-  result.significand = fraction << shift;
-  result.exponent = exponent - shift;
+  const int shift = CountLeadingZeros64(parts.significand);
+  result.significand = parts.significand << shift;
+  result.exponent = parts.exponent - shift;
   return result;
 }
 
-[[gnu::always_inline]] inline Extended AddExtendedInline(Extended a, Extended b) {
+ZP5_ALWAYS_INLINE Extended AddExtendedInline(Extended a, Extended b) {
   if (a.significand == 0 || b.significand == 0) {
     if (a.significand == 0 && b.significand == 0) {
       return Extended{a.negative && b.negative, 0, 0};
@@ -122,19 +76,20 @@ bool MagnitudeBelow(const Extended& a, const Extended& b) {
   const auto distance = static_cast<int64_t>(a.exponent) - b.exponent;
   Uint128 low = Uint128{b.significand} << 63;
   if (distance >= 127) {
-    low = 1;
+    low = Uint128{1};
   } else if (distance > 0) {
-    const bool lost = (low & ((Uint128{1} << distance) - 1)) != 0;
-    low = (low >> distance) | (lost ? 1 : 0);
+    const auto n = static_cast<int>(distance);
+    const bool lost = (low & ((Uint128{1} << n) - Uint128{1})) != Uint128{0};
+    low = (low >> n) | Uint128{lost ? 1U : 0U};
   }
   const Uint128 sum = a.negative == b.negative ? high + low : high - low;
-  if (sum == 0) {
+  if (sum == Uint128{0}) {
     return Extended{};  // exact cancellation gives +0
   }
   return Normalize(a.negative, sum, a.exponent - 63);
 }
 
-[[gnu::always_inline]] inline double ToDoubleInline(Extended x) {
+ZP5_ALWAYS_INLINE double ToDoubleInline(Extended x) {
   if (x.significand == 0) {
     return x.negative ? -0.0 : 0.0;
   }
@@ -142,21 +97,21 @@ bool MagnitudeBelow(const Extended& a, const Extended& b) {
   const int32_t ulpExponent =
       top >= kDoubleMinExponent ? top - kDoubleFractionBits : kDoubleSubnormalUlpExponent;
   const int32_t drop = ulpExponent - x.exponent;  // 11 for a normal result
-  if (drop == kExtendedSignificandBits - kDoubleFractionBits - 1) {
+  if (drop == kExtendedSignificandBits - kDoubleSignificandBits) {
     // A normal result, rounded within 64 bits.
-    const uint64_t kept = x.significand >> drop;
-    const uint64_t rest = x.significand & ((uint64_t{1} << drop) - 1);
-    const uint64_t half = uint64_t{1} << (drop - 1);
-    const bool up = rest > half || (rest == half && (kept & 1) != 0);
-    return AssembleDouble(x.negative, kept + (up ? 1 : 0), ulpExponent);
+    return MakeDouble(x.negative, ShiftRightRoundedToEven(x.significand, drop), ulpExponent);
   }
-  Uint128 kept = x.significand;
-  if (drop >= 128) {
-    kept = 0;
+  uint64_t kept = x.significand;
+  if (drop > kExtendedSignificandBits) {
+    kept = 0;  // below half the smallest subnormal
+  } else if (drop == kExtendedSignificandBits) {
+    // Only the rounding bit is left: above one half rounds up to the
+    // smallest subnormal, and one half itself is a tie to even, zero.
+    kept = x.significand > (uint64_t{1} << 63) ? 1 : 0;
   } else if (drop > 0) {
-    kept = ShiftRightRounded(kept, drop);
+    kept = ShiftRightRoundedToEven(kept, drop);
   }
-  return AssembleDouble(x.negative, static_cast<uint64_t>(kept), ulpExponent);
+  return MakeDouble(x.negative, kept, ulpExponent);
 }
 
 }  // namespace
@@ -185,9 +140,9 @@ double GetFloatZP5(int16_t Adr, const Extended& step, const Extended& minimum) {
   if (Adr != 0 && step.significand != 0) {
     // 8 bits times the step's 53 fit in 64: the product is exact. The
     // significand holds the 53 bits at its top, so the low 11 are zero.
-    constexpr int kUnusedBits = kExtendedSignificandBits - kDoubleFractionBits - 1;
+    constexpr int kUnusedBits = kExtendedSignificandBits - kDoubleSignificandBits;
     const uint64_t exact = (step.significand >> kUnusedBits) * static_cast<uint64_t>(Adr);
-    const int shift = std::countl_zero(exact);
+    const int shift = CountLeadingZeros64(exact);
     product.significand = exact << shift;
     product.exponent = step.exponent + kUnusedBits - shift;
   }

@@ -1,14 +1,18 @@
-// Decimal text to double: scan, truncate to 18 digits, then convert exactly.
+// Decimal text to double: scan, truncate to 18 digits, sort out the ends of
+// the range, then let the library convert the kept digits exactly.
 #include "number_parse.h"
 
-#include <algorithm>
+#include <array>
 #include <cassert>
-#include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <system_error>
 
-#include "big_integer.h"
+#include "double_format.h"
+#include "uint128.h"
 
 namespace zp5 {
 
@@ -25,11 +29,6 @@ constexpr uint64_t kExtendedLimitDigits = 118973149535723176;
 // that matters, far inside int64_t.
 constexpr int64_t kSaturated = int64_t{1} << 40;
 
-// Powers of ten above 308 are always too large for a double, and below -324
-// always too small: those cases need no conversion.
-constexpr int64_t kDoubleMaxExponent10 = 308;
-constexpr int64_t kDoubleMinExponent10 = -324;
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -43,48 +42,90 @@ int DigitCount(uint64_t n) {
   return count;
 }
 
-// Up to 2^53 and 10^22, digits and the power of ten are exact doubles, and
-// one multiplication or division rounds correctly: the common values.
-constexpr uint64_t kExactDoubleDigits = uint64_t{1} << 53;
-constexpr int kExactPowerOf10 = 22;
-constexpr double kExactPowersOf10[kExactPowerOf10 + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Powers of ten up to 10^22 = 5^22 * 2^22, with 5^22 below 2^52: the common
+// values, converted with integers alone. A library's quick path for them
+// multiplies or divides two doubles, which rounds twice where the host
+// evaluates doubles with excess precision (the x87 unit).
+constexpr int kSmallPowerOf10 = 22;
+constexpr auto kPowersOf5 = [] {
+  std::array<uint64_t, kSmallPowerOf10 + 1> powers{};
+  uint64_t p = 1;
+  for (uint64_t& power : powers) {
+    power = p;
+    p *= 5;
+  }
+  return powers;
+}();
 
-// Bits the quotient of a division keeps beyond a double's 53, so that the
-// division's own rest lies below the rounding bit.
-constexpr int kQuotientBits = 55;
+int BitLength(uint64_t n) { return 64 - CountLeadingZeros64(n); }
 
-// An upper bound of n * log2(10), for 0 <= n <= 1000: 1701 / 512 is just
-// above log2(10).
-int GetBinaryDigitsOfPowerOf10(int n) { return ((n * 1701) >> 9) + 1; }
+// The nearest double to digits * 10^power (ties to even), for nonzero digits
+// below 10^18 and 0 <= power <= 22: the product is exact in 128 bits.
+double ConvertSmallPositivePower(uint64_t digits, int power) {
+  const Uint128 product = Multiply64(digits, kPowersOf5[static_cast<std::size_t>(power)]);
+  const int drop = LeadingBit(product) + 1 - kDoubleSignificandBits;
+  if (drop <= 0) {
+    return MakeDouble(false, product.low << -drop, drop + power);
+  }
+  return MakeDouble(false, ShiftRightRoundedToEven(product, drop).low, drop + power);
+}
+
+// The nearest double to digits / 10^power (ties to even), for nonzero digits
+// below 10^18 and 0 < power <= 22: digits * 2^shift / 5^power by long
+// division in steps of 11 bits, so that the rest, below 5^22 < 2^52, shifted
+// stays below 2^63; the quotient gets 55 to 57 bits and a sticky bit for the
+// rest, which lies below its rounding bit.
+double ConvertSmallNegativePower(uint64_t digits, int power) {
+  constexpr int kStepBits = 11;
+  constexpr int kQuotientBits = kDoubleSignificandBits + 3;
+  const uint64_t divisor = kPowersOf5[static_cast<std::size_t>(power)];
+  int shift = kQuotientBits + BitLength(divisor) - BitLength(digits);
+  shift = shift > 0 ? shift : 0;
+  uint64_t quotient = digits / divisor;
+  uint64_t rest = digits % divisor;
+  for (int left = shift; left > 0; left -= kStepBits) {
+    const int step = left < kStepBits ? left : kStepBits;
+    rest <<= step;
+    quotient = (quotient << step) | (rest / divisor);
+    rest %= divisor;
+  }
+  // quotient * 2^(-shift - power), with rest/divisor below its last bit.
+  const uint64_t withSticky = (quotient << 1) | (rest != 0 ? 1 : 0);
+  const int drop = BitLength(withSticky) - kDoubleSignificandBits;
+  return MakeDouble(false, ShiftRightRoundedToEven(withSticky, drop), drop - 1 - shift - power);
+}
+
+// Room for the kept digits written as "<18 digits>e-<3 digits>".
+constexpr std::ptrdiff_t kKeptDigitsRoom = 20;
+constexpr std::size_t kCanonicalTextSize = 32;
 
 // The nearest double to digits * 10^exponent10 (ties to even), for nonzero
 // digits and a value whose leading digit stands at a power of ten between
-// -324 and 308; the largest double when it rounds beyond the range.
+// -324 and 308; the largest double when it rounds beyond the range, and zero
+// when it rounds below the smallest subnormal. Beyond the small powers, the
+// library converts the kept digits, written as a canonical text.
 double ConvertDecimal(uint64_t digits, int64_t exponent10) {
   assert(digits != 0 && exponent10 >= -400 && exponent10 <= 400);
-  const auto power = static_cast<int>(exponent10 < 0 ? -exponent10 : exponent10);
-#if FLT_EVAL_METHOD == 0
-  if (digits <= kExactDoubleDigits && power <= kExactPowerOf10) {
-    const auto exact = static_cast<double>(digits);
-    return exponent10 < 0 ? exact / kExactPowersOf10[power] : exact * kExactPowersOf10[power];
+  if (exponent10 >= 0 && exponent10 <= kSmallPowerOf10) {
+    return ConvertSmallPositivePower(digits, static_cast<int>(exponent10));
   }
-#endif
-  BigInteger value(digits);
+  if (exponent10 < 0 && exponent10 >= -kSmallPowerOf10) {
+    return ConvertSmallNegativePower(digits, static_cast<int>(-exponent10));
+  }
+  char text[kCanonicalTextSize];
+  const std::to_chars_result digitsEnd = std::to_chars(text, text + kKeptDigitsRoom, digits);
+  assert(digitsEnd.ec == std::errc{});
+  char* const e = digitsEnd.ptr;
+  *e = 'e';
+  const std::to_chars_result written = std::to_chars(e + 1, text + sizeof text, exponent10);
+  assert(written.ec == std::errc{});
   double result = 0.0;
-  if (exponent10 >= 0) {
-    value.MultiplyByPowerOf10(power);
-    result = RoundToDouble(value, 0, false);
-  } else {
-    // digits / 10^power = floor(digits * 2^shift / 10^power) * 2^-shift plus
-    // a rest, with a shift that leaves the quotient at least 55 bits.
-    const int shift =
-        std::max(0, kQuotientBits + GetBinaryDigitsOfPowerOf10(power) - value.BitLength());
-    value.ShiftLeft(shift);
-    const bool sticky = value.DivideByPowerOf10(power) != Rest::kZero;
-    result = RoundToDouble(value, -shift, sticky);
+  const std::from_chars_result read = std::from_chars(text, written.ptr, result);
+  if (read.ec == std::errc::result_out_of_range) {
+    // Beyond the range at either end; the value is then left unspecified.
+    return exponent10 > 0 ? kLargestDouble : 0.0;
   }
+  assert(read.ec == std::errc{} && read.ptr == written.ptr);
   return std::isinf(result) ? kLargestDouble : result;
 }
 
@@ -103,15 +144,16 @@ bool GetNumberValue(std::string_view text, double& value) {
     signWritten = true;
     ++p;
   }
-  const double sign = negative ? -1.0 : 1.0;
+  // The magnitude with the sign: a negation, exact on every host.
+  const auto withSign = [negative](double magnitude) { return negative ? -magnitude : magnitude; };
   if (signWritten && end - p >= 3) {
     const std::string_view word(p, 3);
     if (word == "INF") {
-      value = sign * std::numeric_limits<double>::infinity();
+      value = withSign(std::numeric_limits<double>::infinity());
       return true;
     }
     if (word == "NAN") {
-      value = std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
+      value = withSign(std::numeric_limits<double>::quiet_NaN());
       return true;
     }
   }
@@ -143,7 +185,7 @@ bool GetNumberValue(std::string_view text, double& value) {
     }
   }
   if (!anyDigit) {
-    value = sign * 0.0;
+    value = withSign(0.0);
     return true;
   }
 
@@ -166,17 +208,17 @@ bool GetNumberValue(std::string_view text, double& value) {
   }
 
   if (written > kExtendedMaxExponent10) {
-    value = sign * kLargestDouble;
+    value = withSign(kLargestDouble);
     return true;
   }
   if (written < -kExtendedMaxExponent10 || digits == 0) {
-    value = sign * 0.0;
+    value = withSign(0.0);
     return true;
   }
   const int64_t exponent10 = shift + written;
   const int64_t power10 = exponent10 + DigitCount(digits) - 1;  // of the leading digit
   if (power10 > kExtendedMaxExponent10) {
-    value = sign * std::numeric_limits<double>::infinity();
+    value = withSign(std::numeric_limits<double>::infinity());
     return true;
   }
   if (power10 == kExtendedMaxExponent10) {
@@ -187,18 +229,18 @@ bool GetNumberValue(std::string_view text, double& value) {
     if (scaled > kExtendedLimitDigits) {
       return false;
     }
-    value = sign * kLargestDouble;
+    value = withSign(kLargestDouble);
     return true;
   }
   if (power10 > kDoubleMaxExponent10) {
-    value = sign * kLargestDouble;
+    value = withSign(kLargestDouble);
     return true;
   }
   if (power10 < kDoubleMinExponent10) {
-    value = sign * 0.0;
+    value = withSign(0.0);
     return true;
   }
-  value = sign * ConvertDecimal(digits, exponent10);
+  value = withSign(ConvertDecimal(digits, exponent10));
   return true;
 }
 

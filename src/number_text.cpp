@@ -2,12 +2,14 @@
 #include "number_text.h"
 
 #include <array>
-#include <bit>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 
-#include "big_integer.h"
+#include "double_format.h"
+#include "uint128.h"
 
 namespace zp5 {
 
@@ -15,69 +17,55 @@ namespace {
 
 constexpr int kSmallestFixedExponent = -4;  // below it, the exponent form
 
-__extension__ typedef unsigned __int128 Uint128;  // GCC and Clang on every target we build
-
-constexpr int kDoubleFractionBits = 52;
-constexpr int kDoubleExponentBias = 1023;
 constexpr uint64_t kTenDigitsLow = 1'000'000'000;   // 10^9: the smallest ten-digit number
 constexpr uint64_t kTenDigitsEnd = 10'000'000'000;  // 10^10: one digit too many
-constexpr int kMaxExactScale = 22;                  // 2^53 * 10^22 < 2^128
-constexpr int kMaxExactBinaryExponent = 74;         // 2^53 * 2^74 < 2^128
+constexpr int kMaxExactScale = 22;                  // 2^53 * 10^22 < 2^127
 constexpr int kLog10Of2Times2To18 = 78913;          // log10(2) * 2^18, rounded down
 
-// 10^0 to 10^38, the powers of ten below 2^128.
-constexpr auto kPowersOf10 = [] {
-  std::array<Uint128, 39> powers{};
-  Uint128 p = 1;
-  for (Uint128& power : powers) {
+// 5^0 to 5^22, all below 2^52: 10^n is 5^n * 2^n.
+constexpr auto kPowersOf5 = [] {
+  std::array<uint64_t, kMaxExactScale + 1> powers{};
+  uint64_t p = 1;
+  for (uint64_t& power : powers) {
     power = p;
-    p *= 10;
+    p *= 5;
   }
   return powers;
 }();
 
+// How the part dropped by a division compares with half the divisor.
+enum class Rest : uint8_t { kZero, kBelowHalf, kHalf, kAboveHalf };
+
 // Classifies rest / unit, for 0 <= rest < unit.
 Rest ClassifyRest(Uint128 rest, Uint128 unit) {
-  if (rest == 0) {
+  if (rest == Uint128{0}) {
     return Rest::kZero;
   }
   const Uint128 other = unit - rest;  // in place of 2 * rest, which could overflow
   return rest < other ? Rest::kBelowHalf : rest == other ? Rest::kHalf : Rest::kAboveHalf;
 }
 
-// floor(m * 2^e2 * 10^scale), known to be below 10^11, and how the part
-// below it compares with one half. Near 1 it takes 128-bit arithmetic;
-// beyond about 1e-13 and 2^127 it takes a big integer.
-uint64_t GetScaled(uint64_t m, int e2, int scale, Rest& rest) {
-  rest = Rest::kZero;
-  if (scale <= kMaxExactScale && e2 <= kMaxExactBinaryExponent) {
-    if (scale >= 0) {
-      const Uint128 scaled = Uint128{m} * kPowersOf10[static_cast<std::size_t>(scale)];
-      if (e2 >= 0) {
-        return static_cast<uint64_t>(scaled << e2);
-      }
-      const int shift = -e2;  // below 98, since scaled >= 10^9 * 2^shift
-      // The analyzer does not relate e2 to scale's bound and sees -e2 = 1074.
-      // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult)
-      const Uint128 unit = Uint128{1} << shift;
-      rest = ClassifyRest(scaled & (unit - 1), unit);
-      return static_cast<uint64_t>(scaled >> shift);
+// The ten digits of x (finite, positive, with its decimal exponent k below
+// 10) from the library's exact conversion: "d.ddddddddde-kk".
+uint64_t GetTenDigitsFromLibrary(double x, int& exponent10) {
+  char text[kNumberTextSize];
+  const std::to_chars_result written =
+      std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, kGeneralDigits - 1);
+  assert(written.ec == std::errc{});
+  const char* p = text;
+  uint64_t q = 0;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') {
+      q = q * 10 + static_cast<uint64_t>(*p - '0');
     }
-    // Both fit: e2 <= 74, and 10^-scale * 2^-e2 <= m / 10^9.
-    const Uint128 numerator = Uint128{m} << (e2 > 0 ? e2 : 0);
-    const Uint128 denominator = kPowersOf10[static_cast<std::size_t>(-scale)] << (e2 < 0 ? -e2 : 0);
-    rest = ClassifyRest(numerator % denominator, denominator);
-    return static_cast<uint64_t>(numerator / denominator);
   }
-  BigInteger scaled(m);
-  if (scale >= 0) {  // a small x: e2 < 0
-    scaled.MultiplyByPowerOf10(scale);
-    rest = scaled.ShiftRight(-e2);
-  } else {  // a large x: e2 > 74
-    scaled.ShiftLeft(e2);
-    rest = scaled.DivideByPowerOf10(-scale);
+  const bool negative = p[1] == '-';
+  int magnitude = 0;
+  for (p += 2; p != written.ptr; ++p) {
+    magnitude = magnitude * 10 + (*p - '0');
   }
-  return scaled.ToUint64();
+  exponent10 = negative ? -magnitude : magnitude;
+  return q;
 }
 
 // The digits of `x` (finite, positive) rounded to ten, ties to even, as one
@@ -86,21 +74,27 @@ uint64_t GetScaled(uint64_t m, int e2, int scale, Rest& rest) {
 // 0.390625 -> 3906250000, -1; 1234567890.5 -> 1234567890, 9.
 uint64_t GetTenDigits(double x, int& exponent10) {
   assert(std::isfinite(x) && x > 0);
-  const auto bits = std::bit_cast<uint64_t>(x);
-  const auto biased = static_cast<int>(bits >> kDoubleFractionBits);
-  uint64_t m = bits & ((uint64_t{1} << kDoubleFractionBits) - 1);
-  int e2 = 1 - kDoubleExponentBias - kDoubleFractionBits;  // x = m * 2^e2
-  if (biased != 0) {
-    m |= uint64_t{1} << kDoubleFractionBits;
-    e2 = biased - kDoubleExponentBias - kDoubleFractionBits;
-  }
+  const DoubleParts parts = GetDoubleParts(x);  // x = m * 2^e2
+  const uint64_t m = parts.significand;
+  const int e2 = parts.exponent;
   // floor(log10(x)) is this estimate or one more, since the leading bit
   // places x within a factor of two.
-  const int leadingBit = e2 + 63 - std::countl_zero(m);
+  const int leadingBit = e2 + 63 - CountLeadingZeros64(m);
   int k = (leadingBit * kLog10Of2Times2To18) >> 18;
   const int scale = kGeneralDigits - 1 - k;  // x * 10^scale lies in [10^9, 10^11)
-  Rest rest = Rest::kZero;
-  uint64_t q = GetScaled(m, e2, scale, rest);
+  if (scale < 0 || scale > kMaxExactScale) {
+    // Far from 1, rare in a table: the library's conversion.
+    return GetTenDigitsFromLibrary(x, exponent10);
+  }
+  // Near 1: x * 10^scale = m * 5^scale * 2^(scale + e2), exactly in 128
+  // bits, and floor() of it with the rest compared with one half. x is below
+  // 10^10, so e2 < 0; and scaled >= 10^9 * 2^shift keeps shift below 96.
+  const int shift = -e2 - scale;
+  assert(shift > 0 && shift < 128);
+  const Uint128 scaled = Multiply64(m, kPowersOf5[static_cast<std::size_t>(scale)]);
+  const Uint128 unit = Uint128{1} << shift;
+  Rest rest = ClassifyRest(scaled & (unit - Uint128{1}), unit);
+  uint64_t q = (scaled >> shift).low;
   if (q >= kTenDigitsEnd) {
     // The estimate was one short: the eleventh digit joins the rest.
     const uint64_t dropped = q % 10;

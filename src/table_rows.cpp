@@ -34,12 +34,16 @@ void PutOutRow() {
 }  // namespace
 
 bool GetIntZP5(double x, uint8_t& entry) {
+  // Exact comparisons with powers of two; the truncation below is exact too.
   if (!(x >= -kTwoTo63 && x < kTwoTo63)) {
     return false;
   }
   const auto truncated = static_cast<int64_t>(x);
   const auto low8 = static_cast<uint8_t>(static_cast<uint64_t>(truncated) & 0xff);
   // x - low8 >= 0.5, without the rounding a double subtraction could bring.
+  // low8 + 0.5 needs 9 bits, and x is a stored double, so the sum and the
+  // comparison are exact in any precision the host evaluates doubles in
+  // (the x87 unit's 64 bits included).
   const bool roundsUp = x >= static_cast<double>(low8) + kRoundingThreshold;
   entry = static_cast<uint8_t>(low8 + (roundsUp ? 1 : 0));
   return true;

@@ -1,5 +1,6 @@
-// The 64-bit-significand emulation: exact cases, and on x86 a comparison with
-// the hardware's own 80-bit arithmetic over millions of rows.
+// The 64-bit-significand emulation: exact cases, and on x86 (x86-64 and i686)
+// a comparison with the hardware's own 80-bit arithmetic over millions of
+// rows; other targets have no such unit, and their long double is no oracle.
 #include "extended.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +105,19 @@ double RandomEnd(std::mt19937_64& random) {
   }
 }
 
+// The x87 unit rounds to the precision its control word names: 64 bits as
+// Linux and mingw-w64 set it up, 53 bits under some other runtimes, where it
+// is no oracle for the 64-bit rounding.
+bool UnitRoundsTo64Bits() {
+  volatile long double one = 1.0L;
+  volatile long double epsilon = LDBL_EPSILON;  // 2^-63
+  return one + epsilon != one;
+}
+
 TEST(Extended, MatchesThe80BitUnit) {
+  if (!UnitRoundsTo64Bits()) {
+    GTEST_SKIP() << "the x87 unit is set to round to fewer than 64 bits";
+  }
   std::mt19937_64 random(256);
   constexpr int kPairs = 100'000;
   for (int pair = 0; pair < kPairs; ++pair) {

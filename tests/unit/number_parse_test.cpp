@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "number_text.h"
 
@@ -84,6 +87,20 @@ TEST(NumberParse, TruncatesAfter18Digits) {
       // Leading zeros are not significant, before or after the point.
       {"0000000000000000000000001", 1.0},
       {"0.000000000000000000001234567890123456789", 123456789012345678e-38},
+  };
+  ExpectParses(cases);
+}
+
+// Digits times or over a power of ten up to 10^22, whose exact value lies so
+// near a midpoint between two doubles that rounding first to 64 bits (as one
+// operation on the x87 unit does) and then to 53 gives the wrong neighbour.
+// The compiler converts the literals correctly.
+TEST(NumberParse, SmallPowersOfTenRoundOnce) {
+  const ParseCase cases[] = {
+      {"-7384207040338960e12", -7384207040338960e12}, {"2680734941960354e12", 2680734941960354e12},
+      {"8206760612732653e22", 8206760612732653e22},   {"1841923171934157e15", 1841923171934157e15},
+      {"3197219040582210e-10", 3197219040582210e-10}, {"555.4140027769526", 555.4140027769526},
+      {"7718713064361539e-11", 7718713064361539e-11},
   };
   ExpectParses(cases);
 }
@@ -171,6 +188,26 @@ TEST(NumberParse, IgnoresTheNumericLocale) {
   char text[kNumberTextSize];
   EXPECT_EQ(std::string(text, GetGeneral10Text(0.390625, text)), "0.390625");
   std::setlocale(LC_ALL, before.c_str());
+}
+
+// Every double's shortest text (at most 17 digits, from the library's exact
+// conversion) reads back as that double: an oracle on every host, whatever
+// its C library, for every range, subnormals included.
+TEST(NumberParse, ReadsBackTheShortestTextOfEveryKindOfDouble) {
+  std::mt19937_64 random(17);
+  for (int i = 0; i < 100'000; ++i) {
+    const double x = std::bit_cast<double>(random() >> (i % 5 == 0 ? 1 + random() % 20 : 0));
+    if (!std::isfinite(x)) {
+      continue;
+    }
+    char text[64];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, x);
+    ASSERT_EQ(written.ec, std::errc{});
+    double value = 0.0;
+    ASSERT_TRUE(GetNumberValue(std::string_view(text, written.ptr), value));
+    ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(x))
+        << std::string_view(text, written.ptr);
+  }
 }
 
 #if defined(__GLIBC__)

@@ -1,0 +1,212 @@
+// Unsigned 128-bit integers for the exact number arithmetic: 64x64->128-bit
+// products, shifts, sums and the leading bit. Compilers with a builtin
+// 128-bit type use it; MSVC uses its intrinsics for the product and the
+// leading bit; every other compiler, and every build with ZP5_PORTABLE, takes
+// plain 32-bit limb arithmetic, which is always compiled so that the tests
+// can hold it against the builtin type.
+#ifndef ZP5_UINT128_H
+#define ZP5_UINT128_H
+
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
+#include "compiler.h"
+
+#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_ARM64))
+#include <intrin.h>
+#endif
+
+#if defined(__SIZEOF_INT128__) && !defined(ZP5_PORTABLE)
+#define ZP5_BUILTIN_UINT128 1
+#else
+#define ZP5_BUILTIN_UINT128 0
+#endif
+
+#if defined(_MSC_VER) && !defined(__clang__) && !defined(ZP5_PORTABLE) && \
+    (defined(_M_X64) || defined(_M_ARM64))
+#define ZP5_MSVC_INTRINSICS 1
+#else
+#define ZP5_MSVC_INTRINSICS 0
+#endif
+
+namespace zp5 {
+
+/// An unsigned 128-bit integer as two 64-bit halves.
+struct Uint128 {
+  uint64_t high = 0;
+  uint64_t low = 0;
+
+  constexpr Uint128() = default;
+  constexpr Uint128(uint64_t highPart, uint64_t lowPart) : high(highPart), low(lowPart) {}
+  constexpr explicit Uint128(uint64_t value) : low(value) {}
+
+  friend constexpr bool operator==(Uint128 a, Uint128 b) = default;
+};
+
+/// The same operations on the halves alone, for every compiler.
+namespace portable {
+
+/// The product of two 64-bit numbers, from four 32x32->64-bit products.
+constexpr Uint128 Multiply(uint64_t a, uint64_t b) {
+  constexpr uint64_t kMask = 0xffff'ffff;
+  const uint64_t aLow = a & kMask;
+  const uint64_t aHigh = a >> 32;
+  const uint64_t bLow = b & kMask;
+  const uint64_t bHigh = b >> 32;
+  const uint64_t lowLow = aLow * bLow;
+  const uint64_t lowHigh = aLow * bHigh;
+  const uint64_t highLow = aHigh * bLow;
+  const uint64_t highHigh = aHigh * bHigh;
+  // The middle column: three 32-bit parts, whose sum fits in 64 bits.
+  const uint64_t middle = (lowLow >> 32) + (lowHigh & kMask) + (highLow & kMask);
+  return {highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32),
+          (middle << 32) | (lowLow & kMask)};
+}
+
+constexpr Uint128 Add(Uint128 a, Uint128 b) {
+  const uint64_t low = a.low + b.low;
+  return {a.high + b.high + (low < a.low ? 1 : 0), low};
+}
+
+constexpr Uint128 Subtract(Uint128 a, Uint128 b) {
+  return {a.high - b.high - (a.low < b.low ? 1 : 0), a.low - b.low};
+}
+
+/// x << n, for 0 <= n < 128.
+constexpr Uint128 ShiftLeft(Uint128 x, int n) {
+  if (n == 0) {
+    return x;
+  }
+  if (n >= 64) {
+    return {x.low << (n - 64), 0};
+  }
+  return {(x.high << n) | (x.low >> (64 - n)), x.low << n};
+}
+
+/// x >> n, for 0 <= n < 128.
+constexpr Uint128 ShiftRight(Uint128 x, int n) {
+  if (n == 0) {
+    return x;
+  }
+  if (n >= 64) {
+    return {0, x.high >> (n - 64)};
+  }
+  return {x.high >> n, (x.low >> n) | (x.high << (64 - n))};
+}
+
+constexpr bool Less(Uint128 a, Uint128 b) {
+  return a.high < b.high || (a.high == b.high && a.low < b.low);
+}
+
+/// The number of leading zero bits of a nonzero x.
+constexpr int CountLeadingZeros(uint64_t x) { return std::countl_zero(x); }
+
+}  // namespace portable
+
+#if ZP5_BUILTIN_UINT128
+namespace builtin {
+
+ZP5_EXTENSION typedef unsigned __int128 Type;
+
+ZP5_ALWAYS_INLINE constexpr Type From(Uint128 x) { return (Type{x.high} << 64) | x.low; }
+
+ZP5_ALWAYS_INLINE constexpr Uint128 To(Type x) {
+  return {static_cast<uint64_t>(x >> 64), static_cast<uint64_t>(x)};
+}
+
+}  // namespace builtin
+#endif
+
+ZP5_ALWAYS_INLINE constexpr Uint128 Multiply64(uint64_t a, uint64_t b) {
+#if ZP5_BUILTIN_UINT128
+  return builtin::To(builtin::Type{a} * b);
+#elif ZP5_MSVC_INTRINSICS && defined(_M_X64)
+  if (!std::is_constant_evaluated()) {
+    uint64_t high = 0;
+    const uint64_t low = _umul128(a, b, &high);
+    return {high, low};
+  }
+  return portable::Multiply(a, b);
+#elif ZP5_MSVC_INTRINSICS
+  if (!std::is_constant_evaluated()) {
+    return {__umulh(a, b), a * b};
+  }
+  return portable::Multiply(a, b);
+#else
+  return portable::Multiply(a, b);
+#endif
+}
+
+ZP5_ALWAYS_INLINE constexpr Uint128 operator+(Uint128 a, Uint128 b) {
+#if ZP5_BUILTIN_UINT128
+  return builtin::To(builtin::From(a) + builtin::From(b));
+#else
+  return portable::Add(a, b);
+#endif
+}
+
+ZP5_ALWAYS_INLINE constexpr Uint128 operator-(Uint128 a, Uint128 b) {
+#if ZP5_BUILTIN_UINT128
+  return builtin::To(builtin::From(a) - builtin::From(b));
+#else
+  return portable::Subtract(a, b);
+#endif
+}
+
+/// x << n, for 0 <= n < 128.
+ZP5_ALWAYS_INLINE constexpr Uint128 operator<<(Uint128 x, int n) {
+#if ZP5_BUILTIN_UINT128
+  return builtin::To(builtin::From(x) << n);
+#else
+  return portable::ShiftLeft(x, n);
+#endif
+}
+
+/// x >> n, for 0 <= n < 128.
+ZP5_ALWAYS_INLINE constexpr Uint128 operator>>(Uint128 x, int n) {
+#if ZP5_BUILTIN_UINT128
+  return builtin::To(builtin::From(x) >> n);
+#else
+  return portable::ShiftRight(x, n);
+#endif
+}
+
+ZP5_ALWAYS_INLINE constexpr Uint128 operator&(Uint128 a, Uint128 b) {
+  return {a.high & b.high, a.low & b.low};
+}
+
+ZP5_ALWAYS_INLINE constexpr Uint128 operator|(Uint128 a, Uint128 b) {
+  return {a.high | b.high, a.low | b.low};
+}
+
+ZP5_ALWAYS_INLINE constexpr bool operator<(Uint128 a, Uint128 b) {
+#if ZP5_BUILTIN_UINT128
+  return builtin::From(a) < builtin::From(b);
+#else
+  return portable::Less(a, b);
+#endif
+}
+
+ZP5_ALWAYS_INLINE constexpr bool operator>(Uint128 a, Uint128 b) { return b < a; }
+
+/// The number of leading zero bits of a nonzero 64-bit x.
+ZP5_ALWAYS_INLINE constexpr int CountLeadingZeros64(uint64_t x) {
+#if ZP5_MSVC_INTRINSICS
+  if (!std::is_constant_evaluated()) {
+    unsigned long index = 0;  // NOLINT(google-runtime-int): the intrinsic's type
+    _BitScanReverse64(&index, x);
+    return 63 - static_cast<int>(index);
+  }
+#endif
+  return portable::CountLeadingZeros(x);
+}
+
+/// The position of the highest set bit of a nonzero x: 0 for 1, 127 for 2^127.
+ZP5_ALWAYS_INLINE constexpr int LeadingBit(Uint128 x) {
+  return x.high != 0 ? 127 - CountLeadingZeros64(x.high) : 63 - CountLeadingZeros64(x.low);
+}
+
+}  // namespace zp5
+
+#endif  // ZP5_UINT128_H
