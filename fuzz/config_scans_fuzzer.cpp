@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos_lines.h"
 #include "dos_text.h"
 #include "memory_host.h"
 
@@ -37,26 +38,6 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 // Each '\n' as the host's line end, as the output stream writes it.
 std::string HostLines(std::string_view text) { return zp5::WithHostLineEnds(text); }
-
-// The configuration as lines: everything from the first Ctrl-Z on is gone,
-// every CR is dropped, each line keeps its '\n' (a last one may lack it).
-std::vector<std::string> DosLines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\x1a'));
-  std::vector<std::string> lines(1);
-  for (const char c : bytes) {
-    if (c == '\r') {
-      continue;
-    }
-    lines.back() += c;
-    if (c == '\n') {
-      lines.emplace_back();
-    }
-  }
-  if (lines.back().empty()) {
-    lines.pop_back();
-  }
-  return lines;
-}
 
 // What the model predicts from the lines alone.
 struct Model {
@@ -254,7 +235,7 @@ bool SameResult(const Run& a, const Run& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view ini(reinterpret_cast<const char*>(data), size);
   const Run whole = RunOnce(ini, 0);
-  CheckRun(MakeModel(DosLines(ini)), whole.status, whole.files);
+  CheckRun(MakeModel(zp5::GetDosLines(ini)), whole.status, whole.files);
   Expect(SameResult(whole, RunOnce(ini, 1)), "the same result read a byte at a time");
   const std::size_t piece = 2 + (size == 0 ? 0 : std::size_t{data[size / 2]} % 16);
   Expect(SameResult(whole, RunOnce(ini, piece)), "the same result read in pieces");

@@ -3,6 +3,7 @@
 #ifndef ZP5_DOUBLE_FORMAT_H
 #define ZP5_DOUBLE_FORMAT_H
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -24,6 +25,21 @@ inline constexpr uint64_t kDoubleSignBit = uint64_t{1} << 63;
 // 308) or too small for its smallest subnormal (below -324).
 inline constexpr int kDoubleMaxExponent10 = 308;
 inline constexpr int kDoubleMinExponent10 = -324;
+
+/// The largest power of ten n for which 10^n = 5^n * 2^n has its factor 5^n
+/// below 2^52, and so is exact in a double's significand.
+inline constexpr int kExactPowerOf10 = 22;
+
+/// 5^0 to 5^22: the odd part of each exactly representable power of ten.
+inline constexpr auto kPowersOf5 = [] {
+  std::array<uint64_t, kExactPowerOf10 + 1> powers{};
+  uint64_t p = 1;
+  for (uint64_t& power : powers) {
+    power = p;
+    p *= 5;
+  }
+  return powers;
+}();
 
 /// A finite double as (-1)^negative * significand * 2^exponent, exactly: a
 /// normal double has bit 52 of the significand set; a subnormal or a zero has

@@ -46,16 +46,7 @@ int DigitCount(uint64_t n) {
 // values, converted with integers alone. A library's quick path for them
 // multiplies or divides two doubles, which rounds twice where the host
 // evaluates doubles with excess precision (the x87 unit).
-constexpr int kSmallPowerOf10 = 22;
-constexpr auto kPowersOf5 = [] {
-  std::array<uint64_t, kSmallPowerOf10 + 1> powers{};
-  uint64_t p = 1;
-  for (uint64_t& power : powers) {
-    power = p;
-    p *= 5;
-  }
-  return powers;
-}();
+constexpr int kSmallPowerOf10 = kExactPowerOf10;
 
 int BitLength(uint64_t n) { return 64 - CountLeadingZeros64(n); }
 

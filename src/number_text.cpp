@@ -19,19 +19,8 @@ constexpr int kSmallestFixedExponent = -4;  // below it, the exponent form
 
 constexpr uint64_t kTenDigitsLow = 1'000'000'000;   // 10^9: the smallest ten-digit number
 constexpr uint64_t kTenDigitsEnd = 10'000'000'000;  // 10^10: one digit too many
-constexpr int kMaxExactScale = 22;                  // 2^53 * 10^22 < 2^127
+constexpr int kMaxExactScale = kExactPowerOf10;     // 2^53 * 10^22 < 2^127
 constexpr int kLog10Of2Times2To18 = 78913;          // log10(2) * 2^18, rounded down
-
-// 5^0 to 5^22, all below 2^52: 10^n is 5^n * 2^n.
-constexpr auto kPowersOf5 = [] {
-  std::array<uint64_t, kMaxExactScale + 1> powers{};
-  uint64_t p = 1;
-  for (uint64_t& power : powers) {
-    power = p;
-    p *= 5;
-  }
-  return powers;
-}();
 
 // How the part dropped by a division compares with half the divisor.
 enum class Rest : uint8_t { kZero, kBelowHalf, kHalf, kAboveHalf };

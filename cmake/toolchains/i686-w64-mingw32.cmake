@@ -4,18 +4,11 @@
 # i686 Linux.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
+set(zp5_triplet i686-w64-mingw32)
+set(zp5_compiler_suffix -posix)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
 
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# The host's GTestConfig.cmake must not be taken: its libraries are ELF.
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
+set(CMAKE_RC_COMPILER ${zp5_triplet}-windres)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # The 32-bit loader itself (Debian's wine64 cannot run 32-bit programs), not

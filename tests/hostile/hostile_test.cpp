@@ -68,15 +68,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
 // Expected outputs
 // ---------------------------------------------------------------------------
 
-const std::string kCannotOpenOutput = "Cannot open output file.\n";
-const std::string kCannotWriteOutput = "Cannot write output file.\n";
-const std::string kCheckParameters = "Check papametrs K and maxAmpl.\n";
-// "Не могу открыть файл zp5.ini" in UTF-8, as the run's locale asks.
-const std::string kCannotOpenIni =
-    "\xd0\x9d\xd0\xb5 \xd0\xbc\xd0\xbe\xd0\xb3\xd1\x83 \xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b"
-    "\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb zp5.ini";
-const std::string kDomainStop = "Floating point error: Domain.\nAbnormal program termination\r\n";
-
 // ---------------------------------------------------------------------------
 // Generated configurations
 // ---------------------------------------------------------------------------

@@ -33,6 +33,18 @@ namespace zp5test {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
+// The messages zp5 writes, as a run on Linux in a UTF-8 locale shows them.
+inline const std::string kCannotOpenOutput = "Cannot open output file.\n";
+inline const std::string kCannotWriteOutput = "Cannot write output file.\n";
+inline const std::string kCannotReadIni = "Cannot read zp5.ini.\n";
+inline const std::string kCheckParameters = "Check papametrs K and maxAmpl.\n";
+// "Не могу открыть файл zp5.ini" in UTF-8, as the run's locale asks.
+inline const std::string kCannotOpenIni =
+    "\xd0\x9d\xd0\xb5 \xd0\xbc\xd0\xbe\xd0\xb3\xd1\x83 \xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b"
+    "\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb zp5.ini";
+inline const std::string kDomainStop =
+    "Floating point error: Domain.\nAbnormal program termination\r\n";
+
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kUnderAsan = true;
 #elif defined(__has_feature)

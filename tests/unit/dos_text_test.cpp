@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos_lines.h"
 #include "dos_text_in.h"
 #include "dos_text_out.h"
 #include "driver.h"
@@ -56,26 +57,6 @@ std::vector<std::string> ReadLines(MemoryFiles& files) {
   return lines;
 }
 
-// The lines as DOS text mode gives them: cut at the first Ctrl-Z, every CR
-// dropped, each line up to and including its LF.
-std::vector<std::string> ModelLines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\x1a'));
-  std::vector<std::string> lines(1);
-  for (const char c : bytes) {
-    if (c == '\r') {
-      continue;
-    }
-    lines.back() += c;
-    if (c == '\n') {
-      lines.emplace_back();
-    }
-  }
-  if (lines.back().empty()) {
-    lines.pop_back();
-  }
-  return lines;
-}
-
 TEST(DosText, LinesAreTheSameWhereverTheChunksEnd) {
   const std::string longLine = std::string(kStreamBufferSize + 100, 'L') + "\n";
   const std::string cases[] = {
@@ -91,7 +72,7 @@ TEST(DosText, LinesAreTheSameWhereverTheChunksEnd) {
       std::string(kStreamBufferSize - 1, 'x') + "\r\nCR LF across the chunk border\r\n",
   };
   for (const std::string& ini : cases) {
-    const std::vector<std::string> expected = ModelLines(ini);
+    const std::vector<std::string> expected = GetDosLines(ini);
     for (const std::size_t piece :
          {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{8},
           std::size_t{9}, std::size_t{64}, kStreamBufferSize}) {
