@@ -743,6 +743,15 @@ TEST_P(Bounded, PeakMemoryStaysWithinTheBound) {
   SKIP_MEMORY_FIGURES_UNDER_ASAN();
   const MemoryCase& c = GetParam();
   Scratch scratch;
+  // A case's configuration and output take up to 2 GiB of disk; a machine
+  // short of room cannot run it, which says nothing about zp5.
+  constexpr std::uintmax_t kRoomNeeded = std::uintmax_t{3} * kGiB;
+  std::error_code ec;
+  const fs::space_info room = fs::space(scratch.work(), ec);
+  if (!ec && room.available < kRoomNeeded) {
+    GTEST_SKIP() << "needs " << kRoomNeeded / kGiB << " GiB free in " << scratch.work() << ", has "
+                 << room.available / (std::uintmax_t{1} << 20) << " MiB";
+  }
   WriteStream(scratch.work() / "zp5.ini", c.ini);
   RunOptions options;
   // Far above the bound: a run that holds a whole line fails here rather
