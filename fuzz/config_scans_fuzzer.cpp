@@ -185,7 +185,6 @@ void CheckRun(const Model& model, int status, const zp5::MemoryFiles& files) {
   Expect(files.outName == name, "the output is created under the first OutFile= name");
 
   const std::string leader = HostLines(model.leader);
-  const std::string abnormal(zp5::messages::kAbnormalTermination);
   if (status == 0) {
     Expect(err.empty(), "status 0 has no message");
     Expect(model.minFound, "status 0 needs a minZP5= line");
@@ -199,13 +198,13 @@ void CheckRun(const Model& model, int status, const zp5::MemoryFiles& files) {
   } else if (status == 3 && err == Line(zp5::messages::kCheckParameters)) {
     Expect(!model.minFound, "'Check papametrs' only without a minZP5= line");
     Expect(out == leader, "'Check papametrs' keeps every leader line");
-  } else if (status == 3 && err == Line(zp5::messages::kOverflowStop) + abnormal) {
+  } else if (status == 3 && err == zp5::messages::FloatingPointStop("Overflow", zp5::kNewline)) {
     bool atANumberLine = false;
     for (const std::string& prefix : model.stopPoints) {
       atANumberLine = atANumberLine || out == HostLines(prefix);
     }
     Expect(atANumberLine, "an Overflow stop keeps the leader up to a number line");
-  } else if (status == 3 && err == Line(zp5::messages::kDomainStop) + abnormal) {
+  } else if (status == 3 && err == zp5::messages::FloatingPointStop("Domain", zp5::kNewline)) {
     Expect(model.minFound, "a Domain stop comes after the minZP5= line");
     std::string_view rest = out;
     Expect(SkipLiteral(rest, leader) && SkipHeader(rest), "a Domain stop keeps leader and header");

@@ -4,6 +4,7 @@
 #ifndef ZP5_TESTS_EXPECTED_MESSAGES_H
 #define ZP5_TESTS_EXPECTED_MESSAGES_H
 
+#include <string>
 #include <string_view>
 
 namespace zp5::messages {
@@ -14,11 +15,13 @@ inline constexpr std::string_view kCannotWriteOutput = "Cannot write output file
 inline constexpr std::string_view kCannotReadIni = "Cannot read zp5.ini.";
 inline constexpr std::string_view kCheckParameters = "Check papametrs K and maxAmpl.";
 
-/// A floating-point stop: one of these lines, with the host's line end, then
-/// kAbnormalTermination, which ends in CR LF on every host.
-inline constexpr std::string_view kOverflowStop = "Floating point error: Overflow.";
-inline constexpr std::string_view kDomainStop = "Floating point error: Domain.";
-inline constexpr std::string_view kAbnormalTermination = "Abnormal program termination\r\n";
+/// The floating-point stop named `stop` ("Overflow", "Domain") on standard
+/// error: its line with `lineEnd`, the host's line end, then a line that ends
+/// in CR LF on every host.
+inline std::string FloatingPointStop(std::string_view stop, std::string_view lineEnd) {
+  return "Floating point error: " + std::string(stop) + "." + std::string(lineEnd) +
+         "Abnormal program termination\r\n";
+}
 
 /// "Не могу открыть файл zp5.ini" (cannot open file zp5.ini) on standard
 /// output, with no line end: in UTF-8, and in code page 866 where the

@@ -42,8 +42,7 @@ inline const std::string kCannotWriteOutput = LfLine(zp5::messages::kCannotWrite
 inline const std::string kCannotReadIni = LfLine(zp5::messages::kCannotReadIni);
 inline const std::string kCheckParameters = LfLine(zp5::messages::kCheckParameters);
 inline const std::string kCannotOpenIni{zp5::messages::kCannotOpenIniUtf8};
-inline const std::string kDomainStop =
-    LfLine(zp5::messages::kDomainStop) + std::string(zp5::messages::kAbnormalTermination);
+inline const std::string kDomainStop = zp5::messages::FloatingPointStop("Domain", "\n");
 
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kUnderAsan = true;

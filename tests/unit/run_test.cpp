@@ -52,8 +52,7 @@ TEST(Run, ADomainStopKeepsTheRowsBeforeIt) {
   const MemoryRun run = RunInMemory(WithIni(
       "OutFile=t.c\nCString=lead\nmaxZP5=9223372036854775807e20\nminZP5=9.2233720368e18\n"));
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.files.stderrText,
-            Line(messages::kDomainStop) + std::string(messages::kAbnormalTermination));
+  EXPECT_EQ(run.files.stderrText, messages::FloatingPointStop("Domain", kNewline));
   // Row 0 still fits; the step is so large that row 1 is far beyond 2^63.
   EXPECT_EQ(run.files.out,
             WithHostLineEnds("lead\n/*\tmaxZP5=9.223372037e+38\n\tminZP5=9.223372037e+18 */\n"
