@@ -1,5 +1,10 @@
 # Helpers for the CI steps: sourced, not run.
 
+# When the run began: set by the first script that sources this file, so
+# that .ci/run and its steps count from one start, and a step run on its own
+# from its own.
+export CI_START=${CI_START:-$(date +%s)}
+
 # Installs, with apt-get, those of the named Debian packages that are missing.
 need_packages() {
   local missing=() p

@@ -17,6 +17,7 @@
 
 #include "dos_lines.h"
 #include "dos_text.h"
+#include "expected_messages.h"
 #include "memory_host.h"
 
 namespace {
@@ -176,7 +177,7 @@ void CheckRun(const Model& model, int status, const zp5::MemoryFiles& files) {
   }
   const std::string& name = *model.outName;
   if (name.empty() || name.find('\0') != std::string::npos || NamesTheConfiguration(name)) {
-    Expect(status == 2 && err == Line("Cannot open output file."),
+    Expect(status == 2 && err == Line(zp5::messages::kCannotOpenOutput),
            "an unusable name: status 2, 'Cannot open output file.'");
     Expect(!files.outName && out.empty(), "an unusable name: nothing created");
     return;
@@ -184,7 +185,6 @@ void CheckRun(const Model& model, int status, const zp5::MemoryFiles& files) {
   Expect(files.outName == name, "the output is created under the first OutFile= name");
 
   const std::string leader = HostLines(model.leader);
-  const std::string abnormal = "Abnormal program termination\r\n";
   if (status == 0) {
     Expect(err.empty(), "status 0 has no message");
     Expect(model.minFound, "status 0 needs a minZP5= line");
@@ -195,16 +195,16 @@ void CheckRun(const Model& model, int status, const zp5::MemoryFiles& files) {
       Expect(SkipRow(rest, row == 255), "then 256 well-formed rows");
     }
     Expect(rest == HostLines(model.trailer), "then the trailer lines, and nothing else");
-  } else if (status == 3 && err == Line("Check papametrs K and maxAmpl.")) {
+  } else if (status == 3 && err == Line(zp5::messages::kCheckParameters)) {
     Expect(!model.minFound, "'Check papametrs' only without a minZP5= line");
     Expect(out == leader, "'Check papametrs' keeps every leader line");
-  } else if (status == 3 && err == Line("Floating point error: Overflow.") + abnormal) {
+  } else if (status == 3 && err == zp5::messages::FloatingPointStop("Overflow", zp5::kNewline)) {
     bool atANumberLine = false;
     for (const std::string& prefix : model.stopPoints) {
       atANumberLine = atANumberLine || out == HostLines(prefix);
     }
     Expect(atANumberLine, "an Overflow stop keeps the leader up to a number line");
-  } else if (status == 3 && err == Line("Floating point error: Domain.") + abnormal) {
+  } else if (status == 3 && err == zp5::messages::FloatingPointStop("Domain", zp5::kNewline)) {
     Expect(model.minFound, "a Domain stop comes after the minZP5= line");
     std::string_view rest = out;
     Expect(SkipLiteral(rest, leader) && SkipHeader(rest), "a Domain stop keeps leader and header");

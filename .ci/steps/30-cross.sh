@@ -9,7 +9,6 @@
 # The targets are independent and run in parallel, each with its own log in
 # build/ci-cross/, printed when the target fails.
 set -euo pipefail
-export CI_START=${CI_START:-$(date +%s)}  # when run on its own
 . .ci/lib.sh
 
 need_packages qemu-user g++-aarch64-linux-gnu g++-i686-linux-gnu g++-arm-linux-gnueabihf \

@@ -6,7 +6,6 @@
 # build/fuzz/artifacts/ and shown.
 set -euo pipefail
 . .ci/lib.sh
-export CI_START=${CI_START:-$(date +%s)}  # when run on its own
 
 need_packages clang-14 libclang-rt-14-dev
 seconds=${ZP5_FUZZ_SECONDS:-60}

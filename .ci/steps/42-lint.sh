@@ -4,7 +4,6 @@
 # the native build (build/dev), configuring it when it is missing.
 set -euo pipefail
 . .ci/lib.sh
-export CI_START=${CI_START:-$(date +%s)}  # when run on its own
 
 need_packages cppcheck clang-tidy
 [ -f build/dev/compile_commands.json ] || cmake --preset dev >/dev/null

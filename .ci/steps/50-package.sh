@@ -7,7 +7,6 @@
 # which must report no error or warning.
 set -euo pipefail
 . .ci/lib.sh
-export CI_START=${CI_START:-$(date +%s)}  # when run on its own
 
 need_packages dpkg-dev file lintian mandoc man-db gzip
 

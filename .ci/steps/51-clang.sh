@@ -3,7 +3,6 @@
 # errors (the "clang" presets).
 set -euo pipefail
 . .ci/lib.sh
-export CI_START=${CI_START:-$(date +%s)}  # when run on its own
 
 need_packages clang
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}

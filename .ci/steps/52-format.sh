@@ -4,7 +4,6 @@
 # differently.
 set -euo pipefail
 . .ci/lib.sh
-export CI_START=${CI_START:-$(date +%s)}  # when run on its own
 
 need_packages clang-format-14
 # (examples/ holds zp5's own output, formatted as the tool writes it.)

@@ -7,7 +7,6 @@
 # every line ending in CR LF.
 set -euo pipefail
 . .ci/lib.sh
-export CI_START=${CI_START:-$(date +%s)}  # when run on its own
 
 need_packages g++-mingw-w64-x86-64-posix wine64 mandoc unzip
 

@@ -7,7 +7,6 @@
 # emulated processor without AVX2, where the reader takes its SSE2 paths.
 set -euo pipefail
 . .ci/lib.sh
-export CI_START=${CI_START:-$(date +%s)}  # when run on its own
 
 need_packages valgrind libbenchmark-dev qemu-user
 limit=300000

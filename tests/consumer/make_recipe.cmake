@@ -10,11 +10,8 @@
 #         -P make_recipe.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var DOC MAKE ZP5 WORK)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "make_recipe.cmake: -D${var}=... is required")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/require_vars.cmake")
+require_vars(DOC MAKE ZP5 WORK)
 
 file(READ "${DOC}" page)
 if(NOT page MATCHES "\n```make\n(.*)\n```\n")

@@ -14,11 +14,8 @@
 # counted.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var BUILD_TREE PROJECT WORK GENERATOR)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "run_consumer.cmake: -D${var}=... is required")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/require_vars.cmake")
+require_vars(BUILD_TREE PROJECT WORK GENERATOR)
 
 set(prefix "${WORK}/prefix")
 set(source "${WORK}/source")

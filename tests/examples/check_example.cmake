@@ -14,11 +14,8 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var EXE EXAMPLE WORK MODE)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "check_example.cmake: -D${var}=... is required")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/require_vars.cmake")
+require_vars(EXE EXAMPLE WORK MODE)
 
 # The output file's name: the value of the first "OutFile=" line.
 file(STRINGS "${EXAMPLE}/zp5.ini" out_lines REGEX "^OutFile=")

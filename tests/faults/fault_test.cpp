@@ -35,7 +35,7 @@
 #include <utility>
 #include <vector>
 
-#include "hostile/run_zp5.h"
+#include "run_zp5.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 # environment sets ZP5_REQUIRE_MAN_TOOLS, as CI does: then it fails.
 
 cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/../support/require_vars.cmake")
 
 function(need_tool var name)
   find_program(${var} ${name})
@@ -87,9 +88,7 @@ math(EXPR length "${to} - ${from}")
 string(SUBSTRING "${page}" ${from} ${length} diagnostics)
 
 # The messages among the program's string constants.
-if(NOT SOURCES)
-  message(FATAL_ERROR "check_man.cmake: -DSOURCES=<src/> is required")
-endif()
+require_vars(SOURCES)
 file(GLOB_RECURSE source_files "${SOURCES}/*.h" "${SOURCES}/*.cpp")
 set(constant_messages "")
 foreach(file IN LISTS source_files)

@@ -9,6 +9,7 @@
 
 #include "dos_text.h"
 #include "dos_text_out.h"
+#include "expected_messages.h"
 #include "memory_host.h"
 
 namespace zp5 {
@@ -19,6 +20,9 @@ MemoryFiles WithIni(std::string ini) {
   files.ini = std::move(ini);
   return files;
 }
+
+// A message as zp5 writes it, with the host's line end.
+std::string Line(std::string_view message) { return std::string(message) + std::string(kNewline); }
 
 const char* const kTypical = "OutFile=t.c\nCString={\nmaxZP5=256\nminZP5=0\nCString=}\n";
 
@@ -40,7 +44,7 @@ TEST(Run, AWriteFailureIsReported) {
   files.outWriteFails = true;
   const MemoryRun run = RunInMemory(files);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.files.stderrText, std::string("Cannot write output file.") + std::string(kNewline));
+  EXPECT_EQ(run.files.stderrText, Line(messages::kCannotWriteOutput));
 }
 
 TEST(Run, ADomainStopKeepsTheRowsBeforeIt) {
@@ -48,15 +52,12 @@ TEST(Run, ADomainStopKeepsTheRowsBeforeIt) {
   const MemoryRun run = RunInMemory(WithIni(
       "OutFile=t.c\nCString=lead\nmaxZP5=9223372036854775807e20\nminZP5=9.2233720368e18\n"));
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.files.stderrText, std::string("Floating point error: Domain.") +
-                                      std::string(kNewline) + "Abnormal program termination\r\n");
+  EXPECT_EQ(run.files.stderrText, messages::FloatingPointStop("Domain", kNewline));
   // Row 0 still fits; the step is so large that row 1 is far beyond 2^63.
   EXPECT_EQ(run.files.out,
             WithHostLineEnds("lead\n/*\tmaxZP5=9.223372037e+38\n\tminZP5=9.223372037e+18 */\n"
                              "   1,\t/* 9.223372037e+18\t*/\n"));
 }
-
-std::string Line(std::string_view message) { return std::string(message) + std::string(kNewline); }
 
 // A read that fails is no end of the file: the run stops with its message,
 // and the output keeps exactly what was copied before the failure.
@@ -87,7 +88,7 @@ TEST(Run, AFailedReadOfTheConfigurationStopsTheRun) {
       const MemoryRun run = RunInMemory(files);
       EXPECT_EQ(run.status, c.status) << c.where << ", pieces of " << piece;
       EXPECT_EQ(run.files.stdoutText, "") << c.where;
-      EXPECT_EQ(run.files.stderrText, Line("Cannot read zp5.ini.")) << c.where;
+      EXPECT_EQ(run.files.stderrText, Line(messages::kCannotReadIni)) << c.where;
       EXPECT_EQ(run.files.consoleWrites, 1) << c.where;
       EXPECT_FALSE(run.files.consoleWhileOutOpen) << c.where;
       EXPECT_EQ(run.files.outName.has_value(), c.out.has_value()) << c.where;
@@ -154,7 +155,7 @@ TEST(Run, AnOutputNameLongerThanTheSystemTakesIsRefused) {
       EXPECT_EQ(run.files.outName, name);
     } else {
       EXPECT_EQ(run.files.outName, std::nullopt);
-      EXPECT_EQ(run.files.stderrText, Line("Cannot open output file."));
+      EXPECT_EQ(run.files.stderrText, Line(messages::kCannotOpenOutput));
     }
   }
 }
@@ -173,11 +174,6 @@ TEST(Run, TheMissingFileMessageFollowsTheLocaleCharacterSet) {
       {"ru_RU.KOI8-R", nullptr, nullptr, false},  {nullptr, nullptr, nullptr, false},
       {"C", nullptr, "ru_RU.CP866", false},
   };
-  const std::string utf8 =
-      "\xd0\x9d\xd0\xb5 \xd0\xbc\xd0\xbe\xd0\xb3\xd1\x83 \xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b"
-      "\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb zp5.ini";
-  const std::string cp866 =
-      "\x8d\xa5 \xac\xae\xa3\xe3 \xae\xe2\xaa\xe0\xeb\xe2\xec \xe4\xa0\xa9\xab zp5.ini";
   for (const LocaleCase& c : cases) {
     const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
     const char* values[] = {c.lcAll, c.lcCtype, c.lang};
@@ -190,7 +186,8 @@ TEST(Run, TheMissingFileMessageFollowsTheLocaleCharacterSet) {
     }
     const MemoryRun run = RunInMemory(MemoryFiles{});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.files.stdoutText, c.cp866 ? cp866 : utf8)
+    EXPECT_EQ(run.files.stdoutText,
+              c.cp866 ? messages::kCannotOpenIniCp866 : messages::kCannotOpenIniUtf8)
         << (c.lcAll ? c.lcAll : "-") << ' ' << (c.lcCtype ? c.lcCtype : "-") << ' '
         << (c.lang ? c.lang : "-");
   }

@@ -9,11 +9,8 @@
 # cmd sets the console's output code page, as it does on Windows.
 
 cmake_minimum_required(VERSION 3.25)
-foreach(var EXE WINE SCRIPT WORK)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "console_code_page.cmake: -D${var}=... is required")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/require_vars.cmake")
+require_vars(EXE WINE SCRIPT WORK)
 
 # "Не могу открыть файл zp5.ini" in both encodings.
 set(utf8 "d09dd0b520d0bcd0bed0b3d18320d0bed182d0bad180d18bd182d18c20d184d0b0d0b9d0bb207a70352e696e69")

@@ -2,8 +2,8 @@
 // own, with the console streams set up as a test asks, and collects the exit
 // status, both console texts and the child's rusage. Shared by the hostile
 // and the fault tests; POSIX only.
-#ifndef ZP5_TESTS_HOSTILE_RUN_ZP5_H
-#define ZP5_TESTS_HOSTILE_RUN_ZP5_H
+#ifndef ZP5_TESTS_RUN_ZP5_H
+#define ZP5_TESTS_RUN_ZP5_H
 
 #include <fcntl.h>
 #include <grp.h>
@@ -28,22 +28,21 @@
 #include <thread>
 #include <vector>
 
+#include "expected_messages.h"
+
 namespace zp5test {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 // The messages zp5 writes, as a run on Linux in a UTF-8 locale shows them.
-inline const std::string kCannotOpenOutput = "Cannot open output file.\n";
-inline const std::string kCannotWriteOutput = "Cannot write output file.\n";
-inline const std::string kCannotReadIni = "Cannot read zp5.ini.\n";
-inline const std::string kCheckParameters = "Check papametrs K and maxAmpl.\n";
-// "Не могу открыть файл zp5.ini" in UTF-8, as the run's locale asks.
-inline const std::string kCannotOpenIni =
-    "\xd0\x9d\xd0\xb5 \xd0\xbc\xd0\xbe\xd0\xb3\xd1\x83 \xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b"
-    "\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb zp5.ini";
-inline const std::string kDomainStop =
-    "Floating point error: Domain.\nAbnormal program termination\r\n";
+inline std::string LfLine(std::string_view message) { return std::string(message) + "\n"; }
+inline const std::string kCannotOpenOutput = LfLine(zp5::messages::kCannotOpenOutput);
+inline const std::string kCannotWriteOutput = LfLine(zp5::messages::kCannotWriteOutput);
+inline const std::string kCannotReadIni = LfLine(zp5::messages::kCannotReadIni);
+inline const std::string kCheckParameters = LfLine(zp5::messages::kCheckParameters);
+inline const std::string kCannotOpenIni{zp5::messages::kCannotOpenIniUtf8};
+inline const std::string kDomainStop = zp5::messages::FloatingPointStop("Domain", "\n");
 
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kUnderAsan = true;
@@ -332,4 +331,4 @@ inline RunResult RunZp5(const Scratch& scratch, const RunOptions& options = {}) 
 
 }  // namespace zp5test
 
-#endif  // ZP5_TESTS_HOSTILE_RUN_ZP5_H
+#endif  // ZP5_TESTS_RUN_ZP5_H
