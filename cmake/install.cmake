@@ -59,7 +59,10 @@ foreach(config IN LISTS zp5_example_configs)
           PATTERN "${out_name}" EXCLUDE)
 endforeach()
 
-# The CMake package.
+# The CMake package. ZP5_CMAKE_MINIMUM is the oldest CMake whose commands
+# Zp5AddTable.cmake and Zp5RunTable.cmake use (file(CHMOD) and sources on
+# INTERFACE libraries came with 3.19); zp5-config.cmake checks it.
+set(ZP5_CMAKE_MINIMUM 3.19)
 configure_package_config_file(cmake/zp5-config.cmake.in
   "${PROJECT_BINARY_DIR}/zp5-config.cmake" INSTALL_DESTINATION "${zp5_cmake_dir}")
 # zp5 runs on the build host, whatever the consumer targets: no check of the
