@@ -1,5 +1,7 @@
 # Where `cmake --install` puts zp5 (GNU layout under CMAKE_INSTALL_PREFIX),
-# and the packages CPack builds from the same rules.
+# and the packages CPack builds from the same rules: the .deb, the Linux
+# archive (ZP5_LINUX_ARCHIVE) and the Windows ZIP, each reproducible
+# (reproducible.cmake).
 #
 #   bin/zp5
 #   share/man/man1/zp5.1
@@ -11,9 +13,17 @@
 # distribution packagers prefer; the .deb gets them gzip-compressed. A
 # Windows build lays out the ZIP archive instead: zp5.exe, README.md,
 # LICENSE and the manual page as zp5.html at the top, examples/ and cmake/
-# beside them.
+# beside them. The Linux archive is the plain install with LICENSE beside
+# the README and a statically linked zp5, which runs on any Linux of its
+# processor, whatever its C library.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+include("${CMAKE_CURRENT_LIST_DIR}/reproducible.cmake")
+
+option(ZP5_LINUX_ARCHIVE "Link zp5 statically and package it as a .tar.gz (the linux-archive presets)" OFF)
+if(ZP5_LINUX_ARCHIVE)
+  target_link_options(zp5 PRIVATE -static)
+endif()
 
 if(WIN32)
   set(zp5_bin_dir .)
@@ -45,6 +55,9 @@ if(WIN32)
 else()
   install(FILES man/zp5.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   install(FILES packaging/copyright packaging/changelog DESTINATION "${zp5_doc_dir}")
+  if(ZP5_LINUX_ARCHIVE)
+    install(FILES LICENSE DESTINATION "${zp5_doc_dir}")
+  endif()
 endif()
 
 # The examples without the tables generated in the source tree: each
@@ -81,6 +94,15 @@ set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME "${CMAKE_SYSTEM_PROCESSOR}-windows")
+  set(CPACK_PACKAGE_FILE_NAME "zp5-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
+  include(CPack)
+  return()
+endif()
+if(ZP5_LINUX_ARCHIVE)
+  # zp5-<version>-<processor>-linux.tar.gz, its files under a folder of that
+  # name in the prefix layout.
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_SYSTEM_NAME "${CMAKE_SYSTEM_PROCESSOR}-linux")
   set(CPACK_PACKAGE_FILE_NAME "zp5-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
   include(CPack)
   return()
