@@ -4,7 +4,8 @@
 # with the current time, and zip keeps DOS times in the builder's time zone.
 # Here the members come in name order, every time is SOURCE_DATE_EPOCH
 # (cpack_epoch.cmake sets it), the .tar.gz has owner and group 0 and a gzip
-# header without time, and the zip's times are written in UTC. The .deb
+# header without time, and the zip (deterministic_zip.py, with Python 3)
+# has its times in UTC and no owners or further times in extra fields. The .deb
 # needs none of this: CPack sorts its members and times them by
 # SOURCE_DATE_EPOCH already.
 
@@ -29,17 +30,15 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
       COMMAND "${ZP5_TAR}" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner
               "--mtime=@$ENV{SOURCE_DATE_EPOCH}" -cf - ${top}
       COMMAND "${ZP5_GZIP}" -9n
-      WORKING_DIRECTORY "${unpacked}" OUTPUT_FILE "${package}" RESULT_VARIABLE rc)
+      WORKING_DIRECTORY "${unpacked}" OUTPUT_FILE "${package}" RESULTS_VARIABLE rc)
+    string(REPLACE ";" "" rc "${rc}")
+    string(REGEX REPLACE "^00$" "0" rc "${rc}")
   else()
-    # Files alone, in name order: a folder given to `cmake -E tar` would
-    # bring its files in the file system's order.
-    file(GLOB_RECURSE members RELATIVE "${unpacked}" LIST_DIRECTORIES false "${unpacked}/*")
-    list(SORT members)
-    string(TIMESTAMP mtime "%Y-%m-%d %H:%M:%S UTC" UTC)  # SOURCE_DATE_EPOCH
+    find_program(ZP5_PYTHON python3 REQUIRED)
     execute_process(
-      COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC
-              "${CMAKE_COMMAND}" -E tar cf "${package}" --format=zip "--mtime=${mtime}" -- ${members}
-      WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE rc)
+      COMMAND "${ZP5_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/deterministic_zip.py"
+              "${package}" "${unpacked}" "$ENV{SOURCE_DATE_EPOCH}"
+      RESULT_VARIABLE rc)
   endif()
   if(NOT rc STREQUAL "0")
     message(FATAL_ERROR "packing ${package} again failed")
