@@ -10,7 +10,7 @@ set -euo pipefail
 . .ci/lib.sh
 export CI_START=${CI_START:-$(date +%s)}  # when run on its own
 
-need_packages git dpkg-dev file mandoc gzip g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu \
+need_packages git dpkg-dev file mandoc gzip python3 g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu \
   libc6-dev-arm64-cross
 
 unset SOURCE_DATE_EPOCH
