@@ -82,12 +82,7 @@ done
 
 step "the package's CMake package in a consumer project"
 # The unpacked tree stands for /usr: its zp5::zp5 must point into it.
-consumer="$tmp/consumer"
-cp -r tests/consumer/project "$consumer"
-cmake -S "$consumer" -B "$consumer/build" -DCMAKE_PREFIX_PATH="$tmp/root/usr" >/dev/null
-cmake --build "$consumer/build" >/dev/null
-"$consumer/build/firmware"
-ctest --test-dir "$consumer/build" --output-on-failure
+build_consumer_project "$tmp/root/usr" "$tmp/consumer"
 
 step "lintian"
 lintian --fail-on error,warning --info "$deb"

@@ -127,9 +127,4 @@ dynamic_aarch64=""
 check_archive aarch64 qemu-aarch64 aarch64-linux-gnu-readelf "$dynamic_aarch64" -aarch64
 
 step "the x86-64 archive's CMake package in a consumer project"
-consumer="$tmp/consumer"
-cp -r tests/consumer/project "$consumer"
-cmake -S "$consumer" -B "$consumer/build" -DCMAKE_PREFIX_PATH="$tmp/zp5-${version}-x86_64-linux" >/dev/null
-cmake --build "$consumer/build" >/dev/null
-"$consumer/build/firmware"
-ctest --test-dir "$consumer/build" --output-on-failure
+build_consumer_project "$tmp/zp5-${version}-x86_64-linux" "$tmp/consumer"

@@ -12,17 +12,10 @@
 #         -P make_recipe.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var DOC MAKE ZP5 WORK)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "make_recipe.cmake: -D${var}=... is required")
-  endif()
-endforeach()
-
+include("${CMAKE_CURRENT_LIST_DIR}/recipe_common.cmake")
+require_arguments(make_recipe.cmake DOC MAKE ZP5 WORK)
+recipe_from_page("${DOC}" make recipe)
 file(READ "${DOC}" page)
-if(NOT page MATCHES "\n```make\n(.*)\n```\n")
-  message(FATAL_ERROR "${DOC} has no ```make block")
-endif()
-string(REGEX REPLACE "\n```.*" "" recipe "${CMAKE_MATCH_1}")
 if(NOT page MATCHES "A plain rule such as `pwm_table.c: zp5.ini ; zp5`")
   message(FATAL_ERROR "${DOC} no longer names the plain rule this test runs")
 endif()
@@ -33,30 +26,7 @@ string(CONCAT plain_recipe "gen/pwm/pwm_table.c: tables/pwm/zp5.ini\n"
 # the table's time changes.
 set(user_rule "gen/pwm/copy.c: gen/pwm/pwm_table.c\n\tcp $< $@\n")
 
-set(config "OutFile=pwm_table.c\nCString=const unsigned char pwm_table[256] = {\nmaxZP5=100\nminZP5=0\nCString=};\n")
-set(broken "OutFile=pwm_table.c\nCString=const unsigned char pwm_table[256] = {\nmaxZP5=100\nCString=};\n")
 set(table gen/pwm/pwm_table.c)
-
-set(failures 0)
-# check(<what> <condition>...): the condition as if() takes it.
-macro(check what)
-  if(${ARGN})
-    message(STATUS "ok: ${what}")
-  else()
-    message(SEND_ERROR "FAILED: ${what}\n${output}")
-    math(EXPR failures "${failures} + 1")
-  endif()
-endmacro()
-
-function(set_config dir text)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
-  set(file "${dir}/tables/pwm/zp5.ini")
-  if(EXISTS "${file}")
-    file(CHMOD "${file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  endif()
-  file(WRITE "${file}" "${text}")
-  file(CHMOD "${file}" PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
-endfunction()
 
 # Runs make in `dir` on `target` with ZP5 given as a path relative to `dir`.
 function(run_make dir target)
@@ -76,7 +46,7 @@ file(REMOVE_RECURSE "${WORK}")
 set(dir "${WORK}/recipe")
 file(MAKE_DIRECTORY "${dir}")
 file(WRITE "${dir}/Makefile" "${recipe}\n${user_rule}")
-set_config("${dir}" "${config}")
+write_config("${dir}" "${config}")
 run_make("${dir}" gen/pwm/copy.c)
 set(last_row "")
 if(EXISTS "${dir}/${table}")
@@ -88,7 +58,7 @@ run_make("${dir}" gen/pwm/copy.c)
 check("second make: up to date, no zp5 run"
       status STREQUAL 0 AND output MATCHES "is up to date")
 file(TIMESTAMP "${dir}/${table}" table_time "%s")
-set_config("${dir}" "${config}; a comment line\n")
+write_config("${dir}" "${config}; a comment line\n")
 run_make("${dir}" gen/pwm/copy.c)
 file(TIMESTAMP "${dir}/${table}" new_table_time "%s")
 check("comment edit: zp5 runs, the table keeps its time, the file made from it is not remade"
@@ -97,14 +67,14 @@ check("comment edit: zp5 runs, the table keeps its time, the file made from it i
 run_make("${dir}" gen/pwm/copy.c)
 check("make after the comment edit: up to date"
       status STREQUAL 0 AND output MATCHES "is up to date")
-set_config("${dir}" "${broken}")
+write_config("${dir}" "${broken}")
 run_make("${dir}" ${table})
 check("broken configuration: make fails and deletes ${table}"
       NOT status STREQUAL 0 AND NOT EXISTS "${dir}/${table}")
 run_make("${dir}" ${table})
 check("broken configuration, make again: zp5 runs again and make fails again"
       NOT status STREQUAL 0 AND NOT EXISTS "${dir}/${table}")
-set_config("${dir}" "${config}")
+write_config("${dir}" "${config}")
 run_make("${dir}" ${table})
 check("mended configuration: make succeeds"
       status STREQUAL 0 AND EXISTS "${dir}/${table}")
@@ -113,7 +83,7 @@ check("mended configuration: make succeeds"
 set(dir "${WORK}/plain")
 file(MAKE_DIRECTORY "${dir}")
 file(WRITE "${dir}/Makefile" "${plain_recipe}")
-set_config("${dir}" "${broken}")
+write_config("${dir}" "${broken}")
 run_make("${dir}" ${table})
 check("plain rule: make fails but the partial ${table} stays"
       NOT status STREQUAL 0 AND EXISTS "${dir}/${table}")

@@ -10,19 +10,10 @@
 #         -DWORK=<scratch> [-DC_COMPILER=<cc>] -P meson_recipe.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var DOC MESON NINJA ZP5 WORK)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "meson_recipe.cmake: -D${var}=... is required")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/recipe_common.cmake")
+require_arguments(meson_recipe.cmake DOC MESON NINJA ZP5 WORK)
+recipe_from_page("${DOC}" meson recipe)
 
-file(READ "${DOC}" page)
-if(NOT page MATCHES "\n```meson\n(.*)\n```\n")
-  message(FATAL_ERROR "${DOC} has no ```meson block")
-endif()
-string(REGEX REPLACE "\n```.*" "" recipe "${CMAKE_MATCH_1}")
-
-set(config "OutFile=pwm_table.c\nCString=const unsigned char pwm_table[256] = {\nmaxZP5=100\nminZP5=0\nCString=};\n")
 set(source "${WORK}/project")
 set(build "${WORK}/build")
 set(table "${build}/pwm_table.c")
@@ -43,29 +34,6 @@ if(C_COMPILER)
   list(APPEND env "CC=${C_COMPILER}")
 endif()
 
-set(failures 0)
-# check(<what> <condition>...): the condition as if() takes it.
-macro(check what)
-  if(${ARGN})
-    message(STATUS "ok: ${what}")
-  else()
-    message(SEND_ERROR "FAILED: ${what}\n${output}")
-    math(EXPR failures "${failures} + 1")
-  endif()
-endmacro()
-
-# Writes the read-only configuration, as a checkout would have it. The pause
-# keeps the edit's time apart from the last build's.
-function(set_config text)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
-  set(file "${source}/tables/pwm/zp5.ini")
-  if(EXISTS "${file}")
-    file(CHMOD "${file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  endif()
-  file(WRITE "${file}" "${text}")
-  file(CHMOD "${file}" PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
-endfunction()
-
 # Builds and sets `status`, `output`, `runs` (zp5 runs) and `compiled`.
 function(build)
   execute_process(COMMAND "${NINJA}" -C "${build}" RESULT_VARIABLE rc
@@ -85,7 +53,7 @@ function(firmware_says var)
   set(${var} "${out}" PARENT_SCOPE)
 endfunction()
 
-set_config("${config}")
+write_config("${source}" "${config}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${env} "${MESON}" setup "${build}" "${source}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status STREQUAL "0")
@@ -98,20 +66,19 @@ check("first build: zp5 runs, the firmware prints 100"
       status STREQUAL 0 AND runs EQUAL 1 AND says STREQUAL "100")
 build()
 check("second build: nothing to do" status STREQUAL 0 AND output MATCHES "no work to do")
-set_config("${config}; a comment line\n")
+write_config("${source}" "${config}; a comment line\n")
 build()
 check("comment edit: zp5 runs, nothing compiled or linked"
       status STREQUAL 0 AND runs EQUAL 1 AND NOT compiled)
 build()
 check("after the comment edit: nothing to do" status STREQUAL 0 AND output MATCHES "no work to do")
 string(REPLACE "maxZP5=100" "maxZP5=50" changed "${config}")
-set_config("${changed}")
+write_config("${source}" "${changed}")
 build()
 firmware_says(says)
 check("changed configuration: zp5 runs again, the firmware prints 50"
       status STREQUAL 0 AND runs EQUAL 1 AND says STREQUAL "50")
-string(REPLACE "minZP5=0\n" "" broken "${config}")
-set_config("${broken}")
+write_config("${source}" "${broken}")
 build()
 check("broken configuration: the build fails and leaves no table"
       NOT status STREQUAL 0 AND runs EQUAL 1 AND output MATCHES "Check papametrs K and maxAmpl."
@@ -119,7 +86,7 @@ check("broken configuration: the build fails and leaves no table"
 build()
 check("broken configuration, built again: zp5 runs again, the build fails again, no table"
       NOT status STREQUAL 0 AND runs EQUAL 1 AND NOT EXISTS "${table}")
-set_config("${config}")
+write_config("${source}" "${config}")
 build()
 firmware_says(says)
 check("mended configuration: the firmware prints 100 again"
