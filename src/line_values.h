@@ -73,7 +73,7 @@ ZP5_ALWAYS_INLINE std::size_t CopyKeyedValues(const char* chunk, const uint64_t*
   }
 }
 
-#if defined(ZP5_HAVE_AVX2) && defined(__GNUC__)
+#ifdef ZP5_HAVE_AVX2
 // The same loop with the copies in single AVX2 moves.
 template <bool kCrLf, class KeyTest>
 ZP5_TARGET_AVX2 std::size_t CopyKeyedValuesAvx2(const char* chunk, const uint64_t* newlines,
@@ -89,7 +89,7 @@ std::size_t CopyKeyedValuesOnThisProcessor(const char* chunk, const uint64_t* ne
                                            std::size_t size, std::size_t start, std::size_t keySize,
                                            const KeyTest& isKeyed, char* buffer,
                                            std::size_t& used) {
-#if defined(ZP5_HAVE_AVX2) && defined(__GNUC__)
+#ifdef ZP5_HAVE_AVX2
   if (HasAvx2()) {
     return CopyKeyedValuesAvx2<kCrLf>(chunk, newlines, size, start, keySize, isKeyed, buffer, used);
   }
