@@ -9,7 +9,6 @@
 
 #include "dos_text_in.h"
 #include "dos_text_out.h"
-#include "fpu_status.h"
 #include "host.h"
 
 namespace zp5 {
@@ -17,6 +16,20 @@ namespace zp5 {
 /// The configuration file, always looked up by this bare name in the current
 /// directory.
 inline constexpr const char* IniFileName = "zp5.ini";
+
+/// The floating-point stops. The tool was written for a unit that traps on
+/// an invalid operation or an overflow; here the arithmetic detects those
+/// conditions itself and records them in FpuStatus, and the driver turns
+/// them into the fixed messages and exit status 3.
+enum class FpuStop : uint8_t {
+  kNone,      ///< no stop: the run goes on
+  kOverflow,  ///< a number beyond the 80-bit extended range was parsed
+  kDomain,    ///< an invalid operation: inf - inf, 0 * inf, or an entry beyond 64 bits
+};
+
+/// The stop the run has met, kNone until one happens. Once set it stays set:
+/// the code that set it returns at once and the driver ends the run.
+extern FpuStop FpuStatus;
 
 extern std::string OutFileName;  ///< set by GetOutFileName, opened by the driver
 extern std::string tmpStr;       ///< scratch text: what decides a number line's value
