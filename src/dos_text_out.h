@@ -47,6 +47,24 @@ inline void PutDosText(DosTextOut& out, std::string_view text) {
 /// Hands what is buffered to the host, leaving the buffer empty.
 void FlushDosTextOut(DosTextOut& out);
 
+/// Room for `size` bytes (at most kStreamBufferSize) that go out as they
+/// stand, and kBlockSlack bytes behind them that may be overwritten: where
+/// to write them, flushing first when the buffer has less room. Nullptr when
+/// the host's line end is CR LF: bytes cannot go out as they stand then.
+/// CommitDosText then takes what was written.
+inline char* ReserveDosText(DosTextOut& out, std::size_t size) {
+  if constexpr (kNewline.size() != 1) {
+    return nullptr;
+  }
+  if (kStreamBufferSize - out.used < size) {
+    FlushDosTextOut(out);
+  }
+  return out.buffer + out.used;
+}
+
+/// Takes the first `size` bytes written at what ReserveDosText gave.
+inline void CommitDosText(DosTextOut& out, std::size_t size) { out.used += size; }
+
 /// Writes out what is buffered and closes. Returns false when any write,
 /// flush or close of this stream has failed; harmless when not open.
 bool CloseDosTextOut(DosTextOut& out);
