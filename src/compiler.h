@@ -15,8 +15,8 @@
 #define ZP5_ALWAYS_INLINE inline
 #endif
 
-// Compiles one function for AVX2 (GCC and Clang); MSVC accepts AVX2
-// intrinsics in any function, so it needs no marker.
+// Compiles one function for AVX2 (GCC and Clang, the compilers that get an
+// AVX2 path at all).
 #if defined(__GNUC__) || defined(__clang__)
 #define ZP5_TARGET_AVX2 __attribute__((target("avx2")))
 #else

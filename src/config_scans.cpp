@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
-#include "console.h"
 #include "cpu_features.h"
+#include "dos_text_in.h"
 #include "line_values.h"
 #include "number_parse.h"
 #include "number_stream.h"
@@ -15,6 +16,16 @@
 namespace zp5 {
 
 namespace {
+
+constexpr std::string_view kOutFileKey = "OutFile=";
+constexpr std::string_view kCStringKey = "CString=";
+constexpr std::string_view kMaxKey = "maxZP5=";
+constexpr std::string_view kMinKey = "minZP5=";
+
+// A line's first part is where a key is looked for: it holds the longest key.
+static_assert(std::max({kOutFileKey.size(), kCStringKey.size(), kMaxKey.size(), kMinKey.size()}) ==
+                  kLineStartSize,
+              "a line's first part holds the longest key");
 
 // The one test of a key: byte for byte, case-sensitive, at the very start.
 // Inlined into the bulk copy's loop, which runs it on every line.
@@ -69,9 +80,10 @@ bool GetRangeValue(std::string_view start, bool complete, std::string_view key, 
 // OutFileName. A name longer than the system takes is kept only in part,
 // one byte longer than that, so that the output guard refuses it.
 void GetOutFileValue(std::string_view start, bool complete) {
-  const auto append = [](std::string_view part) {
-    constexpr std::size_t kKept = kOutFileNameLimit + 1;  // with the line break, or one too many
-    OutFileName.append(part.substr(0, OutFileName.size() < kKept ? kKept - OutFileName.size() : 0));
+  // The host that will create the file knows its limit.
+  const std::size_t kept = fo.host->OutputNameLimit() + 1;  // with the line break, or one too many
+  const auto append = [kept](std::string_view part) {
+    OutFileName.append(part.substr(0, OutFileName.size() < kept ? kept - OutFileName.size() : 0));
   };
   OutFileName.clear();
   append(start.substr(kOutFileKey.size()));
@@ -90,13 +102,38 @@ void PutOutNumber(double x) {
   Out(std::string_view(tmpStr.data(), GetGeneral10Text(x, tmpStr.data())));
 }
 
-}  // namespace
-
-void PutCannotOpenIniMessage(Host& host) {
-  std::string message(host.ConsoleUsesCp866() ? kCannotOpenCp866 : kCannotOpenUtf8);
-  message += IniFileName;
-  PutStdout(host, message);
+// Writes the two-line header comment:
+// "/*\tmaxZP5=<max>\n\tminZP5=<min> */\n".
+void PutOutHeaderComment() {
+  Out("/*\tmaxZP5=");
+  PutOutNumber(maxZP5);
+  Out("\n\tminZP5=");
+  PutOutNumber(minZP5);
+  Out(" */\n");
 }
+
+// The loop of the second and the third scan: copies the "CString=" lines
+// from where IniFile stands and hands every other line, by its first part,
+// to `other`, which reads or skips it and tells whether the scan goes on.
+// Returns at the end of the file or where `other` stops the scan.
+template <class OtherLine>
+void PutOutCStringsAround(const OtherLine& other) {
+  std::string_view start;
+  bool complete = false;
+  for (;;) {
+    PutOutCStringRun();
+    if (!GetDosLineStart(IniFile, start, complete)) {
+      return;
+    }
+    if (IsCStringLine(start)) {
+      PutOutCString(start, complete);
+    } else if (!other(start, complete)) {
+      return;
+    }
+  }
+}
+
+}  // namespace
 
 uint8_t GetOutFileName() {
   uint8_t Result = 0;
@@ -125,56 +162,29 @@ uint8_t PutOutLeaderStrings() {
   if (!OpenDosTextIn(IniFile, IniFileName)) {
     return Result;
   }
-  std::string_view start;
-  bool complete = false;
-  for (;;) {
-    PutOutCStringRun();
-    if (!GetDosLineStart(IniFile, start, complete)) {
-      break;
+  PutOutCStringsAround([&Result](std::string_view start, bool complete) {
+    if (StartsWith(start, kMaxKey)) {
+      return GetRangeValue(start, complete, kMaxKey, maxZP5);
     }
-    if (IsCStringLine(start)) {
-      PutOutCString(start, complete);
-    } else if (StartsWith(start, kMaxKey)) {
-      if (!GetRangeValue(start, complete, kMaxKey, maxZP5)) {
-        return Result;
+    if (StartsWith(start, kMinKey)) {
+      if (GetRangeValue(start, complete, kMinKey, minZP5)) {
+        PutOutHeaderComment();
+        Result = 1;
       }
-    } else if (StartsWith(start, kMinKey)) {
-      if (!GetRangeValue(start, complete, kMinKey, minZP5)) {
-        return Result;
-      }
-      PutOutHeaderComment();
-      Result = 1;
-      break;
-    } else {
-      SkipDosLine(IniFile, complete);
+      return false;
     }
-  }
+    SkipDosLine(IniFile, complete);
+    return true;
+  });
   return Result;
 }
 
 void PutOutLastStrings() {
-  std::string_view start;
-  bool complete = false;
-  for (;;) {
-    PutOutCStringRun();
-    if (!GetDosLineStart(IniFile, start, complete)) {
-      break;
-    }
-    if (IsCStringLine(start)) {
-      PutOutCString(start, complete);
-    } else {
-      SkipDosLine(IniFile, complete);
-    }
-  }
+  PutOutCStringsAround([](std::string_view /*start*/, bool complete) {
+    SkipDosLine(IniFile, complete);
+    return true;
+  });
   CloseDosTextIn(IniFile);
-}
-
-void PutOutHeaderComment() {
-  Out("/*\tmaxZP5=");
-  PutOutNumber(maxZP5);
-  Out("\n\tminZP5=");
-  PutOutNumber(minZP5);
-  Out(" */\n");
 }
 
 }  // namespace zp5

@@ -13,16 +13,8 @@
 #define ZP5_CONFIG_SCANS_H
 
 #include <cstdint>
-#include <string_view>
-
-#include "host.h"
 
 namespace zp5 {
-
-inline constexpr std::string_view kOutFileKey = "OutFile=";
-inline constexpr std::string_view kCStringKey = "CString=";
-inline constexpr std::string_view kMaxKey = "maxZP5=";
-inline constexpr std::string_view kMinKey = "minZP5=";
 
 /// First scan. Opens zp5.ini, stores the value of its first "OutFile=" line,
 /// without a trailing line break, in OutFileName, and closes the file.
@@ -33,27 +25,19 @@ uint8_t GetOutFileName();
 
 /// Second scan. Opens zp5.ini again and copies every "CString=" value into
 /// fo, reads "maxZP5=" values (the last one counts) and at the first
-/// "minZP5=" line reads minZP5, writes the header comment and stops, leaving
-/// IniFile open just behind that line. Returns 1 then. Returns 0 when the
-/// file cannot be opened (IniFile.openFailed; the driver prints the message
-/// once the output is closed), when a read fails (IniFile.readFailed), when
-/// the file ends first (IniFile is left open for the caller to close), or
-/// when a number stops the run with FpuStatus set to kOverflow.
+/// "minZP5=" line reads minZP5, writes the header comment
+/// ("/*\tmaxZP5=<max>\n\tminZP5=<min> */\n", both numbers in the 10-digit
+/// general format) and stops, leaving IniFile open just behind that line.
+/// Returns 1 then. Returns 0 when the file cannot be opened
+/// (IniFile.openFailed; the driver prints the message once the output is
+/// closed), when a read fails (IniFile.readFailed), when the file ends first
+/// (IniFile is left open for the caller to close), or when a number stops
+/// the run with FpuStatus set to kOverflow.
 uint8_t PutOutLeaderStrings();
 
 /// Third scan. Copies the "CString=" values of the rest of IniFile into fo,
 /// skipping every other line, and closes IniFile.
 void PutOutLastStrings();
-
-/// Writes the two-line header comment:
-/// "/*\tmaxZP5=<max>\n\tminZP5=<min> */\n", both numbers in the 10-digit
-/// general format.
-void PutOutHeaderComment();
-
-/// Prints "Не могу открыть файл zp5.ini" in the console's character set on
-/// standard output of `host`, without a line break, in one write: the
-/// message for a zp5.ini that cannot be opened.
-void PutCannotOpenIniMessage(Host& host);
 
 }  // namespace zp5
 

@@ -10,6 +10,23 @@
 
 namespace zp5 {
 
+namespace {
+
+// "Не могу открыть файл " (cannot open file), before the configuration's
+// name, in UTF-8 and in the DOS Cyrillic code page 866.
+constexpr std::string_view kCannotOpenUtf8 =
+    "\xd0\x9d\xd0\xb5 \xd0\xbc\xd0\xbe\xd0\xb3\xd1\x83 \xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b"
+    "\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb ";
+constexpr std::string_view kCannotOpenCp866 =
+    "\x8d\xa5 \xac\xae\xa3\xe3 \xae\xe2\xaa\xe0\xeb\xe2\xec \xe4\xa0\xa9\xab ";
+
+constexpr std::string_view kFloatingPointError = "Floating point error: ";
+// The floating-point stop's last line ends in CR LF on every host: the
+// runtime this message comes from wrote it so, and scripts match it whole.
+constexpr std::string_view kAbnormalTermination = "Abnormal program termination\r\n";
+
+}  // namespace
+
 void PutStdout(Host& host, std::string_view text) {
   host.WriteToConsole(ConsoleStream::kStdout, text);
 }
@@ -22,6 +39,21 @@ void PutStderrLine(Host& host, std::string_view text) {
   std::string line(text);
   line += kNewline;
   PutStderr(host, line);
+}
+
+void PutCannotOpenMessage(Host& host, std::string_view fileName) {
+  std::string message(host.ConsoleUsesCp866() ? kCannotOpenCp866 : kCannotOpenUtf8);
+  message += fileName;
+  PutStdout(host, message);
+}
+
+void PutFloatingPointStop(Host& host, std::string_view stop) {
+  std::string message(kFloatingPointError);
+  message += stop;
+  message += '.';
+  message += kNewline;
+  message += kAbnormalTermination;
+  PutStderr(host, message);
 }
 
 bool LocaleUsesCp866() {

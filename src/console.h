@@ -9,23 +9,16 @@
 
 namespace zp5 {
 
-/// "Не могу открыть файл " (cannot open file), before the configuration's
-/// name, in UTF-8 and in the DOS Cyrillic code page 866.
-inline constexpr std::string_view kCannotOpenUtf8 =
-    "\xd0\x9d\xd0\xb5 \xd0\xbc\xd0\xbe\xd0\xb3\xd1\x83 \xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b"
-    "\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb ";
-inline constexpr std::string_view kCannotOpenCp866 =
-    "\x8d\xa5 \xac\xae\xa3\xe3 \xae\xe2\xaa\xe0\xeb\xe2\xec \xe4\xa0\xa9\xab ";
-
-/// The driver's messages, each written with the host's line end after it.
+/// The driver's messages, each written with the host's line end after it
+/// (PutStderrLine).
 inline constexpr std::string_view kCannotOpenOutput = "Cannot open output file.";
 inline constexpr std::string_view kCannotWriteOutput = "Cannot write output file.";
 inline constexpr std::string_view kCannotReadIni = "Cannot read zp5.ini.";
 inline constexpr std::string_view kCheckParameters = "Check papametrs K and maxAmpl.";
-inline constexpr std::string_view kFloatingPointError = "Floating point error: ";
-/// The floating-point stop's last line ends in CR LF on every host: the
-/// runtime this message comes from wrote it so, and scripts match it whole.
-inline constexpr std::string_view kAbnormalTermination = "Abnormal program termination\r\n";
+
+/// The words the floating-point stop message names.
+inline constexpr std::string_view kOverflowStop = "Overflow";
+inline constexpr std::string_view kDomainStop = "Domain";
 
 /// Writes to standard output or standard error as the bytes stand, each
 /// text in one write, so that a message is never torn apart by another
@@ -35,6 +28,17 @@ void PutStdout(Host& host, std::string_view text);
 void PutStderr(Host& host, std::string_view text);
 /// Standard error, with the host's line end after the text, in one write.
 void PutStderrLine(Host& host, std::string_view text);
+
+/// Prints "Не могу открыть файл <fileName>" in the console's character set
+/// (code page 866 or UTF-8) on standard output, without a line break, in one
+/// write: the message for a configuration that cannot be opened.
+void PutCannotOpenMessage(Host& host, std::string_view fileName);
+
+/// Prints the floating-point stop on standard error in one write:
+/// "Floating point error: <stop>." with the host's line end, then
+/// "Abnormal program termination" with CR LF. `stop` is kOverflowStop or
+/// kDomainStop.
+void PutFloatingPointStop(Host& host, std::string_view stop);
 
 /// True when the locale's character set (LC_ALL, LC_CTYPE, LANG, the first
 /// one set and not empty) is code page 866: "ru_RU.CP866", "ru_RU.IBM866",

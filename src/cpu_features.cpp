@@ -2,11 +2,7 @@
 #include "cpu_features.h"
 
 #ifdef ZP5_HAVE_AVX2
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#else
 #include <cpuid.h>
-#endif
 #endif
 
 namespace zp5 {
@@ -27,18 +23,6 @@ struct CpuidRegisters {
   unsigned edx = 0;
 };
 
-#if defined(_MSC_VER) && !defined(__clang__)
-CpuidRegisters GetCpuid(unsigned leaf) {
-  int registers[4] = {};
-  __cpuidex(registers, static_cast<int>(leaf), 0);
-  return {static_cast<unsigned>(registers[0]), static_cast<unsigned>(registers[1]),
-          static_cast<unsigned>(registers[2]), static_cast<unsigned>(registers[3])};
-}
-
-unsigned GetXcr0() { return static_cast<unsigned>(_xgetbv(0)); }
-
-unsigned GetMaxLeaf() { return GetCpuid(0).eax; }
-#else
 CpuidRegisters GetCpuid(unsigned leaf) {
   CpuidRegisters r;
   __cpuid_count(leaf, 0, r.eax, r.ebx, r.ecx, r.edx);
@@ -53,9 +37,8 @@ unsigned GetXcr0() {
 }
 
 unsigned GetMaxLeaf() {
-  return static_cast<unsigned>(__get_cpuid_max(0, nullptr));
-}  // int in clang
-#endif
+  return static_cast<unsigned>(__get_cpuid_max(0, nullptr));  // an int in clang
+}
 
 }  // namespace
 

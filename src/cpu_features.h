@@ -13,10 +13,10 @@
 #define ZP5_HAVE_SSE2 1
 #endif
 
-// AVX2, chosen at run time on x86-64: GCC and Clang compile single functions
-// for it through the target attribute; MSVC accepts its intrinsics anywhere.
-#if !defined(ZP5_PORTABLE) && \
-    ((defined(__x86_64__) && defined(__GNUC__)) || (defined(_M_X64) && defined(_MSC_VER)))
+// AVX2, chosen at run time on x86-64 where GCC and Clang compile single
+// functions for it through the target attribute and ask the processor
+// through <cpuid.h>. Other compilers (MSVC among them) take SSE2 or scalar.
+#if !defined(ZP5_PORTABLE) && defined(__x86_64__) && defined(__GNUC__)
 #define ZP5_HAVE_AVX2 1
 #endif
 

@@ -57,6 +57,38 @@ bool GetDosLineStart(DosTextIn& in, std::string_view& part, bool& complete);
 /// ends first.
 bool GetDosLinePiece(DosTextIn& in, std::string_view& part, bool& complete);
 
+/// The unread lines of the current chunk as they stand, with their LF marks,
+/// for a copy in bulk: bit i % 64 of newlines[i / 64] is set when chunk[i]
+/// is an LF; the lines start at chunk[start], the data ends at chunk[size],
+/// and the chunk has kBlockSlack readable bytes behind it.
+struct MarkedLines {
+  const char* chunk = nullptr;
+  const uint64_t* newlines = nullptr;
+  std::size_t start = 0;
+  std::size_t size = 0;
+  bool crLf = false;  ///< a CR stands before some LF (and nowhere else): it is to be dropped
+};
+
+/// Sets `lines` to the unread lines of the current chunk. False, with
+/// nothing set, when there are none or when they cannot be taken as they
+/// stand: the chunk holds a CR that does not end a line. Inline: the scans
+/// ask before every run of lines.
+inline bool GetMarkedLines(const DosTextIn& in, MarkedLines& lines) {
+  if (in.kind == ChunkKind::kOther || in.next == in.end) {
+    return false;
+  }
+  lines.chunk = in.chunk;
+  lines.newlines = in.newlines;
+  lines.start = static_cast<std::size_t>(in.next - in.chunk);
+  lines.size = static_cast<std::size_t>(in.end - in.chunk);
+  lines.crLf = in.kind == ChunkKind::kCrLf;
+  return true;
+}
+
+/// Moves past the marked lines the bulk copy took: reading goes on at
+/// lines.chunk[next], the start of a line.
+inline void SkipMarkedLines(DosTextIn& in, std::size_t next) { in.next = in.chunk + next; }
+
 /// Reads past the rest of the current line (nothing when `complete`).
 void SkipDosLine(DosTextIn& in, bool complete);
 

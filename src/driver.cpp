@@ -2,11 +2,8 @@
 // each step with its early exit and its message.
 #include "driver.h"
 
-#include <string>
-
 #include "config_scans.h"
 #include "console.h"
-#include "dos_text.h"
 #include "program_state.h"
 #include "table_rows.h"
 
@@ -16,32 +13,28 @@ namespace {
 
 // Each stop closes both files before its message: the output keeps what was
 // written, whatever becomes of the message.
+void CloseBothStreams() {
+  CloseDosTextIn(IniFile);
+  CloseDosTextOut(fo);
+}
 
 // A floating-point stop: what was written so far stays in the output.
 int StopOnFloatingPointError(Host& host) {
-  CloseDosTextIn(IniFile);
-  CloseDosTextOut(fo);
-  std::string message(kFloatingPointError);
-  message += GetFpuStopName(FpuStatus);
-  message += '.';
-  message += kNewline;
-  message += kAbnormalTermination;
-  PutStderr(host, message);
+  CloseBothStreams();
+  PutFloatingPointStop(host, FpuStatus == FpuStop::kOverflow ? kOverflowStop : kDomainStop);
   return kStatusBadRange;
 }
 
 // A failed read of zp5.ini: the rest of the configuration is unknown, so the
 // run stops rather than take the failure for the end of the file.
 int StopOnReadError(Host& host, int status) {
-  CloseDosTextIn(IniFile);
-  CloseDosTextOut(fo);
+  CloseBothStreams();
   PutStderrLine(host, kCannotReadIni);
   return status;
 }
 
 int StopOnWriteError(Host& host) {
-  CloseDosTextIn(IniFile);
-  CloseDosTextOut(fo);
+  CloseBothStreams();
   PutStderrLine(host, kCannotWriteOutput);
   return kStatusOutFileFails;
 }
@@ -53,7 +46,7 @@ int RunZP5(Host& host) {
 
   if (GetOutFileName() == 0) {
     if (IniFile.openFailed) {
-      PutCannotOpenIniMessage(host);
+      PutCannotOpenMessage(host, IniFileName);
     }
     return IniFile.readFailed ? StopOnReadError(host, kStatusNoOutFile) : kStatusNoOutFile;
   }
@@ -70,10 +63,9 @@ int RunZP5(Host& host) {
     if (FpuStatus != FpuStop::kNone) {
       return StopOnFloatingPointError(host);
     }
-    CloseDosTextIn(IniFile);
-    CloseDosTextOut(fo);  // the leader lines copied so far stay in the file
+    CloseBothStreams();  // the leader lines copied so far stay in the file
     if (IniFile.openFailed) {
-      PutCannotOpenIniMessage(host);
+      PutCannotOpenMessage(host, IniFileName);
     }
     PutStderrLine(host, kCheckParameters);
     return kStatusBadRange;

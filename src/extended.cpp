@@ -15,6 +15,7 @@ namespace zp5 {
 
 namespace {
 
+constexpr int kExtendedSignificandBits = 64;
 constexpr int kTableDivisorBits = 8;  // the step is the range divided by 256
 
 // The nonzero value sum * 2^exponent rounded to 64 significant bits.
@@ -43,7 +44,7 @@ bool MagnitudeBelow(const Extended& a, const Extended& b) {
   return a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand);
 }
 
-// The bodies of ToExtended, AddExtended and ToDouble, inline so that the
+// The body of ToExtended, and the sum and the store, inline so that the
 // row loop's GetFloatZP5 runs without calls.
 ZP5_ALWAYS_INLINE Extended ToExtendedInline(double x) {
   assert(std::isfinite(x));
@@ -59,7 +60,9 @@ ZP5_ALWAYS_INLINE Extended ToExtendedInline(double x) {
   return result;
 }
 
-ZP5_ALWAYS_INLINE Extended AddExtendedInline(Extended a, Extended b) {
+// a + b rounded to 64 significant bits, to nearest, ties to even. An exact
+// zero sum is +0, except that (-0) + (-0) is -0.
+ZP5_ALWAYS_INLINE Extended AddExtended(Extended a, Extended b) {
   if (a.significand == 0 || b.significand == 0) {
     if (a.significand == 0 && b.significand == 0) {
       return Extended{a.negative && b.negative, 0, 0};
@@ -89,7 +92,9 @@ ZP5_ALWAYS_INLINE Extended AddExtendedInline(Extended a, Extended b) {
   return Normalize(a.negative, sum, a.exponent - 63);
 }
 
-ZP5_ALWAYS_INLINE double ToDoubleInline(Extended x) {
+// `x` rounded to the nearest double, ties to even, subnormals included, as a
+// store from the extended unit rounds it; +-inf when it exceeds the range.
+ZP5_ALWAYS_INLINE double ToDouble(Extended x) {
   if (x.significand == 0) {
     return x.negative ? -0.0 : 0.0;
   }
@@ -118,10 +123,6 @@ ZP5_ALWAYS_INLINE double ToDoubleInline(Extended x) {
 
 Extended ToExtended(double x) { return ToExtendedInline(x); }
 
-Extended AddExtended(Extended a, Extended b) { return AddExtendedInline(a, b); }
-
-double ToDouble(Extended x) { return ToDoubleInline(x); }
-
 double GetIncrement(double maxZP5, double minZP5) {
   Extended negativeMin = ToExtended(minZP5);
   negativeMin.negative = !negativeMin.negative;
@@ -146,7 +147,7 @@ double GetFloatZP5(int16_t Adr, const Extended& step, const Extended& minimum) {
     product.significand = exact << shift;
     product.exponent = step.exponent + kUnusedBits - shift;
   }
-  return ToDoubleInline(AddExtendedInline(product, minimum));
+  return ToDouble(AddExtended(product, minimum));
 }
 
 }  // namespace zp5

@@ -9,9 +9,6 @@
 
 namespace zp5 {
 
-/// Bits of the extended format's significand.
-inline constexpr int kExtendedSignificandBits = 64;
-
 /// (-1)^negative * significand * 2^exponent. A nonzero value has bit 63 of
 /// its significand set; zero has a significand of 0 and keeps its sign.
 /// The exponent range is far wider than any sum of two doubles needs.
@@ -23,14 +20,6 @@ struct Extended {
 
 /// The finite double `x`, exactly.
 Extended ToExtended(double x);
-
-/// a + b rounded to 64 significant bits, to nearest, ties to even. An exact
-/// zero sum is +0, except that (-0) + (-0) is -0.
-Extended AddExtended(Extended a, Extended b);
-
-/// `x` rounded to the nearest double, ties to even, subnormals included, as
-/// a store from the extended unit rounds it; +-inf when it exceeds the range.
-double ToDouble(Extended x);
 
 /// The step between entries: ((max - min) rounded to 64 bits) / 256, stored
 /// as a double. Both ends finite.

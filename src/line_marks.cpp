@@ -51,9 +51,12 @@ uint64_t MarkBytesSse2(const char* data, char byte) {
 #endif
 
 // True when every CR of the data stands right before an LF of newlines[],
-// or is its last byte.
+// or is its last byte: one loop for every path, which passes the marking of
+// 64 bytes in its own instructions. Inline, so that the AVX2 path compiles
+// it for AVX2.
 template <uint64_t (*kMarkBytes)(const char*, char)>
-bool CrsEndLinesEverywhere(const char* data, std::size_t size, const uint64_t* newlines) {
+ZP5_ALWAYS_INLINE bool CrsEndLinesEverywhere(const char* data, std::size_t size,
+                                             const uint64_t* newlines) {
   for (std::size_t block = 0; block < size; block += kBlock) {
     const std::size_t word = block / kBlock;
     const uint64_t crs = kMarkBytes(data + block, '\r') & DataBits(block, size);
@@ -104,22 +107,15 @@ ZP5_TARGET_AVX2 uint64_t MarkBytesAvx2(__m256i low, __m256i high, __m256i wanted
   return lowMarks | (uint64_t{highMarks} << 32);
 }
 
-// CrsEndLinesEverywhere in AVX2 steps.
+ZP5_TARGET_AVX2 uint64_t MarkBytesAvx2(const char* data, char byte) {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
+  return MarkBytesAvx2(low, high, _mm256_set1_epi8(byte));
+}
+
 ZP5_TARGET_AVX2 bool CrsEndLinesEverywhereAvx2(const char* data, std::size_t size,
                                                const uint64_t* newlines) {
-  const __m256i cr = _mm256_set1_epi8('\r');
-  for (std::size_t block = 0; block < size; block += kBlock) {
-    const std::size_t word = block / kBlock;
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block + 32));
-    const uint64_t crs = MarkBytesAvx2(low, high, cr) & DataBits(block, size);
-    const uint64_t nextLfs = block + kBlock < size ? newlines[word + 1] : 0;
-    const uint64_t lastByte = size - block <= kBlock ? uint64_t{1} << (size - block - 1) : 0;
-    if (!CrsEndLines(crs, newlines[word], nextLfs, lastByte)) {
-      return false;
-    }
-  }
-  return true;
+  return CrsEndLinesEverywhere<MarkBytesAvx2>(data, size, newlines);
 }
 
 }  // namespace

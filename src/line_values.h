@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "cpu_features.h"
-#include "dos_text.h"
 #include "dos_text_in.h"
 #include "dos_text_out.h"
 
@@ -27,33 +26,39 @@ constexpr std::size_t kBlockSize = 32;
 
 ZP5_ALWAYS_INLINE void CopyBlock(char* to, const char* from) { std::memcpy(to, from, kBlockSize); }
 
-// The lines of one marked chunk from the one at `start` on: while
-// isKeyed(line) holds for a complete line (its bytes up to and including the
-// LF, as they stand in the chunk), the value after its first `keySize` bytes
-// is copied to buffer + used, in whole blocks; with kCrLf a CR before the LF
-// is dropped. Returns the start of the first line left: one
-// the test refuses, or one that goes on past the chunk.
+// Where a bulk copy stopped: the start of the first line it left, and the
+// bytes it wrote.
+struct CopiedValues {
+  std::size_t next = 0;
+  std::size_t written = 0;
+};
+
+// The marked lines from the one at lines.start on: while isKeyed(line)
+// holds for a complete line (its bytes up to and including the LF, as they
+// stand in the chunk), the value after its first `keySize` bytes is copied
+// to `to`, in whole blocks; with kCrLf a CR before the LF is dropped. Stops
+// at the first line the test refuses, or one that goes on past the chunk.
 template <bool kCrLf, class KeyTest>
-ZP5_ALWAYS_INLINE std::size_t CopyKeyedValues(const char* chunk, const uint64_t* newlines,
-                                              std::size_t size, std::size_t start,
-                                              std::size_t keySize, const KeyTest& isKeyed,
-                                              char* buffer, std::size_t& used) {
-  const std::size_t words = (size + 63) / 64;
+ZP5_ALWAYS_INLINE CopiedValues CopyKeyedValues(const MarkedLines& lines, std::size_t keySize,
+                                               const KeyTest& isKeyed, char* const to) {
+  // Locals throughout: the copies could alias anything held in memory.
+  const char* const chunk = lines.chunk;
+  const uint64_t* const newlines = lines.newlines;
+  std::size_t start = lines.start;
+  const std::size_t words = (lines.size + 63) / 64;
   std::size_t word = start / 64;
   uint64_t marks = newlines[word] & (~uint64_t{0} << (start % 64));
-  char* out = buffer + used;  // a local: the copies could alias `used`, kept in memory
+  char* out = to;
   for (;;) {
     while (marks == 0) {
       if (++word == words) {
-        used = static_cast<std::size_t>(out - buffer);
-        return start;
+        return {start, static_cast<std::size_t>(out - to)};
       }
       marks = newlines[word];
     }
     const std::size_t newline = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
     if (!isKeyed(std::string_view(chunk + start, newline + 1 - start))) {
-      used = static_cast<std::size_t>(out - buffer);
-      return start;
+      return {start, static_cast<std::size_t>(out - to)};
     }
     marks &= marks - 1;
     const char* const value = chunk + start + keySize;
@@ -73,28 +78,24 @@ ZP5_ALWAYS_INLINE std::size_t CopyKeyedValues(const char* chunk, const uint64_t*
   }
 }
 
-#if defined(ZP5_HAVE_AVX2) && defined(__GNUC__)
+#ifdef ZP5_HAVE_AVX2
 // The same loop with the copies in single AVX2 moves.
 template <bool kCrLf, class KeyTest>
-ZP5_TARGET_AVX2 std::size_t CopyKeyedValuesAvx2(const char* chunk, const uint64_t* newlines,
-                                                std::size_t size, std::size_t start,
-                                                std::size_t keySize, const KeyTest& isKeyed,
-                                                char* buffer, std::size_t& used) {
-  return CopyKeyedValues<kCrLf>(chunk, newlines, size, start, keySize, isKeyed, buffer, used);
+ZP5_TARGET_AVX2 CopiedValues CopyKeyedValuesAvx2(const MarkedLines& lines, std::size_t keySize,
+                                                 const KeyTest& isKeyed, char* to) {
+  return CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, to);
 }
 #endif
 
 template <bool kCrLf, class KeyTest>
-std::size_t CopyKeyedValuesOnThisProcessor(const char* chunk, const uint64_t* newlines,
-                                           std::size_t size, std::size_t start, std::size_t keySize,
-                                           const KeyTest& isKeyed, char* buffer,
-                                           std::size_t& used) {
-#if defined(ZP5_HAVE_AVX2) && defined(__GNUC__)
+CopiedValues CopyKeyedValuesOnThisProcessor(const MarkedLines& lines, std::size_t keySize,
+                                            const KeyTest& isKeyed, char* to) {
+#ifdef ZP5_HAVE_AVX2
   if (HasAvx2()) {
-    return CopyKeyedValuesAvx2<kCrLf>(chunk, newlines, size, start, keySize, isKeyed, buffer, used);
+    return CopyKeyedValuesAvx2<kCrLf>(lines, keySize, isKeyed, to);
   }
 #endif
-  return CopyKeyedValues<kCrLf>(chunk, newlines, size, start, keySize, isKeyed, buffer, used);
+  return CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, to);
 }
 
 }  // namespace line_values_detail
@@ -114,26 +115,22 @@ std::size_t CopyKeyedValuesOnThisProcessor(const char* chunk, const uint64_t* ne
 /// in front of "maxZP5=1".
 template <class KeyTest>
 void PutDosLineValues(DosTextIn& in, std::size_t keySize, const KeyTest& isKeyed, DosTextOut& out) {
-  if (kNewline.size() != 1 || in.kind == ChunkKind::kOther || in.next == in.end) {
+  MarkedLines lines;
+  if (!GetMarkedLines(in, lines)) {
     return;
   }
-  const char* const chunk = in.chunk;
-  const auto size = static_cast<std::size_t>(in.end - chunk);
-  const auto start = static_cast<std::size_t>(in.next - chunk);
   // The values copied from here on take at most the rest of the chunk, and
   // the last copy 63 bytes of slack: with that much room no line needs a check.
-  if (kStreamBufferSize - out.used < size - start) {
-    FlushDosTextOut(out);
+  char* const to = ReserveDosText(out, lines.size - lines.start);
+  if (to == nullptr) {
+    return;
   }
-  std::size_t used = out.used;  // kept apart: the copies may alias out's members
-  const std::size_t left =
-      in.kind == ChunkKind::kCrLf
-          ? line_values_detail::CopyKeyedValuesOnThisProcessor<true>(
-                chunk, in.newlines, size, start, keySize, isKeyed, out.buffer, used)
-          : line_values_detail::CopyKeyedValuesOnThisProcessor<false>(
-                chunk, in.newlines, size, start, keySize, isKeyed, out.buffer, used);
-  in.next = chunk + left;
-  out.used = used;
+  const line_values_detail::CopiedValues copied =
+      lines.crLf
+          ? line_values_detail::CopyKeyedValuesOnThisProcessor<true>(lines, keySize, isKeyed, to)
+          : line_values_detail::CopyKeyedValuesOnThisProcessor<false>(lines, keySize, isKeyed, to);
+  SkipMarkedLines(in, copied.next);
+  CommitDosText(out, copied.written);
 }
 
 }  // namespace zp5

@@ -33,8 +33,4 @@ void ResetProgramState(Host& host) {
   FpuStatus = FpuStop::kNone;
 }
 
-const char* GetFpuStopName(FpuStop stop) {
-  return stop == FpuStop::kOverflow ? "Overflow" : "Domain";
-}
-
 }  // namespace zp5

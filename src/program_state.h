@@ -11,7 +11,6 @@
 
 #include "dos_text_in.h"
 #include "dos_text_out.h"
-#include "fpu_status.h"
 #include "host.h"
 
 namespace zp5 {
@@ -22,6 +21,20 @@ inline constexpr const char* IniFileName = "zp5.ini";
 
 /// The scratch buffer's size.
 inline constexpr std::size_t kTmpStrSize = 256;
+
+/// The floating-point stops. The tool was written for a unit that traps on
+/// an invalid operation or an overflow; here the arithmetic detects those
+/// conditions itself and records them in FpuStatus, and the driver turns
+/// them into the fixed messages and exit status 3.
+enum class FpuStop : uint8_t {
+  kNone,      ///< no stop: the run goes on
+  kOverflow,  ///< a number beyond the 80-bit extended range was parsed
+  kDomain,    ///< an invalid operation: inf - inf, 0 * inf, or an entry beyond 64 bits
+};
+
+/// The stop the run has met, kNone until one happens. Once set it stays set:
+/// the code that set it returns at once and the driver ends the run.
+extern FpuStop FpuStatus;
 
 extern std::string OutFileName;  ///< set by GetOutFileName, opened by the driver
 /// Scratch text: the numbers of the header comment, formatted. A fixed

@@ -13,6 +13,7 @@ namespace zp5 {
 
 namespace {
 
+constexpr double kRoundingThreshold = 0.5;          // a fraction of .5 or more rounds up
 constexpr double kTwoTo63 = 9223372036854775808.0;  // the 64-bit integer range ends here
 constexpr int16_t kLastAdr = kTableRows - 1;
 

@@ -8,7 +8,6 @@
 namespace zp5 {
 
 inline constexpr int kTableRows = 256;
-inline constexpr double kRoundingThreshold = 0.5;  // a fraction of .5 or more rounds up
 
 /// The table entry for the exact value `x`: x truncated toward zero to 64
 /// bits, kept modulo 256, plus 1 (modulo 256) when x minus that 8-bit value

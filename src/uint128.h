@@ -1,33 +1,20 @@
 // Unsigned 128-bit integers for the exact number arithmetic: 64x64->128-bit
-// products, shifts, sums and the leading bit. Compilers with a builtin
-// 128-bit type use it; MSVC uses its intrinsics for the product and the
-// leading bit; every other compiler, and every build with ZP5_PORTABLE, takes
-// plain 32-bit limb arithmetic, which is always compiled so that the tests
-// can hold it against the builtin type.
+// products, shifts, sums and the leading bit. Two backends: compilers with a
+// builtin 128-bit type use it; every other compiler (MSVC among them), and
+// every build with ZP5_PORTABLE, takes plain 32-bit limb arithmetic, which
+// is always compiled so that the tests can hold it against the builtin type.
 #ifndef ZP5_UINT128_H
 #define ZP5_UINT128_H
 
 #include <bit>
 #include <cstdint>
-#include <type_traits>
 
 #include "compiler.h"
-
-#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_ARM64))
-#include <intrin.h>
-#endif
 
 #if defined(__SIZEOF_INT128__) && !defined(ZP5_PORTABLE)
 #define ZP5_BUILTIN_UINT128 1
 #else
 #define ZP5_BUILTIN_UINT128 0
-#endif
-
-#if defined(_MSC_VER) && !defined(__clang__) && !defined(ZP5_PORTABLE) && \
-    (defined(_M_X64) || defined(_M_ARM64))
-#define ZP5_MSVC_INTRINSICS 1
-#else
-#define ZP5_MSVC_INTRINSICS 0
 #endif
 
 namespace zp5 {
@@ -99,12 +86,10 @@ constexpr bool Less(Uint128 a, Uint128 b) {
   return a.high < b.high || (a.high == b.high && a.low < b.low);
 }
 
-/// The number of leading zero bits of a nonzero x.
-constexpr int CountLeadingZeros(uint64_t x) { return std::countl_zero(x); }
-
 }  // namespace portable
 
 #if ZP5_BUILTIN_UINT128
+// The builtin backend: each operation on the compiler's own type.
 namespace builtin {
 
 ZP5_EXTENSION typedef unsigned __int128 Type;
@@ -116,61 +101,58 @@ ZP5_ALWAYS_INLINE constexpr Uint128 To(Type x) {
 }
 
 }  // namespace builtin
-#endif
 
 ZP5_ALWAYS_INLINE constexpr Uint128 Multiply64(uint64_t a, uint64_t b) {
-#if ZP5_BUILTIN_UINT128
   return builtin::To(builtin::Type{a} * b);
-#elif ZP5_MSVC_INTRINSICS && defined(_M_X64)
-  if (!std::is_constant_evaluated()) {
-    uint64_t high = 0;
-    const uint64_t low = _umul128(a, b, &high);
-    return {high, low};
-  }
-  return portable::Multiply(a, b);
-#elif ZP5_MSVC_INTRINSICS
-  if (!std::is_constant_evaluated()) {
-    return {__umulh(a, b), a * b};
-  }
-  return portable::Multiply(a, b);
-#else
-  return portable::Multiply(a, b);
-#endif
 }
 
 ZP5_ALWAYS_INLINE constexpr Uint128 operator+(Uint128 a, Uint128 b) {
-#if ZP5_BUILTIN_UINT128
   return builtin::To(builtin::From(a) + builtin::From(b));
-#else
-  return portable::Add(a, b);
-#endif
 }
 
 ZP5_ALWAYS_INLINE constexpr Uint128 operator-(Uint128 a, Uint128 b) {
-#if ZP5_BUILTIN_UINT128
   return builtin::To(builtin::From(a) - builtin::From(b));
-#else
-  return portable::Subtract(a, b);
-#endif
 }
 
 /// x << n, for 0 <= n < 128.
 ZP5_ALWAYS_INLINE constexpr Uint128 operator<<(Uint128 x, int n) {
-#if ZP5_BUILTIN_UINT128
   return builtin::To(builtin::From(x) << n);
-#else
-  return portable::ShiftLeft(x, n);
-#endif
 }
 
 /// x >> n, for 0 <= n < 128.
 ZP5_ALWAYS_INLINE constexpr Uint128 operator>>(Uint128 x, int n) {
-#if ZP5_BUILTIN_UINT128
   return builtin::To(builtin::From(x) >> n);
-#else
-  return portable::ShiftRight(x, n);
-#endif
 }
+
+ZP5_ALWAYS_INLINE constexpr bool operator<(Uint128 a, Uint128 b) {
+  return builtin::From(a) < builtin::From(b);
+}
+#else
+// The portable backend: each operation on the halves.
+ZP5_ALWAYS_INLINE constexpr Uint128 Multiply64(uint64_t a, uint64_t b) {
+  return portable::Multiply(a, b);
+}
+
+ZP5_ALWAYS_INLINE constexpr Uint128 operator+(Uint128 a, Uint128 b) { return portable::Add(a, b); }
+
+ZP5_ALWAYS_INLINE constexpr Uint128 operator-(Uint128 a, Uint128 b) {
+  return portable::Subtract(a, b);
+}
+
+/// x << n, for 0 <= n < 128.
+ZP5_ALWAYS_INLINE constexpr Uint128 operator<<(Uint128 x, int n) {
+  return portable::ShiftLeft(x, n);
+}
+
+/// x >> n, for 0 <= n < 128.
+ZP5_ALWAYS_INLINE constexpr Uint128 operator>>(Uint128 x, int n) {
+  return portable::ShiftRight(x, n);
+}
+
+ZP5_ALWAYS_INLINE constexpr bool operator<(Uint128 a, Uint128 b) { return portable::Less(a, b); }
+#endif
+
+// The same on both backends.
 
 ZP5_ALWAYS_INLINE constexpr Uint128 operator&(Uint128 a, Uint128 b) {
   return {a.high & b.high, a.low & b.low};
@@ -180,27 +162,11 @@ ZP5_ALWAYS_INLINE constexpr Uint128 operator|(Uint128 a, Uint128 b) {
   return {a.high | b.high, a.low | b.low};
 }
 
-ZP5_ALWAYS_INLINE constexpr bool operator<(Uint128 a, Uint128 b) {
-#if ZP5_BUILTIN_UINT128
-  return builtin::From(a) < builtin::From(b);
-#else
-  return portable::Less(a, b);
-#endif
-}
-
 ZP5_ALWAYS_INLINE constexpr bool operator>(Uint128 a, Uint128 b) { return b < a; }
 
-/// The number of leading zero bits of a nonzero 64-bit x.
-ZP5_ALWAYS_INLINE constexpr int CountLeadingZeros64(uint64_t x) {
-#if ZP5_MSVC_INTRINSICS
-  if (!std::is_constant_evaluated()) {
-    unsigned long index = 0;  // NOLINT(google-runtime-int): the intrinsic's type
-    _BitScanReverse64(&index, x);
-    return 63 - static_cast<int>(index);
-  }
-#endif
-  return portable::CountLeadingZeros(x);
-}
+/// The number of leading zero bits of a nonzero 64-bit x: one instruction
+/// where the processor has one.
+ZP5_ALWAYS_INLINE constexpr int CountLeadingZeros64(uint64_t x) { return std::countl_zero(x); }
 
 /// The position of the highest set bit of a nonzero x: 0 for 1, 127 for 2^127.
 ZP5_ALWAYS_INLINE constexpr int LeadingBit(Uint128 x) {
