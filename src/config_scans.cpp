@@ -69,9 +69,10 @@ bool GetRangeValue(std::string_view start, bool complete, std::string_view key, 
 // OutFileName. A name longer than the system takes is kept only in part,
 // one byte longer than that, so that the output guard refuses it.
 void GetOutFileValue(std::string_view start, bool complete) {
-  const auto append = [](std::string_view part) {
-    constexpr std::size_t kKept = kOutFileNameLimit + 1;  // with the line break, or one too many
-    OutFileName.append(part.substr(0, OutFileName.size() < kKept ? kKept - OutFileName.size() : 0));
+  // The host that will create the file knows its limit.
+  const std::size_t kept = fo.host->OutputNameLimit() + 1;  // with the line break, or one too many
+  const auto append = [kept](std::string_view part) {
+    OutFileName.append(part.substr(0, OutFileName.size() < kept ? kept - OutFileName.size() : 0));
   };
   OutFileName.clear();
   append(start.substr(kOutFileKey.size()));

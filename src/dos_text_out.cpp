@@ -45,8 +45,8 @@ bool CreateDosTextOut(DosTextOut& out, const std::string& name, const char* prot
     return false;
   }
   // A name the system would refuse as too long is refused here: the scan
-  // keeps only its first kOutFileNameLimit + 1 bytes.
-  if (name.size() > kOutFileNameLimit) {
+  // keeps only its first OutputNameLimit + 1 bytes.
+  if (name.size() > out.host->OutputNameLimit()) {
     return false;
   }
   // The guard: an output that is zp5.ini itself would truncate the very

@@ -4,7 +4,6 @@
 #ifndef ZP5_DOS_TEXT_OUT_H
 #define ZP5_DOS_TEXT_OUT_H
 
-#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -14,16 +13,6 @@
 #include "host.h"
 
 namespace zp5 {
-
-/// The longest output name the system takes: Windows' limit for a path, or
-/// PATH_MAX less its terminating NUL.
-#ifdef _WIN32
-inline constexpr std::size_t kOutFileNameLimit = 32767;
-#elif defined(PATH_MAX)
-inline constexpr std::size_t kOutFileNameLimit = PATH_MAX - 1;
-#else
-inline constexpr std::size_t kOutFileNameLimit = 4095;
-#endif
 
 /// The write side: a buffered output stream that remembers any failure.
 /// `host` is set before the first create.
@@ -37,9 +26,9 @@ struct DosTextOut {
 
 /// Creates (or truncates) `name` through out.host for writing. Refuses,
 /// before anything is truncated, a name that is empty, holds a NUL byte, is
-/// longer than kOutFileNameLimit, cannot be opened, or names the same file as `protectedName` (the
-/// configuration: also through "./", a symbolic or a hard link). Returns
-/// false on refusal.
+/// longer than the host's OutputNameLimit, cannot be opened, or names the
+/// same file as `protectedName` (the configuration: also through "./", a
+/// symbolic or a hard link). Returns false on refusal.
 bool CreateDosTextOut(DosTextOut& out, const std::string& name, const char* protectedName);
 
 /// PutDosText's general case: the buffer is full, or line ends are CR LF.

@@ -51,6 +51,9 @@ class Host {
   virtual bool WriteOutput(const char* bytes, std::size_t size) = 0;
   /// Closes the output; false when the close reports a failure.
   virtual bool CloseOutput() = 0;
+  /// The longest output name, in bytes without a terminating NUL, that the
+  /// system takes; a longer one is refused before it is handed over.
+  virtual std::size_t OutputNameLimit() = 0;
 
   /// Writes `text` to the console stream as it stands; a failure is dropped.
   virtual void WriteToConsole(ConsoleStream stream, std::string_view text) = 0;

@@ -79,6 +79,8 @@ void MemoryHost::WriteToConsole(ConsoleStream stream, std::string_view text) {
 
 bool MemoryHost::ConsoleUsesCp866() { return files_.cp866 ? *files_.cp866 : LocaleUsesCp866(); }
 
+std::size_t MemoryHost::OutputNameLimit() { return files_.outNameLimit; }
+
 int RunZP5InMemory(MemoryFiles& files) {
   MemoryHost host(files);
   return RunZP5(host);

@@ -22,10 +22,11 @@ struct MemoryFiles {
   std::optional<std::size_t> readFailsAt;  ///< reads give the bytes before this offset,
                                            ///< and the read at it fails
   int failingOpen = 0;                     ///< nonzero: this open of the configuration (1, 2) fails
-  bool readsInterrupted = false;  ///< each read is interrupted by a signal once before it reads
-  bool outOpenFails = false;      ///< the output file cannot be created
-  bool outWriteFails = false;     ///< every write to the output fails
-  std::optional<bool> cp866;      ///< the console's character set; nullopt: the locale's
+  bool readsInterrupted = false;    ///< each read is interrupted by a signal once before it reads
+  bool outOpenFails = false;        ///< the output file cannot be created
+  bool outWriteFails = false;       ///< every write to the output fails
+  std::optional<bool> cp866;        ///< the console's character set; nullopt: the locale's
+  std::size_t outNameLimit = 4095;  ///< the longest output name the host takes, on every target
   std::optional<std::string> outName;  ///< name the output was created under
   std::string out;                     ///< bytes written to the output
   std::string stdoutText;
@@ -49,6 +50,7 @@ class MemoryHost final : public Host {
   bool CloseOutput() override;
   void WriteToConsole(ConsoleStream stream, std::string_view text) override;
   bool ConsoleUsesCp866() override;
+  std::size_t OutputNameLimit() override;
 
  private:
   MemoryFiles& files_;

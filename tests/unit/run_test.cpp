@@ -134,22 +134,33 @@ TEST(Run, EachMessageComesAfterTheOutputIsClosedInOneWrite) {
   }
 }
 
-TEST(Run, AnOutputNameLongerThanTheSystemTakesIsRefused) {
+// The limit is the host's: a name of its length is taken whole, one byte
+// more is refused, never cut down to a name that could be opened.
+TEST(Run, AnOutputNameLongerThanTheHostTakesIsRefused) {
   struct Case {
+    std::size_t limit;
     std::size_t length;
     const char* lineEnd;
     int status;
   };
+  const std::size_t kDefault = MemoryFiles{}.outNameLimit;
   const Case cases[] = {
-      {kOutFileNameLimit, "\n", 0},      {kOutFileNameLimit, "", 0},
-      {kOutFileNameLimit + 1, "\n", 2},  {kOutFileNameLimit + 1, "", 2},
-      {10 * kStreamBufferSize, "\n", 2},
+      {kDefault, kDefault, "\n", 0},
+      {kDefault, kDefault, "", 0},
+      {kDefault, kDefault + 1, "\n", 2},
+      {kDefault, kDefault + 1, "", 2},
+      {kDefault, 10 * kStreamBufferSize, "\n", 2},
+      {3, 3, "\n", 0},
+      {3, 4, "\n", 2},
+      {32767, 32767, "", 0},
+      {32767, 32768, "", 2},
   };
   for (const Case& c : cases) {
     const std::string name(c.length, 'n');
-    const MemoryRun run =
-        RunInMemory("CString=lead\nmaxZP5=1\nminZP5=0\nOutFile=" + name + c.lineEnd);
-    EXPECT_EQ(run.status, c.status) << c.length;
+    MemoryFiles files = WithIni("CString=lead\nmaxZP5=1\nminZP5=0\nOutFile=" + name + c.lineEnd);
+    files.outNameLimit = c.limit;
+    const MemoryRun run = RunInMemory(files);
+    EXPECT_EQ(run.status, c.status) << c.limit << " " << c.length;
     if (c.status == 0) {
       EXPECT_EQ(run.files.outName, name);
     } else {
