@@ -804,6 +804,9 @@ std::vector<FaultCase> FaultCases() {
       for (const char* error : {"EIO", "ENOSPC", "EINTR", "EACCES"}) {
         cases.push_back({name, make, family, error});
       }
+      if (family == Family::kLock) {
+        cases.push_back({name, make, family, "ENOLCK"});  // a file system without locks
+      }
     }
   }
   return cases;
