@@ -46,7 +46,7 @@ bool LockOutput(HANDLE handle, bool& waited) {
                  kWholeFile, &start) != 0) {
     return true;
   }
-  if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) {
+  if (GetLastError() != ERROR_LOCK_VIOLATION) {
     return false;
   }
   waited = true;
