@@ -596,12 +596,34 @@ Generated SharedOutputConfig(const fs::path& out, std::size_t k) {
   return config;
 }
 
+// Locks the whole of `file` as zp5 does: false where its file system has no
+// locks, and zp5 goes on unlocked, as it did before it locked.
+bool LocksWork(const fs::path& file) {
+  WriteFile(file, "");
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  const bool locked = fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0;
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  fs::remove(file);
+  return locked;
+}
+
+#define SKIP_WITHOUT_LOCKS(file)                                                           \
+  if (!LocksWork(file)) {                                                                  \
+    GTEST_SKIP() << "the file system of " << (file) << " has no locks: zp5 runs unlocked"; \
+  }
+
 class OneOutput : public testing::TestWithParam<int> {};
 
 TEST_P(OneOutput, ConcurrentRunsEndWithOneWholeTable) {
   const auto runs = static_cast<std::size_t>(GetParam());
   Scratch shared;
   const fs::path out = shared.work() / "shared.c";
+  SKIP_WITHOUT_LOCKS(out);
   std::vector<std::unique_ptr<Scratch>> folders;
   std::vector<std::string> tables;
   for (std::size_t k = 0; k < runs; ++k) {
@@ -646,6 +668,7 @@ TEST(OneOutputLocked, WaitsForTheLockThenWritesItsTable) {
   Scratch scratch;
   WriteFile(scratch.work() / "zp5.ini", kPlainIni);
   const fs::path out = scratch.work() / "t.c";
+  SKIP_WITHOUT_LOCKS(out);
   const std::string locked = "held by another process\n";
   WriteFile(out, locked);
   constexpr auto kHold = std::chrono::milliseconds(400);
