@@ -54,14 +54,93 @@ void PrepareProcess() {
   (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// Opens the output without truncating it, creating it when there is none;
+// `created` tells whether this open made the file.
+int OpenOutput(const char* name, bool& created) {
+  int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) {
+    fd = ::open(name, O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      // A symbolic link to no file (or a file removed meanwhile): the file
+      // is made as before, but not known to be new, so never removed.
+      fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    }
+  }
+  return fd;
+}
+
+// Locks the whole file for writing, waiting while another process holds a
+// lock on any of it; true when it had to wait. A failed wait is made again
+// after an interruption; a file system without locks (ENOLCK, EINVAL,
+// EOPNOTSUPP and the like) leaves the file unlocked, and the run goes on.
+bool LockOutput(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;  // from byte 0, with no end
+  int command = F_SETLK;
+  while (::fcntl(fd, command, &whole) != 0) {
+    if (command == F_SETLK && (errno == EAGAIN || errno == EACCES)) {
+      command = F_SETLKW;
+    } else if (errno != EINTR) {
+      break;
+    }
+  }
+  return command == F_SETLKW;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Readies the opened output for the table: refused when it is the protected
+// file; a regular file is locked, then emptied. `removable` is cleared when
+// another run may have written the file meanwhile.
+bool ReadyOutput(int fd, const char* protectedName, bool& removable) {
+  struct stat opened {};
+  struct stat guarded {};
+  if (::fstat(fd, &opened) != 0 ||
+      (::stat(protectedName, &guarded) == 0 && SameFile(opened, guarded))) {
+    return false;
+  }
+  if (!S_ISREG(opened.st_mode)) {
+    return true;  // a device or a pipe takes the table as it comes
+  }
+  // Held from before the truncation until the close: a second run on the
+  // same file waits here, then sees the first one's table and replaces it.
+  if (LockOutput(fd)) {
+    removable = false;
+    if (::fstat(fd, &opened) != 0) {
+      return false;
+    }
+  }
+  // An empty file is left untruncated: on ext4 a truncation to zero makes
+  // the close wait for the new data to be allocated on disk.
+  return opened.st_size == 0 || ::ftruncate(fd, 0) == 0;
+}
+
 class SystemHost final : public Host {
  public:
   SystemHost() { PrepareProcess(); }
 
+  // Only a regular file is read: a FIFO or a pipe, of which zp5 would be a
+  // writer itself, and a device such as /dev/zero might never end. The open
+  // does not wait (for a FIFO's writer, a device's line); the flag is then
+  // cleared, so that a read of the file waits as reads of files do.
   bool OpenInput(const char* name) override {
     CloseInput();
-    input_ = ::open(name, O_RDWR | O_CLOEXEC);
-    return input_ >= 0;
+    const int fd = ::open(name, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      return false;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      (void)::close(fd);
+      return false;
+    }
+    (void)::fcntl(fd, F_SETFL, 0);  // should this fail, a read that cannot go on is reported
+    input_ = fd;
+    return true;
   }
 
   ReadResult ReadInput(char* buffer, std::size_t size) override {
@@ -83,24 +162,21 @@ class SystemHost final : public Host {
   }
 
   // Opens without truncating first, so that the identity with the protected
-  // file is checked on the very file that will be written.
+  // file is checked, and the lock taken, on the very file that will be
+  // written. A file this run created and cannot use is removed again:
+  // "Cannot open output file." leaves no new file behind.
   bool CreateOutput(const std::string& name, const char* protectedName) override {
     DropOutput();
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    bool created = false;
+    const int fd = OpenOutput(name.c_str(), created);
     if (fd < 0) {
       return false;
     }
-    struct stat opened {};
-    struct stat guarded {};
-    const bool known = ::fstat(fd, &opened) == 0;
-    if (!known || (::stat(protectedName, &guarded) == 0 && opened.st_dev == guarded.st_dev &&
-                   opened.st_ino == guarded.st_ino)) {
-      (void)::close(fd);
-      return false;
-    }
-    // An empty file is left untruncated: on ext4 a truncation to zero makes
-    // the close wait for the new data to be allocated on disk.
-    if (S_ISREG(opened.st_mode) && opened.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    bool removable = created;
+    if (!ReadyOutput(fd, protectedName, removable)) {
+      if (removable) {
+        (void)::unlink(name.c_str());  // before the close, while the lock is held
+      }
       (void)::close(fd);
       return false;
     }

@@ -1,7 +1,11 @@
 // The system host on Windows: the C runtime for the files, the console API
 // for the console.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -12,11 +16,59 @@ namespace zp5 {
 
 namespace {
 
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+// Opens the output without truncating it, creating it when there is none;
+// `created` tells whether this open made the file.
+int OpenOutput(const char* name, bool& created) {
+  int fd = _open(name, _O_WRONLY | _O_BINARY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+  created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) {
+    fd = _open(name, _O_WRONLY | _O_BINARY);
+    if (fd < 0 && errno == ENOENT) {
+      // Removed meanwhile: made as before, but not known to be new.
+      fd = _open(name, _O_WRONLY | _O_BINARY | _O_CREAT, _S_IREAD | _S_IWRITE);
+    }
+  }
+  return fd;
+}
+
+// The whole file, from byte 0 to the largest offset.
+constexpr DWORD kWholeFile = MAXDWORD;
+
+// Locks the whole file for writing, waiting while another process holds a
+// lock on any of it. `waited` tells whether it had to wait; false when the
+// file system has no locks, and the run goes on unlocked.
+bool LockOutput(HANDLE handle, bool& waited) {
+  OVERLAPPED start{};
+  waited = false;
+  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, kWholeFile,
+                 kWholeFile, &start) != 0) {
+    return true;
+  }
+  if (GetLastError() != ERROR_LOCK_VIOLATION) {
+    return false;
+  }
+  waited = true;
+  start = OVERLAPPED{};
+  return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, kWholeFile, kWholeFile, &start) != 0;
+}
+
+void UnlockOutput(HANDLE handle) {
+  OVERLAPPED start{};
+  (void)UnlockFileEx(handle, 0, kWholeFile, kWholeFile, &start);  // the close unlocks it anyway
+}
+
 class SystemHost final : public Host {
  public:
+  // Only a disk file is read: a pipe or a device (a FIFO of the host under
+  // wine) might never end.
   bool OpenInput(const char* name) override {
     CloseInput();
     input_ = std::fopen(name, "r+b");
+    if (input_ != nullptr && GetFileType(HandleOf(_fileno(input_))) != FILE_TYPE_DISK) {
+      CloseInput();
+    }
     return input_ != nullptr;
   }
 
@@ -35,14 +87,31 @@ class SystemHost final : public Host {
     input_ = nullptr;
   }
 
+  // Opens without truncating first: a disk file is locked, then emptied, and
+  // the lock held until the close. A file this run created and cannot use
+  // is removed again: "Cannot open output file." leaves no new file behind.
   bool CreateOutput(const std::string& name, const char* protectedName) override {
     DropOutput();
     std::error_code ec;
     if (std::filesystem::equivalent(name, protectedName, ec) && !ec) {
       return false;
     }
-    output_ = std::fopen(name.c_str(), "wb");
+    bool created = false;
+    const int fd = OpenOutput(name.c_str(), created);
+    if (fd < 0) {
+      return false;
+    }
+    bool removable = created;
+    output_ = ReadyOutput(fd, removable);
     if (output_ == nullptr) {
+      if (locked_) {
+        UnlockOutput(HandleOf(fd));
+        locked_ = false;
+      }
+      (void)_close(fd);
+      if (removable) {
+        (void)_unlink(name.c_str());  // after the close: Windows keeps an open file
+      }
       return false;
     }
     // The output stream has its own buffer; should this fail, stdio buffers
@@ -57,6 +126,10 @@ class SystemHost final : public Host {
 
   bool CloseOutput() override {
     bool closed = std::fflush(output_) == 0;
+    if (locked_) {
+      UnlockOutput(HandleOf(_fileno(output_)));
+      locked_ = false;
+    }
     closed = std::fclose(output_) == 0 && closed;
     output_ = nullptr;
     return closed;
@@ -85,15 +158,33 @@ class SystemHost final : public Host {
   std::size_t OutputNameLimit() override { return 32767; }
 
  private:
+  // Locks and empties the opened output and gives it a stream; null when
+  // that fails. `removable` is cleared when another run may have written
+  // the file meanwhile.
+  std::FILE* ReadyOutput(int fd, bool& removable) {
+    const HANDLE handle = HandleOf(fd);
+    if (GetFileType(handle) == FILE_TYPE_DISK) {
+      bool waited = false;
+      locked_ = LockOutput(handle, waited);
+      removable = removable && !waited;
+      if (_filelengthi64(fd) != 0 && _chsize(fd, 0) != 0) {
+        return nullptr;
+      }
+    }
+    return _fdopen(fd, "wb");
+  }
+
   void DropOutput() {
     if (output_ != nullptr) {
       (void)std::fclose(output_);  // left open by an earlier run
     }
     output_ = nullptr;
+    locked_ = false;
   }
 
   std::FILE* input_ = nullptr;
   std::FILE* output_ = nullptr;
+  bool locked_ = false;
 };
 
 }  // namespace

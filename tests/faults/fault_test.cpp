@@ -1,20 +1,26 @@
-// Injected system-call failures, under strace: every open, read, write and
-// close of zp5.ini, the output file or the console fails in turn, with EIO,
-// ENOSPC, EINTR and EACCES, on a small configuration, on one of a few MB
-// (several read chunks in every scan) and on one without a "minZP5=" line.
+// Injected system-call failures, under strace: every open, read, write,
+// close, stat and lock (fcntl, flock) of zp5.ini, the output file or the
+// console fails in turn, with EIO, ENOSPC, EINTR and EACCES, on a small
+// configuration, on one of a few MB (several read chunks in every scan) and
+// on one without a "minZP5=" line.
 //
 // A clean traced run lists the calls first; strace's -P keeps the count to
 // the calls on those files, so the dynamic loader's own opens and reads are
 // never among them. Each failing run is then held to the rules for its
 // failure, stated here from the failure alone:
-// - a failed open of zp5.ini: the Russian message on standard output, and
-//   status 1 before the output exists, or 3 with "Check papametrs K and
-//   maxAmpl." and an empty output after;
+// - a failed open of zp5.ini, or of the fstat that makes sure it is a
+//   regular file: the Russian message on standard output, and status 1
+//   before the output exists, or 3 with "Check papametrs K and maxAmpl." and
+//   an empty output after;
 // - a failed read of zp5.ini: "Cannot read zp5.ini.", status 1 before the
 //   output exists, or 3 after, with every line read before the failure
 //   handled and its output flushed; an interrupted read is retried;
-// - a failed close of zp5.ini changes nothing;
-// - a failed open of the output: "Cannot open output file.", status 2;
+// - a failed close of zp5.ini changes nothing, nor does a failed stat of it
+//   by name (the output's guard) or a failed change of its flags;
+// - a failed open of the output, or of the fstat after it: "Cannot open
+//   output file.", status 2, and no output file (the run created it, so it
+//   removes it);
+// - a failed lock of the output changes nothing: the run goes on unlocked;
 // - a failed write or close of the output: "Cannot write output file.",
 //   status 2; on a stop that fails already (no "minZP5=" line), the stop's
 //   message and status stand, and the failed write may be reported too;
@@ -156,7 +162,7 @@ Config BigConfig() {
 // ---------------------------------------------------------------------------
 
 // The calls each failure family names, and all of them are traced.
-enum class Family : uint8_t { kOpen, kRead, kWrite, kClose };
+enum class Family : uint8_t { kOpen, kRead, kWrite, kClose, kStat, kLock };
 
 const std::vector<std::string>& FamilyCalls(Family family) {
   static const std::vector<std::string> open = {"openat", "open", "creat"};
@@ -164,6 +170,9 @@ const std::vector<std::string>& FamilyCalls(Family family) {
   static const std::vector<std::string> write = {"write", "writev", "pwrite64", "pwritev",
                                                  "pwritev2"};
   static const std::vector<std::string> close = {"close"};
+  static const std::vector<std::string> stat = {
+      "fstat", "newfstatat", "statx", "stat", "lstat", "fstat64", "stat64", "lstat64", "fstatat64"};
+  static const std::vector<std::string> lock = {"fcntl", "fcntl64", "flock"};
   switch (family) {
     case Family::kOpen:
       return open;
@@ -173,6 +182,10 @@ const std::vector<std::string>& FamilyCalls(Family family) {
       return write;
     case Family::kClose:
       return close;
+    case Family::kStat:
+      return stat;
+    case Family::kLock:
+      return lock;
   }
   return close;
 }
@@ -183,7 +196,8 @@ bool InFamily(Family family, const std::string& name) {
 }
 
 Family FamilyOf(const std::string& name) {
-  for (const Family family : {Family::kOpen, Family::kRead, Family::kWrite}) {
+  for (const Family family :
+       {Family::kOpen, Family::kRead, Family::kWrite, Family::kStat, Family::kLock}) {
     if (InFamily(family, name)) {
       return family;
     }
@@ -195,7 +209,8 @@ Family FamilyOf(const std::string& name) {
 // processor does not have (aarch64 has no open or creat).
 std::string TraceSet() {
   std::string set;
-  for (const Family family : {Family::kOpen, Family::kRead, Family::kWrite, Family::kClose}) {
+  for (const Family family : {Family::kOpen, Family::kRead, Family::kWrite, Family::kClose,
+                              Family::kStat, Family::kLock}) {
     for (const std::string& name : FamilyCalls(family)) {
       set += (set.empty() ? "?" : ",?") + name;
     }
@@ -213,6 +228,7 @@ struct Call {
   Target target = Target::kOther;
   long long result = 0;  // -1 on failure
   int fd = -1;           // the descriptor used, or the one an open gave
+  bool byName = false;   // the file was named, not given by a descriptor
   bool injected = false;
 };
 
@@ -335,14 +351,17 @@ class Tracer {
                  ? std::string_view()
                  : text.substr(start + 1, end - start - 1);
     };
-    if (FamilyOf(call.name) == Family::kOpen) {
+    // A name, relative to the folder or full ("AT_FDCWD</dir>, "name"" or
+    // ""name""), or a descriptor ("3</path>").
+    call.byName = args.starts_with('"') || args.starts_with("AT_FDCWD");
+    if (call.byName) {
       const std::size_t quote = args.find('"');
       const std::size_t endQuote = args.find('"', quote + 1);
       const std::string_view name = args.substr(quote + 1, endQuote - quote - 1);
       call.target = name == "zp5.ini"  ? Target::kIni
                     : name == outName_ ? Target::kOutput
                                        : TargetOf(name);
-      if (call.result >= 0) {
+      if (FamilyOf(call.name) == Family::kOpen && call.result >= 0) {
         call.fd = static_cast<int>(call.result);
       }
     } else {
@@ -511,7 +530,10 @@ std::vector<Outcome> Allowed(const Config& config, const Call& call, const Place
   std::vector<Outcome> failed;
   switch (call.target) {
     case Target::kIni:
-      if (family == Family::kOpen) {
+      if (family == Family::kLock || (family == Family::kStat && call.byName)) {
+        return {clean};  // the flags of a regular file, and the output's guard
+      }
+      if (family == Family::kOpen || family == Family::kStat) {
         if (place.beforeOutput) {
           failed.push_back({"zp5.ini cannot be opened in the first scan", 1, {kCannotOpenIni}, {}});
         } else {
@@ -542,7 +564,10 @@ std::vector<Outcome> Allowed(const Config& config, const Call& call, const Place
       }
       break;
     case Target::kOutput:
-      if (family == Family::kOpen) {
+      if (family == Family::kLock) {
+        return {clean};  // the run goes on unlocked, or waits again after an interruption
+      }
+      if (family == Family::kOpen || family == Family::kStat) {
         failed.push_back({"the output cannot be opened", 2, {}, {kCannotOpenOutput}});
       } else if (clean.status == 0) {
         failed.push_back(
@@ -644,6 +669,10 @@ std::string FamilyName(Family family) {
       return "Write";
     case Family::kClose:
       return "Close";
+    case Family::kStat:
+      return "Stat";
+    case Family::kLock:
+      return "Lock";
   }
   return "";
 }
@@ -770,9 +799,13 @@ std::vector<FaultCase> FaultCases() {
   const std::pair<const char*, Config (*)()> configs[] = {
       {"Small", &SmallConfig}, {"Big", &BigConfig}, {"NoMinZP5", &NoMinZP5Config}};
   for (const auto& [name, make] : configs) {
-    for (const Family family : {Family::kOpen, Family::kRead, Family::kWrite, Family::kClose}) {
+    for (const Family family : {Family::kOpen, Family::kRead, Family::kWrite, Family::kClose,
+                                Family::kStat, Family::kLock}) {
       for (const char* error : {"EIO", "ENOSPC", "EINTR", "EACCES"}) {
         cases.push_back({name, make, family, error});
+      }
+      if (family == Family::kLock) {
+        cases.push_back({name, make, family, "ENOLCK"});  // a file system without locks
       }
     }
   }

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -452,6 +455,257 @@ INSTANTIATE_TEST_SUITE_P(Hostile, Input, testing::ValuesIn(HostileCases()),
                          [](const testing::TestParamInfo<HostileCase>& caseInfo) {
                            return caseInfo.param.name;
                          });
+
+// ---------------------------------------------------------------------------
+// Only a regular file is a configuration. A FIFO, a pipe, a device or a
+// socket as zp5.ini is refused at once, as a missing one is, and the output
+// is never touched: opening it may not wait for a writer, and reading it
+// might never end (zp5 would be a writer of its own FIFO, /dev/zero has no
+// end). Each run must end within a second.
+// ---------------------------------------------------------------------------
+
+const std::string kPlainIni = "OutFile=t.c\nmaxZP5=256\nminZP5=0\n";
+
+// Descriptors this process keeps open for the run, closed after it.
+struct Held {
+  int writer = -1;   // a writer of the pipe or FIFO, or the socket
+  int stdinFd = -1;  // the run's standard input
+};
+
+struct SpecialIni {
+  std::string name;
+  std::function<Held(const fs::path& work)> make;  // makes work/zp5.ini
+};
+
+std::vector<SpecialIni> SpecialInis() {
+  // Fills a pipe or FIFO with a whole configuration; the writer stays.
+  const auto fill = [](int fd) {
+    EXPECT_EQ(::write(fd, kPlainIni.data(), kPlainIni.size()),
+              static_cast<ssize_t>(kPlainIni.size()));
+  };
+  const auto link = [](const char* target) {
+    return [target](const fs::path& work) {
+      fs::create_symlink(target, work / "zp5.ini");
+      return Held{};
+    };
+  };
+  return {
+      {"FifoWithoutAWriter",
+       [](const fs::path& work) {
+         EXPECT_EQ(::mkfifo((work / "zp5.ini").c_str(), 0644), 0);
+         return Held{};
+       }},
+      {"FifoWithAWriter",
+       [fill](const fs::path& work) {
+         EXPECT_EQ(::mkfifo((work / "zp5.ini").c_str(), 0644), 0);
+         Held held;
+         held.writer = ::open((work / "zp5.ini").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+         EXPECT_GE(held.writer, 0);
+         fill(held.writer);
+         return held;
+       }},
+      {"DevStdinAPipe",
+       [fill](const fs::path& work) {
+         fs::create_symlink("/dev/stdin", work / "zp5.ini");
+         int ends[2] = {-1, -1};
+         EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+         fill(ends[1]);
+         return Held{ends[1], ends[0]};
+       }},
+      {"DevZero", link("/dev/zero")},
+      {"DevNull", link("/dev/null")},
+      {"Socket",
+       [](const fs::path& work) {
+         Held held;
+         held.writer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const std::string path = (work / "zp5.ini").string();
+         EXPECT_LT(path.size(), sizeof address.sun_path);
+         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+         EXPECT_EQ(::bind(held.writer, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                   0);
+         return held;
+       }},
+  };
+}
+
+void PrintTo(const SpecialIni& c, std::ostream* os) { *os << c.name; }
+
+class NotARegularFile : public testing::TestWithParam<SpecialIni> {};
+
+TEST_P(NotARegularFile, IsRefusedAtOnceAndTheOutputIsKept) {
+  Scratch scratch;
+  const std::string kept = "keep these bytes\n";
+  WriteFile(scratch.work() / "t.c", kept);
+  const Held held = GetParam().make(scratch.work());
+  const fs::file_type kind = fs::symlink_status(scratch.work() / "zp5.ini").type();
+  RunOptions options;
+  options.timeLimit = std::chrono::seconds(1);
+  if (held.stdinFd >= 0) {
+    options.in = Console::kGiven;
+    options.inFd = held.stdinFd;
+  }
+  const RunResult run = RunZp5(scratch, options);
+  for (const int fd : {held.writer, held.stdinFd}) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  EXPECT_EQ(run.status, 1) << run.what;
+  EXPECT_LT(run.seconds, 1.0);
+  EXPECT_EQ(Difference(kCannotOpenIni, run.stdoutText), "");
+  EXPECT_EQ(Difference("", run.stderrText), "");
+  EXPECT_EQ(Difference(kept, ReadFile(scratch.work() / "t.c")), "") << "in t.c";
+  EXPECT_EQ(kind, fs::symlink_status(scratch.work() / "zp5.ini").type());
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch.work())) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2u) << "the folder holds more than zp5.ini and t.c";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, NotARegularFile, testing::ValuesIn(SpecialInis()),
+                         [](const testing::TestParamInfo<SpecialIni>& caseInfo) {
+                           return caseInfo.param.name;
+                         });
+
+// ---------------------------------------------------------------------------
+// One run at a time on one output. Runs from different folders whose
+// configurations name the same output (a copied OutFile= line in a parallel
+// build) take turns: whichever runs last, the file ends as one whole table.
+// ---------------------------------------------------------------------------
+
+// The configuration of run `k` of up to four on the output `out`, and what it
+// writes: leader lines naming the run, some 2 MB of them down to a single
+// one, so that a short table's truncation would fall into a long one's
+// writing.
+Generated SharedOutputConfig(const fs::path& out, std::size_t k) {
+  constexpr std::size_t kLeaderLines[] = {80'000, 1, 8'000, 800};
+  Generated config;
+  config.ini = "OutFile=" + out.string() + "\n";
+  std::string leader;
+  for (std::size_t i = 0; i < kLeaderLines[k]; ++i) {
+    const std::string value =
+        "/* run " + std::to_string(k) + ", line " + std::to_string(i) + " */\n";
+    config.ini += "CString=" + value;
+    leader += value;
+  }
+  config.ini += "maxZP5=256\nminZP5=0\n";
+  config.out = leader + HeaderAndRows();
+  return config;
+}
+
+// Locks the whole of `file` as zp5 does: false where its file system has no
+// locks, and zp5 goes on unlocked, as it did before it locked.
+bool LocksWork(const fs::path& file) {
+  WriteFile(file, "");
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  const bool locked = fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0;
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  fs::remove(file);
+  return locked;
+}
+
+#define SKIP_WITHOUT_LOCKS(file)                                                           \
+  if (!LocksWork(file)) {                                                                  \
+    GTEST_SKIP() << "the file system of " << (file) << " has no locks: zp5 runs unlocked"; \
+  }
+
+class OneOutput : public testing::TestWithParam<int> {};
+
+TEST_P(OneOutput, ConcurrentRunsEndWithOneWholeTable) {
+  const auto runs = static_cast<std::size_t>(GetParam());
+  Scratch shared;
+  const fs::path out = shared.work() / "shared.c";
+  SKIP_WITHOUT_LOCKS(out);
+  std::vector<std::unique_ptr<Scratch>> folders;
+  std::vector<std::string> tables;
+  for (std::size_t k = 0; k < runs; ++k) {
+    folders.push_back(std::make_unique<Scratch>());
+    const Generated config = SharedOutputConfig(out, k);
+    WriteFile(folders.back()->work() / "zp5.ini", config.ini);
+    tables.push_back(config.out);
+  }
+  constexpr int kTrials = 30;
+  int mixed = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    if (trial % 5 == 0) {
+      fs::remove(out);  // the runs race to create it, too
+    }
+    std::vector<Child> children;
+    for (std::size_t k = 0; k < runs; ++k) {
+      children.push_back(StartZp5(*folders[k]));
+    }
+    for (std::size_t k = 0; k < runs; ++k) {
+      const RunResult run = FinishZp5(*folders[k], children[k]);
+      EXPECT_EQ(run.status, 0) << "trial " << trial << ", run " << k << ": " << run.what << "\n"
+                               << run.stderrText;
+    }
+    const std::string got = ReadFile(out);
+    if (std::find(tables.begin(), tables.end(), got) == tables.end()) {
+      ++mixed;
+      ADD_FAILURE() << "trial " << trial << " ends as no run's table, the longest's "
+                    << Difference(tables[0], got);
+    }
+  }
+  EXPECT_EQ(mixed, 0) << "trials of " << kTrials << " that end in a mixture";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, OneOutput, testing::Values(2, 4),
+                         [](const testing::TestParamInfo<int>& caseInfo) {
+                           return std::to_string(caseInfo.param) + "Runs";
+                         });
+
+// A run on an output that another process holds locked waits until the
+// lock is let go, leaving the file alone meanwhile, then writes its table.
+TEST(OneOutputLocked, WaitsForTheLockThenWritesItsTable) {
+  Scratch scratch;
+  WriteFile(scratch.work() / "zp5.ini", kPlainIni);
+  const fs::path out = scratch.work() / "t.c";
+  SKIP_WITHOUT_LOCKS(out);
+  const std::string locked = "held by another process\n";
+  WriteFile(out, locked);
+  constexpr auto kHold = std::chrono::milliseconds(400);
+  int ready[2] = {-1, -1};
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    // Locks the whole file as zp5 does, says so, holds the lock, and ends
+    // with status 0 only when the file has not changed meanwhile.
+    const int fd = ::open(out.c_str(), O_RDWR);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fd < 0 || ::fcntl(fd, F_SETLKW, &whole) != 0 || ::write(ready[1], "L", 1) != 1) {
+      ::_exit(2);
+    }
+    std::this_thread::sleep_for(kHold);
+    char bytes[64];
+    const ssize_t got = ::pread(fd, bytes, sizeof bytes, 0);
+    ::_exit(got == static_cast<ssize_t>(locked.size()) &&
+                    locked == std::string_view(bytes, static_cast<std::size_t>(got))
+                ? 0
+                : 1);
+  }
+  ASSERT_GT(holder, 0);
+  ::close(ready[1]);
+  char signal = 0;
+  ASSERT_EQ(::read(ready[0], &signal, 1), 1) << "the holder could not lock " << out;
+  ::close(ready[0]);
+  const RunResult run = RunZp5(scratch);
+  int raw = 0;
+  ASSERT_EQ(::waitpid(holder, &raw, 0), holder);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "t.c changed while it was locked";
+  EXPECT_EQ(run.status, 0) << run.what;
+  EXPECT_GE(run.seconds, 0.3) << "the run did not wait for the lock";
+  EXPECT_EQ(Difference(HeaderAndRows(), ReadFile(out)), "") << "in t.c";
+}
 
 // ---------------------------------------------------------------------------
 // Cost: time linear in the size of the configuration; peak memory within a

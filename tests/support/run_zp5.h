@@ -173,6 +173,7 @@ struct RunResult {
   std::string stderrText;
   long peakRssKiB = 0;
   double cpuSeconds = 0.0;
+  double seconds = 0.0;  // from the start to the end, as the clock on the wall runs
 };
 
 // What a console stream of the child is.
@@ -180,6 +181,7 @@ enum class Console : uint8_t {
   kFile,        // a file beside the work folder (standard input: the null device)
   kBrokenPipe,  // the write end of a pipe whose read end is already closed
   kClosed,      // no descriptor at all, as after 2>&-
+  kGiven,       // standard input only: RunOptions::inFd, a descriptor of this process
 };
 
 struct RunOptions {
@@ -189,6 +191,7 @@ struct RunOptions {
   const char* probeFile = nullptr;
   bool probeWritable = false;
   Console in = Console::kFile;
+  int inFd = -1;  // for Console::kGiven
   Console out = Console::kFile;
   Console err = Console::kFile;
   rlim_t fileSizeLimit = RLIM_INFINITY;      // RLIMIT_FSIZE, as ulimit -f sets it
@@ -211,6 +214,8 @@ inline bool SetUpConsole(int target, Console console, int file, int pipeEnd) {
       return ::dup2(pipeEnd, target) == target;
     case Console::kClosed:
       return ::close(target) == 0 || errno == EBADF;
+    case Console::kGiven:
+      return ::dup2(pipeEnd, target) == target;
   }
   return false;
 }
@@ -221,8 +226,17 @@ inline bool SetUpConsole(int target, Console console, int file, int pipeEnd) {
 // LC_ALL=C.UTF-8, SIGPIPE and SIGXFSZ at their defaults, and the console as
 // options say: standard input from the null device, standard output and
 // error into scratch.stdoutFile() and scratch.stderrFile(), outside the folder.
-inline RunResult RunZp5(const Scratch& scratch, const RunOptions& options = {}) {
-  RunResult result;
+//
+// StartZp5 starts the run and FinishZp5 waits for it, so that several runs
+// can go at once; RunZp5 does both.
+struct Child {
+  pid_t pid = -1;
+  std::chrono::steady_clock::time_point started;
+  std::string failure;  // why the child could not be started
+};
+
+inline Child StartZp5(const Scratch& scratch, const RunOptions& options = {}) {
+  Child child;
   std::vector<std::string> command = options.command;
   if (command.empty()) {
     command.emplace_back(ZP5_EXE);
@@ -232,12 +246,12 @@ inline RunResult RunZp5(const Scratch& scratch, const RunOptions& options = {}) 
   const bool needPipe = options.out == Console::kBrokenPipe || options.err == Console::kBrokenPipe;
   if (needPipe) {
     if (::pipe2(brokenPipe, O_CLOEXEC) != 0) {
-      result.what = "pipe failed";
-      return result;
+      child.failure = "pipe failed";
+      return child;
     }
     ::close(brokenPipe[0]);
   }
-  const auto started = std::chrono::steady_clock::now();
+  child.started = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
     // Opened close-on-exec: only the copies made by dup2 reach the program.
@@ -246,7 +260,7 @@ inline RunResult RunZp5(const Scratch& scratch, const RunOptions& options = {}) 
         ::open(scratch.stdoutFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err =
         ::open(scratch.stderrFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (in < 0 || out < 0 || err < 0 || !detail::SetUpConsole(0, options.in, in, -1) ||
+    if (in < 0 || out < 0 || err < 0 || !detail::SetUpConsole(0, options.in, in, options.inFd) ||
         !detail::SetUpConsole(1, options.out, out, brokenPipe[1]) ||
         !detail::SetUpConsole(2, options.err, err, brokenPipe[1])) {
       ::_exit(kSetupFailedStatus);
@@ -291,9 +305,21 @@ inline RunResult RunZp5(const Scratch& scratch, const RunOptions& options = {}) 
     ::close(brokenPipe[1]);
   }
   if (pid < 0) {
-    result.what = "fork failed";
+    child.failure = "fork failed";
+    return child;
+  }
+  child.pid = pid;
+  return child;
+}
+
+inline RunResult FinishZp5(const Scratch& scratch, const Child& child,
+                           const RunOptions& options = {}) {
+  RunResult result;
+  if (child.pid < 0) {
+    result.what = child.failure;
     return result;
   }
+  const pid_t pid = child.pid;
   int raw = 0;
   rusage usage{};
   for (;;) {
@@ -301,7 +327,7 @@ inline RunResult RunZp5(const Scratch& scratch, const RunOptions& options = {}) 
     if (done == pid) {
       break;
     }
-    if (std::chrono::steady_clock::now() - started > options.timeLimit) {
+    if (std::chrono::steady_clock::now() - child.started > options.timeLimit) {
       ::kill(pid, SIGKILL);
       ::wait4(pid, &raw, 0, &usage);
       result.what = "killed after the time limit";
@@ -309,6 +335,8 @@ inline RunResult RunZp5(const Scratch& scratch, const RunOptions& options = {}) 
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - child.started).count();
   if (WIFEXITED(raw)) {
     result.status = WEXITSTATUS(raw);
     result.what = "exit status " + std::to_string(result.status);
@@ -327,6 +355,10 @@ inline RunResult RunZp5(const Scratch& scratch, const RunOptions& options = {}) 
   result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return result;
+}
+
+inline RunResult RunZp5(const Scratch& scratch, const RunOptions& options = {}) {
+  return FinishZp5(scratch, StartZp5(scratch, options), options);
 }
 
 }  // namespace zp5test
