@@ -82,8 +82,12 @@ member_times() {
 step "member times: the last commit's, $commit_time"
 for f in "${files[@]}"; do
   times=$(member_times "${sources[0]}/$f")
-  [ "$times" = "$commit_time" ] || { echo "$(basename "$f"): member times $times"; exit 1; }
-  echo "$(basename "$f"): every member at $commit_time"
+  wanted=$commit_time
+  # A zip member's time counts in steps of two seconds: an odd time is kept
+  # as the second before it.
+  case $f in *.zip) wanted=$(( commit_time - commit_time % 2 )) ;; esac
+  [ "$times" = "$wanted" ] || { echo "$(basename "$f"): member times $times, not $wanted"; exit 1; }
+  echo "$(basename "$f"): every member at $wanted"
 done
 
 step "a source folder that is no git checkout: the release date, $release_epoch"
