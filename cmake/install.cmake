@@ -1,7 +1,7 @@
 # Where `cmake --install` puts zp5 (GNU layout under CMAKE_INSTALL_PREFIX),
 # and the packages CPack builds from the same rules.
 #
-#   bin/zp5
+#   bin/zp5, bin/zp5-check
 #   share/man/man1/zp5.1
 #   share/doc/zp5/{README.md,copyright,changelog}  (copyright holds the licence)
 #   share/doc/zp5/examples/<name>/{zp5.ini,README.md,<name>.svg,<output>.expected.<ext>,...}
@@ -25,7 +25,7 @@ else()
   set(zp5_cmake_dir "${CMAKE_INSTALL_DATADIR}/cmake/zp5")
 endif()
 
-install(TARGETS zp5 EXPORT zp5-targets RUNTIME DESTINATION "${zp5_bin_dir}")
+install(TARGETS zp5 zp5-check EXPORT zp5-targets RUNTIME DESTINATION "${zp5_bin_dir}")
 install(FILES README.md DESTINATION "${zp5_doc_dir}")
 if(WIN32)
   install(FILES LICENSE DESTINATION .)
