@@ -226,8 +226,11 @@ void Walk::OnOutFile(std::string_view first, bool complete) {
 
 void Walk::OnCString(std::string_view first, bool complete) {
   ReadLine(first, complete);
-  ++(facts_.anyMin ? facts_.trailerLines : facts_.leaderLines);
-  if (line_.endsWithLineBreak) {
+  // A last "CString=" with nothing after the key writes no line at all.
+  if (line_.endsWithLineBreak || line_.length > kCStringKey.size()) {
+    ++(facts_.anyMin ? facts_.trailerLines : facts_.leaderLines);
+  }
+  if (line_.endsWithLineBreak || line_.length == kCStringKey.size()) {
     lastCString_ = {};
   } else {
     lastCString_ = line_.Kept();
