@@ -12,6 +12,18 @@
 
 namespace zp5 {
 
+/// std::bit_cast where the C++ library has it; the compiler's builtin (GCC
+/// 11 and later, clang) behind it where it has not (the libc++ of
+/// emscripten 3.1).
+template <typename To, typename From>
+ZP5_ALWAYS_INLINE constexpr To BitCast(const From& from) {
+#if defined(__cpp_lib_bit_cast)
+  return std::bit_cast<To>(from);
+#else
+  return __builtin_bit_cast(To, from);
+#endif
+}
+
 inline constexpr int kDoubleFractionBits = 52;  // stored bits, below the hidden one
 inline constexpr int kDoubleSignificandBits = kDoubleFractionBits + 1;
 inline constexpr int kDoubleExponentBias = 1023;
@@ -51,7 +63,7 @@ struct DoubleParts {
 };
 
 ZP5_ALWAYS_INLINE constexpr DoubleParts GetDoubleParts(double x) {
-  const auto bits = std::bit_cast<uint64_t>(x);
+  const auto bits = BitCast<uint64_t>(x);
   const auto biased =
       static_cast<int32_t>((bits >> kDoubleFractionBits) & kDoubleBiasedExponentMask);
   DoubleParts parts{(bits & kDoubleSignBit) != 0, bits & (kDoubleHiddenBit - 1),
@@ -91,7 +103,7 @@ ZP5_ALWAYS_INLINE constexpr double MakeDouble(bool negative, uint64_t kept, int3
                ? uint64_t{kDoubleBiasedExponentMask} << kDoubleFractionBits
                : (static_cast<uint64_t>(biased) << kDoubleFractionBits) | (kept - kDoubleHiddenBit);
   }
-  return std::bit_cast<double>(bits | (negative ? kDoubleSignBit : 0));
+  return BitCast<double>(bits | (negative ? kDoubleSignBit : 0));
 }
 
 }  // namespace zp5
