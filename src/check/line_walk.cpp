@@ -261,8 +261,7 @@ void Walk::OnNumber(std::string_view first, bool complete, LineKind kind) {
     number_.Put(firstPart ? part.substr(key.size()) : part);
     firstPart = false;
   });
-  double value = 0.0;
-  (void)number_.End(line_.View(), findings_, value);
+  number_.End(line_.View(), findings_);
   if (kind == LineKind::kMin) {
     facts_.anyMin = true;
     facts_.min = line_.Kept();

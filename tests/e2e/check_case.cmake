@@ -8,7 +8,8 @@
 # - the predicted exit status and the messages on each stream equal the
 #   case's `status`, `stdout` and `stderr`;
 # - the codes zp5-check finds are those listed in the case's `check-codes`
-#   (one a line; absent: none, and zp5-check's status is 0);
+#   (one a line; absent: none, so that a correct configuration checks
+#   clean), and its status is 1 exactly when one is an error or a warning;
 # - the folder is left exactly as it was: zp5-check only reads.
 # A case with a `check-skip` file (its one line says why) is skipped: what
 # it shows cannot be foreseen without writing.
@@ -132,13 +133,21 @@ else()
   endforeach()
   # The codes found, against the case's list.
   set(found "")
+  set(want_rc 0)  # notes alone leave the status 0
   string(JSON count LENGTH "${json}" diagnostics)
   if(count GREATER 0)
     math(EXPR last "${count} - 1")
     foreach(i RANGE ${last})
       string(JSON code GET "${json}" diagnostics ${i} code)
+      string(JSON severity GET "${json}" diagnostics ${i} severity)
       list(APPEND found "${code}")
+      if(NOT severity STREQUAL "note")
+        set(want_rc 1)
+      endif()
     endforeach()
+  endif()
+  if(NOT rc EQUAL want_rc)
+    string(APPEND failures "  - zp5-check's status is ${rc}, its findings call for ${want_rc}\n")
   endif()
   list(REMOVE_DUPLICATES found)
   list(SORT found)
@@ -146,8 +155,6 @@ else()
   if(EXISTS "${CASE}/check-codes")
     file(STRINGS "${CASE}/check-codes" want_codes REGEX "[a-z]")
     list(SORT want_codes)
-  elseif(NOT rc EQUAL 0)
-    string(APPEND failures "  - a correct configuration does not check clean: status ${rc}\n")
   endif()
   if(NOT found STREQUAL want_codes)
     string(APPEND failures "  - codes found: '${found}', expected: '${want_codes}'\n")
