@@ -99,7 +99,7 @@ std::size_t Utf8Length(std::string_view text) {
 }
 
 std::string Plural(uint64_t count, std::string_view word) {
-  return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
+  return std::to_string(count) + std::string(" ") + std::string(word) + (count == 1 ? "" : "s");
 }
 
 std::string StreamName(ConsoleStream stream) {
@@ -178,8 +178,9 @@ std::string FormatGcc(std::string_view fileName, const CheckResult& result) {
   std::string text;
   for (const Finding* finding : result.findings.Shown()) {
     const std::string where = Location(fileName, *finding);
-    text += where + ": " + std::string(GetSeverityName(GetSeverity(finding->code))) + ": " +
-            finding->message + " [" + std::string(GetCodeName(finding->code)) + "]\n";
+    text += where + std::string(": ") + std::string(GetSeverityName(GetSeverity(finding->code))) +
+            ": " + finding->message + std::string(" [") + std::string(GetCodeName(finding->code)) +
+            "]\n";
     if (finding->line != 0) {
       text += LineAndCaret(*finding);
     }
@@ -190,26 +191,28 @@ std::string FormatGcc(std::string_view fileName, const CheckResult& result) {
   for (std::size_t i = 0; i < kCodeCount; ++i) {
     const auto code = static_cast<Code>(i);
     if (const uint64_t omitted = result.findings.Omitted(code); omitted != 0) {
-      text += std::string(fileName) + ": note: " + std::to_string(omitted) + " more [" +
-              std::string(GetCodeName(code)) + "] findings are not shown\n";
+      text += std::string(fileName) + std::string(": note: ") + std::to_string(omitted) +
+              std::string(" more [") + std::string(GetCodeName(code)) +
+              "] findings are not shown\n";
     }
   }
   return text;
 }
 
 std::string FormatJson(std::string_view fileName, const CheckResult& result, bool explain) {
-  std::string json = "{\"file\": " + JsonString(fileName) + ", \"diagnostics\": [";
+  std::string json = std::string("{\"file\": ") + JsonString(fileName) + ", \"diagnostics\": [";
   bool first = true;
   for (const Finding* finding : result.findings.Shown()) {
     json += first ? "\n  " : ",\n  ";
     first = false;
-    json += "{\"code\": " + JsonString(GetCodeName(finding->code)) +
-            ", \"severity\": " + JsonString(GetSeverityName(GetSeverity(finding->code))) +
+    json += std::string("{\"code\": ") + JsonString(GetCodeName(finding->code)) +
+            std::string(", \"severity\": ") +
+            JsonString(GetSeverityName(GetSeverity(finding->code))) +
             ", \"line\": " + JsonNumberOrNull(finding->line != 0, finding->line) +
             ", \"column\": " + JsonNumberOrNull(finding->line != 0, finding->column) +
-            ", \"message\": " + JsonString(finding->message);
+            std::string(", \"message\": ") + JsonString(finding->message);
     if (!finding->fix.empty()) {
-      json += ", \"fix\": " + JsonString(finding->fix);
+      json += std::string(", \"fix\": ") + JsonString(finding->fix);
     }
     json += "}";
   }
@@ -218,21 +221,24 @@ std::string FormatJson(std::string_view fileName, const CheckResult& result, boo
   for (std::size_t i = 0; i < kCodeCount; ++i) {
     const auto code = static_cast<Code>(i);
     if (const uint64_t omitted = result.findings.Omitted(code); omitted != 0) {
-      json += (first ? "" : ", ") + JsonString(GetCodeName(code)) + ": " + std::to_string(omitted);
+      json += (first ? "" : ", ") + JsonString(GetCodeName(code)) + std::string(": ") +
+              std::to_string(omitted);
       first = false;
     }
   }
   const Prediction& p = result.prediction;
-  json += "},\n \"prediction\": {\"status\": " + std::to_string(p.status) + ", \"messages\": [";
+  json += std::string("},\n \"prediction\": {\"status\": ") + std::to_string(p.status) +
+          ", \"messages\": [";
   first = true;
   for (const PredictedMessage& message : p.messages) {
     json += (first ? "" : ", ") + std::string("{\"stream\": \"") + StreamName(message.stream) +
-            "\", \"text\": " + JsonString(message.text) + "}";
+            std::string("\", \"text\": ") + JsonString(message.text) + "}";
     first = false;
   }
   const bool rows = p.rowCount == kTableRows && p.status == kStatusDone;
   json += "],\n  \"output\": " + JsonTextOrNull(p.nameRead, p.output) +
-          ", \"outputCreated\": " + (p.outputCreated ? "true" : "false") + ", \"outputLines\": " +
+          ", \"outputCreated\": " + (p.outputCreated ? "true" : "false") +
+          std::string(", \"outputLines\": ") +
           std::to_string(p.outputLineBreaks + (p.outputBytes != 0 && !p.outputEndsInLineBreak)) +
           ",\n  \"leaderLines\": " + JsonNumberOrNull(p.rangeRead, result.facts.leaderLines) +
           ", \"trailerLines\": " + JsonNumberOrNull(rows, TrailerLines(result)) +
@@ -254,7 +260,7 @@ std::string FormatJson(std::string_view fileName, const CheckResult& result, boo
   }
   json += "}";
   if (explain) {
-    json += ",\n \"explain\": " + JsonString(FormatExplanation(result));
+    json += std::string(",\n \"explain\": ") + JsonString(FormatExplanation(result));
   }
   return json + "}";
 }
@@ -279,25 +285,26 @@ std::string FormatExplanation(const CheckResult& result) {
   } else if (!p.outputCreated) {
     text = "writes nothing: the output \"" + p.output + "\" cannot be created";
   } else if (!p.rangeRead) {
-    text = "writes " + p.output + ": " + Plural(p.outputLineBreaks, "line") +
+    text = "writes " + p.output + std::string(": ") + Plural(p.outputLineBreaks, "line") +
            " (the leader lines alone), then stops";
   } else if (p.status != kStatusDone || p.rowCount != kTableRows) {
-    text = "writes " + p.output + ": " + Plural(result.facts.leaderLines, "line") +
-           " before the table, then stops at address " + std::to_string(p.rowCount);
+    text = "writes " + p.output + std::string(": ") + Plural(result.facts.leaderLines, "line") +
+           std::string(" before the table, then stops at address ") + std::to_string(p.rowCount);
   } else {
-    text = "writes " + p.output + ": " + Plural(result.facts.leaderLines, "line") +
-           " before the table, 256 rows for " + General10(p.rows[0].exact) + " to " +
-           General10(p.rows[kTableRows - 1].exact) + " in steps of " + General10(p.step) +
-           ", entries " + std::to_string(p.lowestEntry) + " to " + std::to_string(p.highestEntry);
+    text = "writes " + p.output + std::string(": ") + Plural(result.facts.leaderLines, "line") +
+           std::string(" before the table, 256 rows for ") + General10(p.rows[0].exact) +
+           std::string(" to ") + General10(p.rows[kTableRows - 1].exact) +
+           std::string(" in steps of ") + General10(p.step) + std::string(", entries ") +
+           std::to_string(p.lowestEntry) + std::string(" to ") + std::to_string(p.highestEntry);
     if (!p.wraps.empty()) {
       text += p.wraps.size() == 1 ? ", wrapping at address " : ", wrapping at addresses ";
       for (std::size_t i = 0; i < p.wraps.size(); ++i) {
         text += (i == 0 ? "" : ", ") + std::to_string(p.wraps[i]);
       }
     }
-    text += ", " + Plural(TrailerLines(result), "line") + " after";
+    text += std::string(", ") + Plural(TrailerLines(result), "line") + " after";
   }
-  text += "; exit status " + std::to_string(p.status);
+  text += std::string("; exit status ") + std::to_string(p.status);
   if (!p.messages.empty()) {
     text += ", printing \"" + MessagesInWords(p) + "\"";
   }
