@@ -1,7 +1,6 @@
 // The three text forms of a check.
 #include "check/report.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "check/table_plot.h"
@@ -36,9 +35,9 @@ char Shown(char c) {
 // column's byte, tabs kept so that it stands where the terminal shows it,
 // the continuation bytes of UTF-8 taking no place.
 std::string LineAndCaret(const Finding& finding) {
-  char number[32];
-  std::snprintf(number, sizeof number, "%5llu | ", static_cast<unsigned long long>(finding.line));
-  std::string text(number);
+  const std::string number = std::to_string(finding.line);
+  std::string text(number.size() < 5 ? 5 - number.size() : 0, ' ');
+  text += number + " | ";
   for (const char c : finding.shown) {
     text += Shown(c);
   }
@@ -161,9 +160,10 @@ std::string JsonString(std::string_view text) {
     } else if (byte < 0x20 || byte == 0x7f || length == 0) {
       // Control bytes, and bytes that are no UTF-8, as the code point of
       // the same number.
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      json += escape;
+      constexpr std::string_view kHex = "0123456789abcdef";
+      json += "\\u00";
+      json += kHex[byte >> 4];
+      json += kHex[byte & 0xf];
     } else {
       json.append(text.substr(0, length));
       text.remove_prefix(length);
