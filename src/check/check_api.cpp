@@ -15,6 +15,7 @@ CheckReport CheckConfigurationBytes(std::string_view fileName, std::string_view 
   report.gcc = FormatGcc(fileName, result);
   report.json = FormatJson(fileName, result, false) + "\n";
   report.explain = FormatExplanation(result) + "\n";
+  report.svg = DrawPlot(result);
   return report;
 }
 

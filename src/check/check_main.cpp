@@ -1,8 +1,11 @@
 // zp5-check [OPTION]... [FILE]...: the command line, the files and the
 // console. Everything else is in the check core.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "check/check.h"
@@ -35,6 +38,7 @@ enum class Format : uint8_t { kGcc, kJson };
 struct Options {
   Format format = Format::kGcc;
   bool explain = false;
+  std::string svg;  ///< --svg=FILE: where the plot goes; empty: nowhere
   std::vector<std::string> files;
 };
 
@@ -45,6 +49,25 @@ void Print(std::FILE* stream, std::string_view text) {
 int UsageError(std::string_view problem) {
   Print(stderr, "zp5-check: " + std::string(problem) + "\nTry 'zp5-check --help'.\n");
   return kCheckUnreadable;
+}
+
+// Writes the plot into `svgPath`, never over the configuration itself.
+bool WriteSvg(const std::string& svgPath, const std::string& configPath,
+              const CheckResult& result) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(svgPath, configPath, ec) && !ec) {
+    Print(stderr,
+          "zp5-check: '" + svgPath + "' is the configuration: no plot is written over it\n");
+    return false;
+  }
+  const std::string svg = DrawPlot(result);
+  std::FILE* file = std::fopen(svgPath.c_str(), "wb");
+  bool written = file != nullptr && std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
+  written = file != nullptr && std::fclose(file) == 0 && written;
+  if (!written) {
+    Print(stderr, "zp5-check: cannot write '" + svgPath + "'\n");
+  }
+  return written;
 }
 
 // Reads the options; returns -1 to go on, or the exit status.
@@ -68,6 +91,11 @@ int ParseOptions(int argc, char** argv, Options& options) {
       options.format = Format::kJson;
     } else if (arg == "--explain") {
       options.explain = true;
+    } else if (arg.substr(0, 6) == "--svg=") {
+      options.svg = arg.substr(6);
+      if (options.svg.empty()) {
+        return UsageError("--svg= needs a file name");
+      }
     } else if (arg.substr(0, 9) == "--format=") {
       return UsageError("unknown format '" + std::string(arg.substr(9)) + "' (gcc or json)");
     } else {
@@ -76,6 +104,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
   }
   if (options.files.empty()) {
     options.files.emplace_back("zp5.ini");
+  }
+  if (!options.svg.empty() && options.files.size() > 1) {
+    return UsageError("--svg draws one table: give one FILE");
   }
   return -1;
 }
@@ -94,6 +125,9 @@ int Run(const Options& options) {
     }
     if (status != kCheckUnreadable) {
       status = std::max(status, result.Status());
+    }
+    if (!options.svg.empty() && !WriteSvg(options.svg, path, result)) {
+      status = kCheckUnreadable;
     }
     if (options.format == Format::kJson) {
       objects.push_back(FormatJson(path, result, options.explain));

@@ -66,8 +66,8 @@ std::string TrailingFix(std::string_view number, const DecimalNumber& scanned,
   if (scanned.digits == 0 && digitsOnly && (trailing[0] == 'x' || trailing[0] == 'X')) {
     uint64_t value = 0;
     std::size_t count = 0;
-    for (std::size_t i = 1; i < trailing.size() && std::isxdigit(static_cast<unsigned char>(
-                                                       trailing[i])) != 0;
+    for (std::size_t i = 1;
+         i < trailing.size() && std::isxdigit(static_cast<unsigned char>(trailing[i])) != 0;
          ++i, ++count) {
       const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(trailing[i])));
       value = value * 16 + static_cast<uint64_t>(IsDigit(c) ? c - '0' : c - 'a' + 10);
@@ -173,9 +173,9 @@ void NumberScan::End(const LineView& line, FindingList& findings) {
                              "largest double, " +
                                  General10(value.value)));
   } else if (value.clamp == NumberClamp::kToZero) {
-    findings.Add(MakeFinding(Code::kNumberClamped, line, valueColumn_,
-                             "this nonzero magnitude is too small for a double: it reads as " +
-                                 General10(value.value)));
+    findings.Add(MakeFinding(
+        Code::kNumberClamped, line, valueColumn_,
+        "this nonzero magnitude is too small for a double: it reads as " + General10(value.value)));
   }
   if (number.digitsDropped) {
     findings.Add(MakeFinding(Code::kDigitsDropped, line, valueColumn_,

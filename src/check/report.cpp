@@ -2,7 +2,9 @@
 #include "check/report.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "check/table_plot.h"
 #include "driver.h"
 #include "number_text.h"
 
@@ -255,6 +257,16 @@ std::string FormatJson(std::string_view fileName, const CheckResult& result, boo
     json += ",\n \"explain\": " + JsonString(FormatExplanation(result));
   }
   return json + "}";
+}
+
+std::string DrawPlot(const CheckResult& result) {
+  const Prediction& p = result.basis;
+  std::vector<PlotPoint> points;
+  for (int adr = 0; adr < p.rowCount; ++adr) {
+    const PredictedRow& row = p.rows[static_cast<std::size_t>(adr)];
+    points.push_back({row.entry, row.exact});
+  }
+  return DrawTablePlot(p.nameRead && !p.output.empty() ? p.output : "zp5.ini", points);
 }
 
 std::string FormatExplanation(const CheckResult& result) {

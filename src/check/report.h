@@ -24,6 +24,10 @@ std::string FormatJson(std::string_view fileName, const CheckResult& result, boo
 /// 100, 1 line after; exit status 0". No line break at the end.
 std::string FormatExplanation(const CheckResult& result);
 
+/// The SVG plot of the table zp5 would write (of the rows it would write,
+/// where it stops midway), titled with the output's name.
+std::string DrawPlot(const CheckResult& result);
+
 /// `text` as a JSON string, quotes included.
 std::string JsonString(std::string_view text);
 
