@@ -9,14 +9,13 @@ set -euo pipefail
 . .ci/lib.sh
 export CI_START=${CI_START:-$(date +%s)}  # when run on its own
 
-need_packages g++-mingw-w64-x86-64-posix wine64 mandoc unzip
+need_packages g++-mingw-w64-x86-64-posix wine64 mandoc unzip python3
 
 version=$(sed -n 's/^project(zp5 VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name="zp5-${version}-x86_64-windows"
 zip="build/windows-zip/$name.zip"
 rm -f "$zip"
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
-export SOURCE_DATE_EPOCH
+unset SOURCE_DATE_EPOCH  # the archive takes the last commit's time by itself
 cmake --workflow --preset windows-zip --fresh
 [ -f "$zip" ] || { echo "no $zip"; ls build/windows-zip/*.zip 2>/dev/null; exit 1; }
 
