@@ -20,11 +20,6 @@ bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string General10(double x) {
-  char text[kNumberTextSize];
-  return std::string(text, GetGeneral10Text(x, text));
-}
-
 std::string_view SkipBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) {
     text.remove_prefix(1);

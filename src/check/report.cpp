@@ -11,11 +11,6 @@ namespace zp5::check {
 
 namespace {
 
-std::string General10(double x) {
-  char text[kNumberTextSize];
-  return std::string(text, GetGeneral10Text(x, text));
-}
-
 std::string Location(std::string_view fileName, const Finding& finding) {
   std::string text(fileName);
   if (finding.line != 0) {
