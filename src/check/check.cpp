@@ -7,7 +7,6 @@
 #include "config_scans.h"
 #include "console.h"
 #include "driver.h"
-#include "number_text.h"
 #include "program_state.h"
 
 namespace zp5::check {

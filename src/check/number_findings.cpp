@@ -6,7 +6,6 @@
 #include <cctype>
 
 #include "number_parse.h"
-#include "number_text.h"
 
 namespace zp5::check {
 

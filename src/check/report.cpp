@@ -5,7 +5,6 @@
 
 #include "check/table_plot.h"
 #include "driver.h"
-#include "number_text.h"
 
 namespace zp5::check {
 
