@@ -333,8 +333,10 @@ void Walk::CheckNearKey(std::string_view text, uint64_t offset) {
     message += "keys are case-sensitive, and \"" + std::string(name) + "=\" is not \"" +
                std::string(meant->key) + "\"";
   } else {
-    message +=
-        "\"" + std::string(name) + "=\" is no key; \"" + std::string(meant->key) + "\" was meant";
+    // A string first: GCC 12 at -O2 warns wrongly (-Wrestrict) on a literal
+    // + a temporary string.
+    message += std::string("\"").append(name) + "=\" is no key; \"" + std::string(meant->key) +
+               "\" was meant";
   }
   std::string_view value = text.substr(equals + 1);
   if (meant->number) {

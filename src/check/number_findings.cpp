@@ -139,7 +139,9 @@ void NumberScan::End(const LineView& line, FindingList& findings) {
     if (IsWordLikeSpecial(written)) {
       const std::size_t wordSize = written.front() == '+' || written.front() == '-' ? 4 : 3;
       findings.Add(MakeFinding(Code::kNumberMissing, line, valueColumn_,
-                               "'" + std::string(written.substr(0, wordSize)) +
+                               // A string first: GCC 12 at -O2 warns wrongly (-Wrestrict)
+                               // on a literal + a temporary string.
+                               std::string("'").append(written.substr(0, wordSize)) +
                                    "' is no number here, so the value reads as 0: only +INF, "
                                    "-INF, +NAN and -NAN count, upper case after a sign"));
     } else {
