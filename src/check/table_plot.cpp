@@ -275,8 +275,10 @@ void PutOutFrame(std::string& svg, std::string_view title) {
 
 // The value ticks as grid lines with their labels, the address ticks below.
 void PutOutAxes(std::string& svg, const ValueAxis& axis) {
-  for (double tick = axis.lowTick; tick <= axis.highTick; ++tick) {
-    const double value = tick * axis.step;
+  // A few ticks: the axis spans at most about seven steps.
+  const auto intervals = static_cast<int>(axis.highTick - axis.lowTick);
+  for (int k = 0; k <= intervals; ++k) {
+    const double value = (axis.lowTick + k) * axis.step;
     const double y = GetY(axis, value);
     AppendLine(svg, kLeft, y, kWidth - kRight, y, "stroke=\"#ddd\"");
     AppendTextStart(svg, kLeft - 6, y, "dy=\"4\" text-anchor=\"end\"");
