@@ -1,4 +1,4 @@
-# zp5_add_table(<target> <config> [PRIVATE|PUBLIC|INTERFACE]
+# zp5_add_table(<target> <config> [PRIVATE|PUBLIC|INTERFACE] [STRICT]
 #               [OUTPUT_VARIABLE <var>] [CHECK_AGAINST <file>])
 #
 # Generates a table with zp5 at build time and makes it part of <target>:
@@ -7,6 +7,7 @@
 #   zp5_add_table(firmware tables/pwm/zp5.ini)
 #   zp5_add_table(tables adc/zp5.ini PUBLIC OUTPUT_VARIABLE adc_header)
 #   zp5_add_table(firmware tables/adc/zp5.ini CHECK_AGAINST src/adc_table.h)
+#   zp5_add_table(firmware tables/gain/zp5.ini STRICT)
 #
 # <config> is a zp5 configuration (any file name; relative paths start in the
 # current source folder). <target> may be defined in any folder of the
@@ -26,7 +27,14 @@
 # the include path, where the first folder silently wins, so that is an error
 # when CMake configures.
 #
-# zp5 runs again when <config> or zp5 changes, and only then. It writes into
+# Before zp5 runs, zp5-check (zp5::zp5-check, installed beside zp5) checks
+# the configuration as zp5 will read it, and its errors, warnings and notes
+# appear in the build log naming <config> by its full path, with line and
+# column, as a compiler's do. They do not stop the build, unless the table
+# is STRICT: then an error or a warning fails it, before zp5 runs. A line
+# "; zp5-check: allow CODE" in <config> silences a finding that is meant.
+#
+# zp5 runs again when <config>, zp5 or zp5-check changes, and only then. It writes into
 # a scratch folder, and its output replaces the generated file only when the
 # bytes differ: an edit that leaves the table as it was (a comment line)
 # recompiles and relinks nothing. A run that fails fails the build and leaves
@@ -41,7 +49,7 @@
 set(_zp5_run_table_script "${CMAKE_CURRENT_LIST_DIR}/Zp5RunTable.cmake")
 
 function(zp5_add_table target config)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "PRIVATE;PUBLIC;INTERFACE"
+  cmake_parse_arguments(PARSE_ARGV 2 arg "PRIVATE;PUBLIC;INTERFACE;STRICT"
                         "OUTPUT_VARIABLE;CHECK_AGAINST" "")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "zp5_add_table: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -50,8 +58,9 @@ function(zp5_add_table target config)
   if(NOT TARGET "${target}")
     message(FATAL_ERROR "zp5_add_table: ${target} is not a target")
   endif()
-  if(NOT TARGET zp5::zp5)
-    message(FATAL_ERROR "zp5_add_table: zp5::zp5 is missing; call find_package(zp5) first")
+  if(NOT TARGET zp5::zp5 OR NOT TARGET zp5::zp5-check)
+    message(FATAL_ERROR "zp5_add_table: zp5::zp5 or zp5::zp5-check is missing; "
+      "call find_package(zp5) first")
   endif()
   get_filename_component(config "${config}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   if(NOT EXISTS "${config}" OR IS_DIRECTORY "${config}")
@@ -75,9 +84,11 @@ function(zp5_add_table target config)
     OUTPUT "${stamp}"
     BYPRODUCTS "${output}"
     COMMAND "${CMAKE_COMMAND}" "-DZP5=$<TARGET_FILE:zp5::zp5>" "-DCONFIG=${config}"
+            "-DZP5_CHECK=$<TARGET_FILE:zp5::zp5-check>" "-DSTRICT=${arg_STRICT}"
             "-DWORK=${work}" "-DOUTPUT=${out_name}" "-DSTAMP=${stamp}"
             -P "${_zp5_run_table_script}"
-    DEPENDS "${config}" "$<TARGET_FILE:zp5::zp5>" "${_zp5_run_table_script}"
+    DEPENDS "${config}" "$<TARGET_FILE:zp5::zp5>" "$<TARGET_FILE:zp5::zp5-check>"
+            "${_zp5_run_table_script}"
     COMMENT "zp5: generating ${out_name} from ${shown_config}"
     VERBATIM)
   # The rule lives in this folder, while <target> may live in another: a

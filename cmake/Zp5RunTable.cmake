@@ -1,10 +1,16 @@
 # Runs zp5 for zp5_add_table, at build time or as a CTest test:
 #
 #   cmake -DZP5=<zp5> -DCONFIG=<configuration> -DWORK=<folder> -DOUTPUT=<name>
-#         [-DSTAMP=<file>] [-DCHECK_AGAINST=<committed file>] -P Zp5RunTable.cmake
+#         [-DZP5_CHECK=<zp5-check> [-DSTRICT=ON]] [-DSTAMP=<file>]
+#         [-DCHECK_AGAINST=<committed file>] -P Zp5RunTable.cmake
 #
 # Copies CONFIG to WORK/.zp5-run/zp5.ini, writable whatever the source's
-# permissions, and runs ZP5 there. The fresh output then replaces
+# permissions, and runs ZP5 there. ZP5_CHECK, when given, checks that copy
+# first, where zp5 will run, and its findings are printed naming CONFIG, so
+# that the build log points at the source's lines; a read-only CONFIG is no
+# finding, since zp5 runs on the copy. With STRICT an error or a warning
+# fails the run before zp5 runs; without, zp5 runs anyway. A configuration
+# that zp5-check cannot read fails the run. The fresh output then replaces
 # WORK/OUTPUT only when its bytes differ, so that the build tools see an
 # unchanged table as unchanged and compile nothing again; STAMP, touched
 # last, records the successful run. zp5 leaves a partial output when it
@@ -30,6 +36,28 @@ file(REMOVE_RECURSE "${run}")
 file(MAKE_DIRECTORY "${output_dir}" "${fresh_dir}")
 configure_file("${CONFIG}" "${run}/zp5.ini" COPYONLY)
 file(CHMOD "${run}/zp5.ini" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+if(DEFINED ZP5_CHECK)
+  execute_process(COMMAND "${ZP5_CHECK}" zp5.ini WORKING_DIRECTORY "${run}"
+                  RESULT_VARIABLE check_status OUTPUT_VARIABLE findings ERROR_VARIABLE problem)
+  # Each diagnostic line starts with the file's name; the quoted source
+  # lines and carets under them start with spaces.
+  string(REPLACE "\nzp5.ini:" "\n${CONFIG}:" findings "\n${findings}")
+  string(REGEX REPLACE "^\n" "" findings "${findings}")
+  string(REGEX REPLACE "\n$" "" findings "${findings}")
+  if(NOT findings STREQUAL "")
+    message(NOTICE "${findings}")
+  endif()
+  if(NOT check_status MATCHES "^[01]$")
+    file(REMOVE "${output}")
+    message(FATAL_ERROR "zp5-check could not check ${CONFIG} (status ${check_status}): ${problem}")
+  endif()
+  if(check_status STREQUAL "1" AND STRICT)
+    file(REMOVE "${output}")
+    message(FATAL_ERROR "zp5-check found errors or warnings in ${CONFIG}, and the table is "
+      "STRICT: mend them, or silence a code with a line \"; zp5-check: allow CODE\"")
+  endif()
+endif()
 
 execute_process(COMMAND "${ZP5}" WORKING_DIRECTORY "${run}" RESULT_VARIABLE status)
 if(NOT status STREQUAL "0")

@@ -17,24 +17,13 @@ namespace zp5 {
 
 namespace {
 
-constexpr std::string_view kOutFileKey = "OutFile=";
-constexpr std::string_view kCStringKey = "CString=";
-constexpr std::string_view kMaxKey = "maxZP5=";
-constexpr std::string_view kMinKey = "minZP5=";
-
 // A line's first part is where a key is looked for: it holds the longest key.
 static_assert(std::max({kOutFileKey.size(), kCStringKey.size(), kMaxKey.size(), kMinKey.size()}) ==
                   kLineStartSize,
               "a line's first part holds the longest key");
 
-// The one test of a key: byte for byte, case-sensitive, at the very start.
-// Inlined into the bulk copy's loop, which runs it on every line.
-ZP5_ALWAYS_INLINE bool StartsWith(std::string_view line, std::string_view key) {
-  return line.substr(0, key.size()) == key;
-}
-
 ZP5_ALWAYS_INLINE bool IsCStringLine(std::string_view line) {
-  return StartsWith(line, kCStringKey);
+  return StartsWithKey(line, kCStringKey);
 }
 
 // Copies the values of the "CString=" lines that follow, as many as can go
@@ -143,7 +132,7 @@ uint8_t GetOutFileName() {
   std::string_view start;
   bool complete = false;
   while (GetDosLineStart(IniFile, start, complete)) {
-    if (StartsWith(start, kOutFileKey)) {
+    if (StartsWithKey(start, kOutFileKey)) {
       GetOutFileValue(start, complete);
       Result = 1;
       break;
@@ -163,10 +152,10 @@ uint8_t PutOutLeaderStrings() {
     return Result;
   }
   PutOutCStringsAround([&Result](std::string_view start, bool complete) {
-    if (StartsWith(start, kMaxKey)) {
+    if (StartsWithKey(start, kMaxKey)) {
       return GetRangeValue(start, complete, kMaxKey, maxZP5);
     }
-    if (StartsWith(start, kMinKey)) {
+    if (StartsWithKey(start, kMinKey)) {
       if (GetRangeValue(start, complete, kMinKey, minZP5)) {
         PutOutHeaderComment();
         Result = 1;

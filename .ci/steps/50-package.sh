@@ -43,12 +43,12 @@ expected_of() {
 
 step "plain install into a prefix, stripped, as the README gives it"
 cmake --install build/release --prefix "$tmp/prefix" --strip >/dev/null
-for f in bin/zp5 share/man/man1/zp5.1 share/doc/zp5/README.md share/doc/zp5/copyright \
+for f in bin/zp5 bin/zp5-check share/man/man1/zp5.1 share/man/man1/zp5-check.1 share/doc/zp5/README.md share/doc/zp5/copyright \
          share/doc/zp5/changelog share/cmake/zp5/zp5-config.cmake \
          share/cmake/zp5/zp5-config-version.cmake share/cmake/zp5/Zp5AddTable.cmake; do
   [ -f "$tmp/prefix/$f" ] || { echo "cmake --install did not install $f"; exit 1; }
 done
-cmp man/zp5.1 "$tmp/prefix/share/man/man1/zp5.1"
+for page in zp5 zp5-check; do cmp "man/$page.1" "$tmp/prefix/share/man/man1/$page.1"; done
 file "$tmp/prefix/bin/zp5" | grep -q ', stripped' || { echo "the installed bin/zp5 is not stripped"; exit 1; }
 echo "bin/zp5: $(stat -c %s "$tmp/prefix/bin/zp5") bytes, stripped"
 for name in "${examples[@]}"; do
@@ -66,14 +66,19 @@ done
 head -n 1 packaging/changelog | grep -qF "zp5 ($version) " ||
   { echo "packaging/changelog does not begin with zp5 $version"; exit 1; }
 dpkg-deb -x "$deb" "$tmp/root"
-zcat "$tmp/root/usr/share/man/man1/zp5.1.gz" | cmp - man/zp5.1
+for page in zp5 zp5-check; do
+  zcat "$tmp/root/usr/share/man/man1/$page.1.gz" | cmp - "man/$page.1"
+done
 zcat "$tmp/root/usr/share/doc/zp5/changelog.gz" | cmp - packaging/changelog
 
-step "the unpacked zp5 on the examples it ships"
+step "the unpacked zp5-check and zp5 on the examples it ships"
 for name in "${examples[@]}"; do
   mapfile -t pair < <(expected_of "$name")
   mkdir -p "$tmp/run/$name"
   cp "$tmp/root/usr/share/doc/zp5/examples/$name/zp5.ini" "$tmp/run/$name/"
+  findings=$("$tmp/root/usr/bin/zp5-check" "$tmp/run/$name/zp5.ini" </dev/null) ||
+    { echo "$name: the unpacked zp5-check does not check it clean:"; echo "$findings"; exit 1; }
+  [ -z "$findings" ] || { echo "$name: the unpacked zp5-check printed:"; echo "$findings"; exit 1; }
   (cd "$tmp/run/$name" && "$tmp/root/usr/bin/zp5" </dev/null)
   cmp "${pair[1]}" "$tmp/run/$name/${pair[0]}"
   echo "$name: ${pair[0]} matches ${pair[1]}"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Linux archives, zp5-<version>-<processor>-linux.tar.gz for x86-64 and
-# aarch64: each must hold the prefix layout (bin/zp5, the manual page, README,
-# LICENSE, the examples, the CMake package) with a stripped, statically
-# linked zp5 (no program interpreter), whose output on every example it
-# carries equals the expected file (aarch64 under qemu-aarch64, without -L:
+# aarch64: each must hold the prefix layout (bin/zp5, bin/zp5-check, the
+# manual pages, README, LICENSE, the examples, the CMake package) with a
+# stripped, statically linked zp5 and zp5-check (no program interpreter);
+# zp5-check must check every example it carries clean, and zp5's output on
+# each equal the expected file (aarch64 under qemu-aarch64, without -L:
 # a static binary needs no target libraries). The missing-zp5.ini message must
 # choose its code page from the locale variables as the dynamic build does.
 # The x86-64 archive's CMake package then builds the consumer project.
@@ -88,22 +89,27 @@ check_archive() {
   [ -f "$archive" ] || { echo "no $archive"; exit 1; }
   tar -xzf "$archive" -C "$tmp"
   local root="$tmp/$name"
-  for f in bin/zp5 share/man/man1/zp5.1 share/doc/zp5/README.md share/doc/zp5/LICENSE \
+  for f in bin/zp5 bin/zp5-check share/man/man1/zp5.1 share/man/man1/zp5-check.1 \
+           share/doc/zp5/README.md share/doc/zp5/LICENSE \
            share/cmake/zp5/zp5-config.cmake share/cmake/zp5/Zp5AddTable.cmake; do
     [ -f "$root/$f" ] || { echo "$archive has no $name/$f"; exit 1; }
   done
   cmp man/zp5.1 "$root/share/man/man1/zp5.1"
   cmp LICENSE "$root/share/doc/zp5/LICENSE"
-  file "$root/bin/zp5"
-  if "$readelf" -l "$root/bin/zp5" | grep -q 'INTERP'; then
-    echo "$name/bin/zp5 has a program interpreter: not a static binary"; exit 1
-  fi
-  "$readelf" -d "$root/bin/zp5" 2>&1 | grep -q 'no dynamic section' ||
-    { echo "$name/bin/zp5 has a dynamic section"; exit 1; }
-  "$readelf" -S "$root/bin/zp5" | grep -q '\.symtab' && { echo "$name/bin/zp5 is not stripped"; exit 1; }
-  echo "$name/bin/zp5: static (no interpreter, no dynamic section), stripped"
+  local program
+  for program in zp5 zp5-check; do
+    file "$root/bin/$program"
+    if "$readelf" -l "$root/bin/$program" | grep -q 'INTERP'; then
+      echo "$name/bin/$program has a program interpreter: not a static binary"; exit 1
+    fi
+    "$readelf" -d "$root/bin/$program" 2>&1 | grep -q 'no dynamic section' ||
+      { echo "$name/bin/$program has a dynamic section"; exit 1; }
+    "$readelf" -S "$root/bin/$program" | grep -q '\.symtab' &&
+      { echo "$name/bin/$program is not stripped"; exit 1; }
+    echo "$name/bin/$program: static (no interpreter, no dynamic section), stripped"
+  done
 
-  local count=0 ini example out expected run
+  local count=0 ini example out expected run findings
   for ini in "$root"/share/doc/zp5/examples/*/zp5.ini; do
     example=$(basename "$(dirname "$ini")")
     out=$(sed -n 's/^OutFile=//p' "$ini" | head -n 1 | tr -d '\r')
@@ -111,6 +117,9 @@ check_archive() {
     run="$tmp/run-$processor/$example"
     mkdir -p "$run"
     cp "$ini" "$run/"
+    findings=$(cd "$run" && $emulator "$root/bin/zp5-check" </dev/null) ||
+      { echo "$example: zp5-check does not check it clean:"; echo "$findings"; exit 1; }
+    [ -z "$findings" ] || { echo "$example: zp5-check printed:"; echo "$findings"; exit 1; }
     (cd "$run" && $emulator "$root/bin/zp5" </dev/null)
     cmp "$expected" "$run/$out"
     echo "$example: $out matches $expected"

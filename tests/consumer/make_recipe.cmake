@@ -1,19 +1,21 @@
 # make_recipe.cmake: runs the Make recipe that docs/build-integration.md
 # gives (its ```make block, taken from the page as it stands) on a read-only
-# configuration, with GNU make and the built zp5 named by a relative path,
-# and checks the first build, no rerun when nothing changed, a comment edit
-# that reruns zp5 but leaves the table and a file made from it alone, and
-# that a broken configuration fails the build, leaves no table and fails
+# configuration, with GNU make and the built zp5 and zp5-check named by
+# relative paths, and checks the first build, in which zp5-check prints
+# nothing, no rerun when nothing changed, a comment edit that reruns zp5 but
+# leaves the table and a file made from it alone, a warning of zp5-check
+# that names the configuration and fails the build only with ZP5_STRICT=1,
+# and that a broken configuration fails the build, leaves no table and fails
 # again. The page's plain rule, `pwm_table.c: zp5.ini ; zp5`, shows the fault
 # the recipe prevents: the partial table survives and the next make takes it
 # as up to date.
 #
-#   cmake -DDOC=<build-integration.md> -DMAKE=<make> -DZP5=<zp5> -DWORK=<scratch>
-#         -P make_recipe.cmake
+#   cmake -DDOC=<build-integration.md> -DMAKE=<make> -DZP5=<zp5>
+#         -DZP5_CHECK=<zp5-check> -DWORK=<scratch> -P make_recipe.cmake
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/recipe_common.cmake")
-require_vars(DOC MAKE ZP5 WORK)
+require_vars(DOC MAKE ZP5 ZP5_CHECK WORK)
 recipe_from_page("${DOC}" make recipe)
 file(READ "${DOC}" page)
 if(NOT page MATCHES "A plain rule such as `pwm_table.c: zp5.ini ; zp5`")
@@ -28,14 +30,21 @@ set(user_rule "gen/pwm/copy.c: gen/pwm/pwm_table.c\n\tcp $< $@\n")
 
 set(table gen/pwm/pwm_table.c)
 
-# Runs make in `dir` on `target` with ZP5 given as a path relative to `dir`.
+# A finding of zp5-check: "<file>:<line>:<column>: <severity>: <text> [<code>]".
+set(finding_line "[^\n]*:[0-9]+:[0-9]+: (error|warning|note): [^\n]*\\[[a-z0-9-]+\\]")
+
+# Runs make in `dir` on `target` (and any further arguments) with ZP5 and
+# ZP5_CHECK given as paths relative to `dir`.
 function(run_make dir target)
-  file(RELATIVE_PATH zp5 "${dir}" "${ZP5}")
-  if(NOT zp5 MATCHES "/")
-    set(zp5 "./${zp5}")
-  endif()
-  execute_process(COMMAND "${MAKE}" "ZP5=${zp5}" ${target} WORKING_DIRECTORY "${dir}"
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  foreach(tool ZP5 ZP5_CHECK)
+    file(RELATIVE_PATH path "${dir}" "${${tool}}")
+    if(NOT path MATCHES "/")
+      set(path "./${path}")
+    endif()
+    set(${tool}_arg "${tool}=${path}")
+  endforeach()
+  execute_process(COMMAND "${MAKE}" "${ZP5_arg}" "${ZP5_CHECK_arg}" ${target} ${ARGN}
+    WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   set(status "${rc}" PARENT_SCOPE)
   set(output "${out}" PARENT_SCOPE)
 endfunction()
@@ -54,6 +63,8 @@ if(EXISTS "${dir}/${table}")
 endif()
 check("first make, ZP5 a relative path: writes ${table} (last entry 100)"
       status STREQUAL 0 AND last_row AND EXISTS "${dir}/gen/pwm/copy.c")
+check("first make: zp5-check prints nothing for the clean, read-only configuration"
+      NOT output MATCHES "${finding_line}")
 run_make("${dir}" gen/pwm/copy.c)
 check("second make: up to date, no zp5 run"
       status STREQUAL 0 AND output MATCHES "is up to date")
@@ -67,6 +78,17 @@ check("comment edit: zp5 runs, the table keeps its time, the file made from it i
 run_make("${dir}" gen/pwm/copy.c)
 check("make after the comment edit: up to date"
       status STREQUAL 0 AND output MATCHES "is up to date")
+string(REPLACE "maxZP5=100" "maxZP5=2,5" mistaken "${config}")
+write_config("${dir}" "${mistaken}")
+run_make("${dir}" ${table})
+check("a comma in maxZP5=: make goes on and zp5-check's warning names the configuration"
+      status STREQUAL 0 AND EXISTS "${dir}/${table}"
+      AND output MATCHES "\ntables/pwm/zp5.ini:3:9: warning: [^\n]*\\[number-trailing\\]")
+write_config("${dir}" "${mistaken}; the same, with ZP5_STRICT=1\n")
+run_make("${dir}" ${table} ZP5_STRICT=1)
+check("the same with ZP5_STRICT=1: make fails on the warning and leaves no table"
+      NOT status STREQUAL 0 AND NOT EXISTS "${dir}/${table}"
+      AND output MATCHES "tables/pwm/zp5.ini:3:9: warning:")
 write_config("${dir}" "${broken}")
 run_make("${dir}" ${table})
 check("broken configuration: make fails and deletes ${table}"

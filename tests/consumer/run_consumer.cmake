@@ -7,7 +7,9 @@
 # no stale output, the configure-time errors for a configuration without
 # "OutFile=" and for two headers of the same name, the CHECK_AGAINST test
 # passing and failing with a readable diff, and the package's check of the
-# CMake version.
+# CMake version; and zp5-check before zp5: nothing printed for clean
+# configurations, a warning in the log naming the source file, line and
+# column, and a STRICT table whose build fails on it.
 #
 #   cmake -DBUILD_TREE=<zp5 build folder> -DPROJECT=<project/> -DWORK=<scratch>
 #         -DGENERATOR=<Ninja|Unix Makefiles> [-DMAKE_PROGRAM=<ninja>]
@@ -53,6 +55,10 @@ macro(pass)
   string(CONCAT what ${ARGN})
   message(STATUS "ok: ${what}")
 endmacro()
+
+# A finding of zp5-check as the build log shows it: "<file>:<line>:<column>:
+# <severity>: <text> [<code>]".
+set(finding_line "[^\n]*:[0-9]+:[0-9]+: (error|warning|note): [^\n]*\\[[a-z0-9-]+\\]")
 
 # Runs a command, keeps its output in logs/<step>-<name>.log and sets
 # `status`, `output` and `runs` (the tables the build generated).
@@ -142,6 +148,13 @@ if(status STREQUAL "0" AND runs EQUAL 3 AND says STREQUAL "pwm 100 ramp 255 adc 
        "the firmware prints \"${says}\"")
 else()
   fail("first build: status ${status}, ${runs} zp5 runs, the firmware prints \"${says}\"")
+endif()
+# zp5-check checked the three configurations (one of them read-only, one
+# with an intended wrap it allows) and printed nothing.
+if(raw MATCHES "${finding_line}")
+  fail("first build: zp5-check printed a finding for a clean configuration: ${CMAKE_MATCH_0}")
+else()
+  pass("first build: zp5-check printed nothing for the three clean configurations")
 endif()
 # zp5 ran on a writable copy of the read-only configuration.
 file(READ "${pwm_ini}" source_text)
@@ -233,7 +246,46 @@ else()
   fail("mended configuration: status ${status}, ${runs} zp5 runs, the firmware prints \"${says}\"")
 endif()
 
-# 6. A second header named adc_table.h on adc_tables is an error when CMake
+# 6. zp5-check before zp5: a comma as the decimal point, which zp5 reads
+#    without a word, is a warning in the log that names the source file by
+#    its full path, with line and column; the build goes on. On the STRICT
+#    ramp table the same mistake fails the build before zp5 runs and leaves
+#    no table; mended, both build again.
+edit("${pwm_ini}" "maxZP5=50\n" "maxZP5=50,5\n")
+build(check-warning)
+firmware_says(says)
+string(FIND "${raw}" "${pwm_ini}:3:10: warning: " warning_at)
+if(status STREQUAL "0" AND runs EQUAL 1 AND warning_at GREATER_EQUAL 0
+   AND raw MATCHES "\\[number-trailing\\]" AND says MATCHES "^pwm 50 ")
+  pass("a warning of zp5-check in the build log: \"${pwm_ini}:3:10: warning: ... "
+       "[number-trailing]\"; the build goes on")
+else()
+  fail("a configuration with \"maxZP5=50,5\": status ${status}, ${runs} zp5 runs, the firmware "
+       "prints \"${says}\"; no \"${pwm_ini}:3:10: warning:\" in:\n${raw}")
+endif()
+edit("${pwm_ini}" "maxZP5=50,5\n" "maxZP5=50\n")
+set(ramp_ini "${source}/tables/ramp/zp5.ini")
+edit("${ramp_ini}" "maxZP5=256\n" "maxZP5=256,0\n")
+build(strict-warning)
+string(FIND "${raw}" "${ramp_ini}:3:11: warning: " warning_at)
+if(NOT status STREQUAL "0" AND warning_at GREATER_EQUAL 0 AND output MATCHES "is STRICT"
+   AND NOT EXISTS "${ramp_out}")
+  pass("a warning on the STRICT ramp table fails the build and leaves no table")
+else()
+  fail("a warning on the STRICT ramp table: status ${status}, table left: "
+       "${ramp_out}; the build printed:\n${raw}")
+endif()
+edit("${ramp_ini}" "maxZP5=256,0\n" "maxZP5=256\n")
+build(strict-mended)
+firmware_says(says)
+if(status STREQUAL "0" AND generated MATCHES "tables/ramp/zp5.ini" AND NOT raw MATCHES "${finding_line}"
+   AND says STREQUAL "pwm 50 ramp 255 adc 64 193 (status 0)")
+  pass("both mended: the build succeeds and zp5-check prints nothing")
+else()
+  fail("both mended: status ${status}, runs: ${generated}; the firmware prints \"${says}\"")
+endif()
+
+# 7. A second header named adc_table.h on adc_tables is an error when CMake
 #    configures, naming both configurations; the project configures again
 #    without it.
 run(same-name-headers "${CMAKE_COMMAND}" -S "${source}" -B "${build}" -DSAME_NAME_HEADERS=ON)
@@ -247,7 +299,7 @@ if(NOT status STREQUAL "0")
   fail("configuring again without the second header: status ${status}")
 endif()
 
-# 7. A configuration without "OutFile=" is an error when CMake configures,
+# 8. A configuration without "OutFile=" is an error when CMake configures,
 #    naming the file.
 edit("${adc_ini}" "OutFile=" "outfile=")
 build(no-outfile)
@@ -262,7 +314,7 @@ if(NOT status STREQUAL "0")
   fail("with OutFile= back: status ${status}")
 endif()
 
-# 8. The CHECK_AGAINST test: passes while the committed header is current,
+# 9. The CHECK_AGAINST test: passes while the committed header is current,
 #    fails once it is not, showing the difference as diff -u does: each line
 #    once, nothing wrapped.
 run(ctest-current ctest --test-dir "${build}" --output-on-failure)
@@ -290,8 +342,8 @@ else()
        "diff -u gives:\n${diff_u}\nthe test printed:\n${raw}")
 endif()
 
-# 9. The package states the oldest CMake it works with, and an older one is
-#    told so by find_package, not halfway through a build.
+# 10. The package states the oldest CMake it works with, and an older one is
+#     told so by find_package, not halfway through a build.
 set(old "${WORK}/old-cmake")
 file(WRITE "${old}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.19)
 project(old_cmake NONE)

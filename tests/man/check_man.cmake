@@ -1,9 +1,13 @@
-# check_man.cmake: checks the manual page man/zp5.1.
+# check_man.cmake: checks the manual pages man/zp5.1 and man/zp5-check.1.
 #
-#   cmake -DPAGE=<zp5.1> -DMODE=lint -DVERSION=<x.y.z> -P check_man.cmake
-#     the title line must name zp5 VERSION, man-db (groff with all warnings)
+#   cmake -DPAGE=<name.1> -DMODE=lint -DVERSION=<x.y.z> -P check_man.cmake
+#     the title line must name the page's program (its file name) and zp5
+#     VERSION, man-db (groff with all warnings)
 #     must print no warning while formatting the page, and mandoc's linter
 #     must report no warning or error.
+#   cmake -DPAGE=<zp5-check.1> -DMODE=codes -DCODES=<check_codes.cpp> -P check_man.cmake
+#     checks that the FINDINGS section lists every code of zp5-check's table
+#     of codes under its severity (Errors, Warnings, Notes), and no other.
 #   cmake -DPAGE=<zp5.1> -DMODE=diagnostics -DEXE=<zp5> [-DEMU=<emulator;args>]
 #         -DWORK=<scratch dir> -DSOURCES=<src/> [-DFULL_DEVICE=/dev/full]
 #         -P check_man.cmake
@@ -44,9 +48,11 @@ set(ENV{MANWIDTH} 80)
 set(ENV{LC_ALL} C.UTF-8)
 
 if(MODE STREQUAL "lint")
+  get_filename_component(program "${PAGE}" NAME_WE)
+  string(TOUPPER "${program}" program)
   file(STRINGS "${PAGE}" title REGEX "^\\.TH ")
-  if(NOT title MATCHES "^\\.TH ZP5 1 [0-9-]+ \"zp5 ${VERSION}\" ")
-    message(FATAL_ERROR "the page's title line should name zp5 ${VERSION}: ${title}")
+  if(NOT title MATCHES "^\\.TH ${program} 1 [0-9-]+ \"zp5 ${VERSION}\" ")
+    message(FATAL_ERROR "the page's title line should name ${program} and zp5 ${VERSION}: ${title}")
   endif()
   set(tool_found FALSE)
   need_tool(MANDOC mandoc)
@@ -67,7 +73,7 @@ if(MODE STREQUAL "lint")
   return()
 endif()
 
-if(NOT MODE STREQUAL "diagnostics")
+if(NOT MODE STREQUAL "diagnostics" AND NOT MODE STREQUAL "codes")
   message(FATAL_ERROR "check_man.cmake: unknown MODE '${MODE}'")
 endif()
 
@@ -79,13 +85,72 @@ execute_process(COMMAND "${MAN}" -E UTF-8 -l "${PAGE}"
 if(NOT rc STREQUAL "0")
   message(FATAL_ERROR "man -l ${PAGE} failed (status ${rc}):\n${err}")
 endif()
-string(FIND "${page}" "\nDIAGNOSTICS\n" from)
-string(FIND "${page}" "\nEXAMPLES\n" to)
-if(from EQUAL -1 OR to LESS from)
-  message(FATAL_ERROR "the page has no DIAGNOSTICS section before EXAMPLES")
+
+# Sets `var` to the page's section `title`, up to the section `next`.
+function(get_section title next var)
+  string(FIND "${page}" "\n${title}\n" from)
+  string(FIND "${page}" "\n${next}\n" to)
+  if(from EQUAL -1 OR to LESS from)
+    message(FATAL_ERROR "the page has no ${title} section before ${next}")
+  endif()
+  math(EXPR length "${to} - ${from}")
+  string(SUBSTRING "${page}" ${from} ${length} section)
+  set(${var} "${section}" PARENT_SCOPE)
+endfunction()
+
+# The text of the page's subsection `title` of FINDINGS, up to the next one.
+function(get_findings title var)
+  get_section(FINDINGS "EXIT STATUS" section)
+  string(FIND "${section}" "\n   ${title}\n" from)
+  if(from EQUAL -1)
+    message(FATAL_ERROR "FINDINGS has no subsection ${title}")
+  endif()
+  string(SUBSTRING "${section}" ${from} -1 rest)
+  string(LENGTH "\n   ${title}\n" skip)
+  string(SUBSTRING "${rest}" ${skip} -1 rest)
+  # The next subsection heading, indented by three spaces, ends this one.
+  string(REGEX MATCH "\n   [A-Z][^\n]*\n" next "${rest}")
+  if(next)
+    string(FIND "${rest}" "${next}" at)
+    string(SUBSTRING "${rest}" 0 ${at} rest)
+  endif()
+  set(${var} "\n${rest}" PARENT_SCOPE)
+endfunction()
+
+if(MODE STREQUAL "codes")
+  if(NOT CODES)
+    message(FATAL_ERROR "check_man.cmake: -DCODES=<check_codes.cpp> is required")
+  endif()
+  file(READ "${CODES}" source)
+  string(REGEX MATCHALL "{\"[a-z0-9-]+\", Severity::k[A-Za-z]+}" entries "${source}")
+  list(LENGTH entries n)
+  if(n LESS 20)
+    message(FATAL_ERROR "found ${n} codes in ${CODES}; has the table's form changed?")
+  endif()
+  foreach(severity Error Warning Note)
+    get_findings("${severity}s" listed)
+    set(expected "")
+    foreach(entry IN LISTS entries)
+      if(entry MATCHES "\"([a-z0-9-]+)\", Severity::k${severity}}")
+        set(code "${CMAKE_MATCH_1}")
+        list(APPEND expected "${code}")
+        # A tag line: the code, then its text on the next line or after spaces.
+        if(NOT listed MATCHES "\n       ${code}(\n| )")
+          message(FATAL_ERROR "FINDINGS lists no ${code} under ${severity}s")
+        endif()
+      endif()
+    endforeach()
+    string(REGEX MATCHALL "\n       [a-z0-9-]+(\n| )" tags "${listed}")
+    foreach(tag IN LISTS tags)
+      string(STRIP "${tag}" tag)
+      if(NOT tag IN_LIST expected)
+        message(FATAL_ERROR "FINDINGS lists ${tag} under ${severity}s, which is no such code")
+      endif()
+    endforeach()
+  endforeach()
+  return()
 endif()
-math(EXPR length "${to} - ${from}")
-string(SUBSTRING "${page}" ${from} ${length} diagnostics)
+get_section(DIAGNOSTICS EXAMPLES diagnostics)
 
 # The messages among the program's string constants.
 require_vars(SOURCES)
