@@ -12,11 +12,6 @@ namespace zp5 {
 
 namespace {
 
-// "Не могу открыть файл " (cannot open file), before the configuration's
-// name, in UTF-8 and in the DOS Cyrillic code page 866.
-constexpr std::string_view kCannotOpenUtf8 =
-    "\xd0\x9d\xd0\xb5 \xd0\xbc\xd0\xbe\xd0\xb3\xd1\x83 \xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b"
-    "\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb ";
 constexpr std::string_view kCannotOpenCp866 =
     "\x8d\xa5 \xac\xae\xa3\xe3 \xae\xe2\xaa\xe0\xeb\xe2\xec \xe4\xa0\xa9\xab ";
 

@@ -16,6 +16,13 @@ inline constexpr std::string_view kCannotWriteOutput = "Cannot write output file
 inline constexpr std::string_view kCannotReadIni = "Cannot read zp5.ini.";
 inline constexpr std::string_view kCheckParameters = "Check papametrs K and maxAmpl.";
 
+/// "Не могу открыть файл " (cannot open file), before the configuration's
+/// name, in UTF-8; PutCannotOpenMessage writes it in code page 866 where
+/// the console asks for that.
+inline constexpr std::string_view kCannotOpenUtf8 =
+    "\xd0\x9d\xd0\xb5 \xd0\xbc\xd0\xbe\xd0\xb3\xd1\x83 \xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b"
+    "\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb ";
+
 /// The words the floating-point stop message names.
 inline constexpr std::string_view kOverflowStop = "Overflow";
 inline constexpr std::string_view kDomainStop = "Domain";

@@ -226,4 +226,6 @@ Host& GetSystemHost() {
   return host;
 }
 
+std::size_t GetSystemOutputNameLimit() { return kPathLimit; }
+
 }  // namespace zp5

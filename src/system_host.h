@@ -2,6 +2,8 @@
 #ifndef ZP5_SYSTEM_HOST_H
 #define ZP5_SYSTEM_HOST_H
 
+#include <cstddef>
+
 #include "host.h"
 
 namespace zp5 {
@@ -10,6 +12,10 @@ namespace zp5 {
 /// POSIX, a closed standard descriptor (0, 1 or 2) is opened on /dev/null,
 /// and SIGPIPE and SIGXFSZ are ignored, so that failed writes are reported.
 Host& GetSystemHost();
+
+/// The longest output name this system takes (its host's OutputNameLimit),
+/// without readying anything: zp5-check predicts the run with it.
+std::size_t GetSystemOutputNameLimit();
 
 }  // namespace zp5
 

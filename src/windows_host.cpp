@@ -16,6 +16,9 @@ namespace zp5 {
 
 namespace {
 
+// Windows' limit for a path, with the long-path prefix.
+constexpr std::size_t kPathLimit = 32767;
+
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 // Opens the output without truncating it, creating it when there is none;
@@ -155,7 +158,7 @@ class SystemHost final : public Host {
   bool ConsoleUsesCp866() override { return GetConsoleOutputCP() == 866; }
 
   // The limit of a path that Windows takes through its long-path prefix.
-  std::size_t OutputNameLimit() override { return 32767; }
+  std::size_t OutputNameLimit() override { return kPathLimit; }
 
  private:
   // Locks and empties the opened output and gives it a stream; null when
@@ -193,5 +196,7 @@ Host& GetSystemHost() {
   static SystemHost host;
   return host;
 }
+
+std::size_t GetSystemOutputNameLimit() { return kPathLimit; }
 
 }  // namespace zp5

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "check/check_input.h"
+#include "system_host.h"
 
 namespace zp5::check {
 
@@ -21,6 +22,7 @@ class FileInput final : public CheckInput {
   void Close() override;
   bool OpensForUpdate() override;
   OutputProbe ProbeOutput(const std::string& name) override;
+  std::size_t OutputNameLimit() override { return GetSystemOutputNameLimit(); }
 
   /// Why the file could not be opened or read: "No such file or directory",
   /// "is a directory", ...; empty while all went well.

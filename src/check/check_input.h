@@ -40,6 +40,8 @@ class CheckInput {
   /// What zp5 run in the configuration's folder would get on creating the
   /// output `name` (never empty, no NUL byte).
   virtual OutputProbe ProbeOutput(const std::string& name) = 0;
+  /// The longest output name the system zp5 runs on takes.
+  virtual std::size_t OutputNameLimit() = 0;
 };
 
 /// A configuration held in memory: no file system at all. The output opens,
@@ -54,8 +56,12 @@ class BytesInput final : public CheckInput {
   void Close() override {}
   bool OpensForUpdate() override { return true; }
   OutputProbe ProbeOutput(const std::string& name) override;
+  /// PATH_MAX less its NUL, as on Linux: the bytes predicted are the
+  /// Linux build's.
+  std::size_t OutputNameLimit() override { return kLinuxOutputNameLimit; }
 
  private:
+  static constexpr std::size_t kLinuxOutputNameLimit = 4095;
   std::string_view fileName_;
   std::string_view bytes_;
   std::size_t offset_ = 0;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "check/check_input.h"
-#include "fpu_status.h"
 #include "host.h"
+#include "program_state.h"
 #include "table_rows.h"
 
 namespace zp5::check {
@@ -73,6 +73,7 @@ class PredictionHost final : public Host {
   bool CloseOutput() override { return true; }
   void WriteToConsole(ConsoleStream stream, std::string_view text) override;
   bool ConsoleUsesCp866() override { return false; }
+  std::size_t OutputNameLimit() override { return input_.OutputNameLimit(); }
 
   /// The size of the data the last read gave.
   std::size_t lastReadSize() const { return lastReadSize_; }

@@ -30,6 +30,7 @@ class ReadOnlyInput final : public CheckInput {
   void Close() override { bytes_.Close(); }
   bool OpensForUpdate() override { return false; }
   OutputProbe ProbeOutput(const std::string& name) override { return bytes_.ProbeOutput(name); }
+  std::size_t OutputNameLimit() override { return bytes_.OutputNameLimit(); }
 
  private:
   BytesInput bytes_;
