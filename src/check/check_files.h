@@ -32,14 +32,15 @@ class FileInput final : public CheckInput {
   std::string path_;
   std::string folder_;  ///< the folder zp5 would run in: the path's folder
   std::string problem_;
-#ifdef _WIN32
-  void* file_ = nullptr;  ///< a FILE*
-#else
-  int fd_ = -1;
+  void* file_ = nullptr;  ///< on Windows: a FILE*
+  int fd_ = -1;           ///< on POSIX: the descriptor, and the file's identity
   uint64_t device_ = 0;
   uint64_t inode_ = 0;
-#endif
 };
+
+/// The folder of a path, "." when it names none: "tables/pwm/zp5.ini" ->
+/// "tables/pwm". Each system's file says what separates its folders.
+std::string FolderOf(const std::string& path);
 
 }  // namespace zp5::check
 

@@ -1,0 +1,100 @@
+// The configuration file on Windows: the C runtime and std::filesystem.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "check/check_files.h"
+#include "program_state.h"
+
+namespace zp5::check {
+
+namespace {
+
+bool IsAbsolute(const std::string& name) {
+  return std::filesystem::path(name).is_absolute() || (!name.empty() && name[0] == '/');
+}
+
+}  // namespace
+
+// "tables\\pwm\\zp5.ini" -> "tables\\pwm"; "zp5.ini" -> ".".
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\:");
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool FileInput::Open() {
+  Close();
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path_, ec);
+  if (ec) {
+    problem_ = ec.message();
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    problem_ = std::filesystem::is_directory(status) ? "is a directory" : "is not a regular file";
+    return false;
+  }
+  std::FILE* file = std::fopen(path_.c_str(), "rb");
+  if (file == nullptr) {
+    problem_ = std::strerror(errno);
+    return false;
+  }
+  file_ = file;
+  return true;
+}
+
+ReadResult FileInput::Read(char* buffer, std::size_t size) {
+  auto* file = static_cast<std::FILE*>(file_);
+  const std::size_t got = std::fread(buffer, 1, size, file);
+  if (got != 0) {
+    return {ReadStatus::kData, got};
+  }
+  if (std::ferror(file) != 0) {
+    problem_ = "read failed";
+    return {ReadStatus::kFailed, 0};
+  }
+  return {ReadStatus::kEnd, 0};
+}
+
+void FileInput::Close() {
+  if (file_ != nullptr) {
+    (void)std::fclose(static_cast<std::FILE*>(file_));
+  }
+  file_ = nullptr;
+}
+
+bool FileInput::OpensForUpdate() {
+  // The read-only attribute is what refuses "r+" on Windows; it is read, not tried.
+  std::error_code ec;
+  const auto perms = std::filesystem::status(path_, ec).permissions();
+  return !ec && (perms & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
+}
+
+OutputProbe FileInput::ProbeOutput(const std::string& name) {
+  if (WithoutDotSlash(name) == IniFileName) {
+    return OutputProbe::kIsConfig;
+  }
+  const std::filesystem::path path =
+      IsAbsolute(name) ? std::filesystem::path(name) : std::filesystem::path(folder_) / name;
+  std::error_code ec;
+  if (std::filesystem::equivalent(path, path_, ec) && !ec) {
+    return OutputProbe::kIsConfig;
+  }
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status)) {
+    const bool writable = (status.permissions() & std::filesystem::perms::owner_write) !=
+                          std::filesystem::perms::none;
+    return std::filesystem::is_directory(status) || !writable ? OutputProbe::kFails
+                                                              : OutputProbe::kOpens;
+  }
+  return std::filesystem::is_directory(path.parent_path().empty() ? "." : path.parent_path(), ec)
+             ? OutputProbe::kOpens
+             : OutputProbe::kFails;
+}
+
+}  // namespace zp5::check
