@@ -182,7 +182,6 @@ TEST(CheckCli, OnlyReads) {
 // 8 MB, as zp5's does within its bound.
 // ---------------------------------------------------------------------------
 
-constexpr std::size_t kGiB = std::size_t{1} << 30;
 constexpr long kCheckPeakBoundKiB = 8 * 1024;
 
 // Writes a file of pieces, in blocks of a MiB, without holding it.
@@ -278,12 +277,8 @@ TEST_P(CheckBounded, PeakMemoryStaysWithin8MB) {
   }
   const CheckMemoryCase& c = GetParam();
   Scratch scratch;
-  constexpr std::uintmax_t kRoomNeeded = std::uintmax_t{2} * kGiB;
-  std::error_code ec;
-  const fs::space_info room = fs::space(scratch.work(), ec);
-  if (!ec && room.available < kRoomNeeded) {
-    GTEST_SKIP() << "needs " << kRoomNeeded / kGiB << " GiB free in " << scratch.work() << ", has "
-                 << room.available / kMiB << " MiB";
+  if (const std::string why = NoRoomFor(scratch.work(), std::uintmax_t{2} * kGiB); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   {
     BlockWriter writer(scratch.work() / "zp5.ini");

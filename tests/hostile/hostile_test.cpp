@@ -830,8 +830,6 @@ TEST(Cost, TimeIsLinearInTheSizeOfTheConfiguration) {
 // so that this process stays small; the files go with the scratch folder.
 // ---------------------------------------------------------------------------
 
-constexpr std::size_t kGiB = std::size_t{1} << 30;
-
 using Emit = std::function<void(std::string_view)>;
 using Stream = std::function<void(const Emit&)>;
 
@@ -999,12 +997,8 @@ TEST_P(Bounded, PeakMemoryStaysWithinTheBound) {
   Scratch scratch;
   // A case's configuration and output take up to 2 GiB of disk; a machine
   // short of room cannot run it, which says nothing about zp5.
-  constexpr std::uintmax_t kRoomNeeded = std::uintmax_t{3} * kGiB;
-  std::error_code ec;
-  const fs::space_info room = fs::space(scratch.work(), ec);
-  if (!ec && room.available < kRoomNeeded) {
-    GTEST_SKIP() << "needs " << kRoomNeeded / kGiB << " GiB free in " << scratch.work() << ", has "
-                 << room.available / (std::uintmax_t{1} << 20) << " MiB";
+  if (const std::string why = NoRoomFor(scratch.work(), std::uintmax_t{3} * kGiB); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   WriteStream(scratch.work() / "zp5.ini", c.ini);
   RunOptions options;

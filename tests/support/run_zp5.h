@@ -57,6 +57,7 @@ inline constexpr bool kUnderAsan = false;
 #endif
 
 inline constexpr std::size_t kMiB = std::size_t{1} << 20;
+inline constexpr std::size_t kGiB = std::size_t{1} << 30;
 inline constexpr auto kRunLimit = std::chrono::seconds(kUnderAsan ? 120 : 30);
 // A child exit status that means "the fault cannot be shown here": the probe
 // before exec found a file's permission ignored.
@@ -69,6 +70,18 @@ inline constexpr uid_t kNobody = 65534;
 // ---------------------------------------------------------------------------
 // Files and folders
 // ---------------------------------------------------------------------------
+
+// Why a case that writes `needed` bytes into `folder` cannot run here, or
+// empty when it can: a machine short of disk room says nothing about zp5.
+inline std::string NoRoomFor(const fs::path& folder, std::uintmax_t needed) {
+  std::error_code ec;
+  const fs::space_info room = fs::space(folder, ec);
+  if (ec || room.available >= needed) {
+    return {};
+  }
+  return "needs " + std::to_string(needed / kGiB) + " GiB free in " + folder.string() + ", has " +
+         std::to_string(room.available / kMiB) + " MiB";
+}
 
 inline std::string ReadFile(const fs::path& path) {
   std::string bytes;
