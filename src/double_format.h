@@ -41,6 +41,17 @@ inline constexpr auto kPowersOf5 = [] {
   return powers;
 }();
 
+/// std::bit_cast, or the compilers' builtin behind it (GCC 11, clang 9, MSVC
+/// 19.27) where the C++ library lacks it, as emscripten 3.1.6's does.
+template <typename To, typename From>
+ZP5_ALWAYS_INLINE constexpr To BitCast(const From& from) {
+#if defined(__cpp_lib_bit_cast)
+  return std::bit_cast<To>(from);
+#else
+  return __builtin_bit_cast(To, from);
+#endif
+}
+
 /// A finite double as (-1)^negative * significand * 2^exponent, exactly: a
 /// normal double has bit 52 of the significand set; a subnormal or a zero has
 /// the exponent -1074.
@@ -51,7 +62,7 @@ struct DoubleParts {
 };
 
 ZP5_ALWAYS_INLINE constexpr DoubleParts GetDoubleParts(double x) {
-  const auto bits = std::bit_cast<uint64_t>(x);
+  const auto bits = BitCast<uint64_t>(x);
   const auto biased =
       static_cast<int32_t>((bits >> kDoubleFractionBits) & kDoubleBiasedExponentMask);
   DoubleParts parts{(bits & kDoubleSignBit) != 0, bits & (kDoubleHiddenBit - 1),
@@ -91,7 +102,7 @@ ZP5_ALWAYS_INLINE constexpr double MakeDouble(bool negative, uint64_t kept, int3
                ? uint64_t{kDoubleBiasedExponentMask} << kDoubleFractionBits
                : (static_cast<uint64_t>(biased) << kDoubleFractionBits) | (kept - kDoubleHiddenBit);
   }
-  return std::bit_cast<double>(bits | (negative ? kDoubleSignBit : 0));
+  return BitCast<double>(bits | (negative ? kDoubleSignBit : 0));
 }
 
 }  // namespace zp5
