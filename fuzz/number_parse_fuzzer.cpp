@@ -4,10 +4,11 @@
 //  - a byte that cannot continue a number, appended, changes nothing;
 //  - white space in front changes nothing;
 //  - "-x" reads as the exact negation of "+x";
-//  - read as it arrives, in pieces of any size, the text gives the same
-//    result through the bounded text the stream keeps;
+//  - scanned as it arrives, in pieces of any size, the text gives the same
+//    scanned number, field for field, as the whole text;
 //  - where nothing is truncated and the exponent is ordinary, the value is
-//    the correctly rounded one that the C library's strtod gives.
+//    the correctly rounded one that the C library's strtod gives, and the
+//    number ends where strtod's end pointer stands.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "decimal_number.h"
 #include "number_parse.h"
 #include "number_stream.h"
 
@@ -94,6 +96,7 @@ void CompareWithStrtod(std::string_view text, const Reading& reading) {
     double value = 0.0;
     std::memcpy(&value, &reading.bits, sizeof value);
     Expect(reading.accepted && value == 0.0, "no number reads as a zero", text);
+    Expect(zp5::ScanNumberText(text).end == 0, "no number ends at 0", text);
     return;
   }
   if (outOfRange || !(expected == 0.0 || std::isnormal(expected)) ||
@@ -101,19 +104,17 @@ void CompareWithStrtod(std::string_view text, const Reading& reading) {
     return;
   }
   Expect(reading.accepted && reading.bits == BitsOf(expected), "agrees with strtod", text);
+  Expect(zp5::ScanNumberText(text).end == converted, "ends where strtod ends", text);
 }
 
-// The text streamed in pieces of `piece` bytes, then read from what the
-// stream kept.
-Reading ReadStreamed(std::string_view text, std::size_t piece) {
-  static zp5::NumberStream number;
-  zp5::StartNumberStream(number);
+// The text scanned in pieces of `piece` bytes.
+zp5::DecimalNumber ScanStreamed(std::string_view text, std::size_t piece) {
+  static zp5::NumberStream stream;
+  zp5::StartNumberStream(stream);
   for (std::size_t at = 0; at < text.size(); at += piece) {
-    zp5::PutNumberStream(number, text.substr(at, piece));
+    zp5::PutNumberStream(stream, text.substr(at, piece));
   }
-  std::string kept;
-  zp5::GetNumberStreamText(number, kept);
-  return Read(kept);
+  return zp5::EndNumberStream(stream);
 }
 
 }  // namespace
@@ -139,11 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         "\"-x\" is the negation of \"+x\"", text);
   }
 
-  for (const std::size_t piece :
-       {std::size_t{1}, std::size_t{2}, std::size_t{7}, text.size() + 1}) {
-    const Reading streamed = ReadStreamed(text, piece);
-    Expect(streamed.accepted == reading.accepted && streamed.bits == reading.bits,
-           "read as it arrives, the same result", text);
+  const zp5::DecimalNumber whole = zp5::ScanNumberText(text);
+  Expect(whole.end <= text.size(), "the number ends inside the text", text);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
+    Expect(ScanStreamed(text, piece) == whole, "scanned as it arrives, the same number", text);
   }
 
   CompareWithStrtod(text, reading);

@@ -1,7 +1,9 @@
-// Compiler extensions, each behind a macro with a plain fallback, so that
-// every compiler builds the sources.
+// Compiler and library extensions, each behind a macro with a plain
+// fallback, so that every compiler and C++ library builds the sources.
 #ifndef ZP5_COMPILER_H
 #define ZP5_COMPILER_H
+
+#include <version>
 
 // Forces a small function inline where the compiler knows how; a plain
 // inline function elsewhere.
@@ -27,6 +29,16 @@
 #define ZP5_EXTENSION __extension__
 #else
 #define ZP5_EXTENSION
+#endif
+
+// 1 where the C++ library has the floating-point std::from_chars and
+// std::to_chars (libstdc++ 11 and later, and MSVC's); 0 where it has not
+// (the libc++ of emscripten 3.1), or where ZP5_NO_FP_CHARCONV forces the C
+// library's conversions in their place, so that native builds test them.
+#if defined(__cpp_lib_to_chars) && !defined(ZP5_NO_FP_CHARCONV)
+#define ZP5_FP_CHARCONV 1
+#else
+#define ZP5_FP_CHARCONV 0
 #endif
 
 #endif  // ZP5_COMPILER_H

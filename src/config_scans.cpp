@@ -43,26 +43,26 @@ void PutOutCString(std::string_view start, bool complete) {
   }
 }
 
-// Parses the value after `key` into `value` as it arrives; tmpStr keeps
-// what decides the number. False on a failed read (the value is left
-// alone) and on the Overflow stop.
+// Parses the value after `key` into `value` as it arrives. False on a failed
+// read (the value is left alone) and on the Overflow stop.
 bool GetRangeValue(std::string_view start, bool complete, std::string_view key, double& value) {
-  static NumberStream number;
-  StartNumberStream(number);
-  PutNumberStream(number, start.substr(key.size()));
+  static NumberStream stream;
+  StartNumberStream(stream);
+  PutNumberStream(stream, start.substr(key.size()));
   std::string_view part;
   while (!complete && GetDosLinePiece(IniFile, part, complete)) {
-    PutNumberStream(number, part);
+    PutNumberStream(stream, part);
   }
   if (IniFile.readFailed) {
     return false;
   }
-  GetNumberStreamText(number, tmpStr);
-  if (GetNumberValue(tmpStr, value)) {
-    return true;
+  const NumberValue number = ConvertDecimalNumber(EndNumberStream(stream));
+  if (number.overflow) {
+    FpuStatus = FpuStop::kOverflow;
+    return false;
   }
-  FpuStatus = FpuStop::kOverflow;
-  return false;
+  value = number.value;
+  return true;
 }
 
 // Stores the value of an "OutFile=" line, without its line break, in
@@ -84,9 +84,10 @@ void GetOutFileValue(std::string_view start, bool complete) {
   }
 }
 
+// Writes `x` in the general format, formatted in tmpStr.
 void PutOutNumber(double x) {
-  char text[kNumberTextSize];
-  Out(std::string_view(text, GetGeneral10Text(x, text)));
+  tmpStr.resize(kNumberTextSize);
+  Out(std::string_view(tmpStr.data(), GetGeneral10Text(x, tmpStr.data())));
 }
 
 }  // namespace

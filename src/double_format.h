@@ -12,6 +12,18 @@
 
 namespace zp5 {
 
+/// std::bit_cast where the C++ library has it; the compiler's builtin (GCC
+/// 11 and later, clang) behind it where it has not (the libc++ of
+/// emscripten 3.1).
+template <typename To, typename From>
+ZP5_ALWAYS_INLINE constexpr To BitCast(const From& from) {
+#if defined(__cpp_lib_bit_cast)
+  return std::bit_cast<To>(from);
+#else
+  return __builtin_bit_cast(To, from);
+#endif
+}
+
 inline constexpr int kDoubleFractionBits = 52;  // stored bits, below the hidden one
 inline constexpr int kDoubleSignificandBits = kDoubleFractionBits + 1;
 inline constexpr int kDoubleExponentBias = 1023;

@@ -1,5 +1,5 @@
-// Decimal text to double: scan, truncate to 18 digits, sort out the ends of
-// the range, then let the library convert the kept digits exactly.
+// A scanned number to double: sort out the ends of the range, convert the
+// kept digits exactly, by integers near 1 and by the library beyond.
 #include "number_parse.h"
 
 #include <array>
@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <system_error>
 
+#include "compiler.h"
 #include "double_format.h"
+#include "number_stream.h"
 #include "uint128.h"
 
 namespace zp5 {
@@ -24,23 +27,6 @@ constexpr double kLargestDouble = std::numeric_limits<double>::max();
 // a finite 80-bit extended value: the limit (2^64 - 1/2) * 2^16320 is
 // 1.189731495357231765053...e4932.
 constexpr uint64_t kExtendedLimitDigits = 118973149535723176;
-
-// A saturation point for exponents and digit counts: far beyond every limit
-// that matters, far inside int64_t.
-constexpr int64_t kSaturated = int64_t{1} << 40;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-int DigitCount(uint64_t n) {
-  int count = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++count;
-  }
-  return count;
-}
 
 // Powers of ten up to 10^22 = 5^22 * 2^22, with 5^22 below 2^52: the common
 // values, converted with integers alone. A library's quick path for them
@@ -86,152 +72,138 @@ double ConvertSmallNegativePower(uint64_t digits, int power) {
   return MakeDouble(false, ShiftRightRoundedToEven(withSticky, drop), drop - 1 - shift - power);
 }
 
-// Room for the kept digits written as "<18 digits>e-<3 digits>".
+// The nearest double to the text "<digits>e<exponent>" that starts at
+// `text` and ends at `end`, which has room for one more byte: an infinity
+// where it rounds beyond the largest double, a zero where it rounds below the
+// smallest subnormal. `up` says which end a result out of range is at.
+double ReadKeptDigitsText(char* text, char* end, bool up) {
+#if ZP5_FP_CHARCONV
+  double result = 0.0;
+  const std::from_chars_result read = std::from_chars(text, end, result);
+  if (read.ec == std::errc::result_out_of_range) {
+    // The value is then left unspecified.
+    return up ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  assert(read.ec == std::errc{} && read.ptr == end);
+  return result;
+#else
+  // The C library's strtod, which rounds correctly in glibc and in musl (the
+  // C library of emscripten, whose C++ library has no floating-point
+  // from_chars). Its errno is not needed: the result says where it went. It
+  // reads in the current locale, but the text holds no point, only digits
+  // and an exponent, which every locale reads alike; zp5 never sets a locale
+  // anyway, and "C" is the only one emscripten has.
+  static_cast<void>(up);
+  *end = '\0';
+  return std::strtod(text, nullptr);
+#endif
+}
+
+// Room for the kept digits written as "<18 digits>e-<3 digits>" and a NUL.
 constexpr std::ptrdiff_t kKeptDigitsRoom = 20;
-constexpr std::size_t kCanonicalTextSize = 32;
+constexpr std::size_t kKeptDigitsTextSize = 32;
 
 // The nearest double to digits * 10^exponent10 (ties to even), for nonzero
 // digits and a value whose leading digit stands at a power of ten between
 // -324 and 308; the largest double when it rounds beyond the range, and zero
-// when it rounds below the smallest subnormal. Beyond the small powers, the
-// library converts the kept digits, written as a canonical text.
-double ConvertDecimal(uint64_t digits, int64_t exponent10) {
+// when it rounds below the smallest subnormal, each with its clamp. Beyond
+// the small powers, the library converts the kept digits, written as a text.
+NumberValue ConvertDecimal(uint64_t digits, int64_t exponent10) {
   assert(digits != 0 && exponent10 >= -400 && exponent10 <= 400);
   if (exponent10 >= 0 && exponent10 <= kSmallPowerOf10) {
-    return ConvertSmallPositivePower(digits, static_cast<int>(exponent10));
+    return {false, ConvertSmallPositivePower(digits, static_cast<int>(exponent10))};
   }
   if (exponent10 < 0 && exponent10 >= -kSmallPowerOf10) {
-    return ConvertSmallNegativePower(digits, static_cast<int>(-exponent10));
+    return {false, ConvertSmallNegativePower(digits, static_cast<int>(-exponent10))};
   }
-  char text[kCanonicalTextSize];
+  char text[kKeptDigitsTextSize];
   const std::to_chars_result digitsEnd = std::to_chars(text, text + kKeptDigitsRoom, digits);
   assert(digitsEnd.ec == std::errc{});
   char* const e = digitsEnd.ptr;
   *e = 'e';
-  const std::to_chars_result written = std::to_chars(e + 1, text + sizeof text, exponent10);
+  const std::to_chars_result written = std::to_chars(e + 1, text + sizeof text - 1, exponent10);
   assert(written.ec == std::errc{});
-  double result = 0.0;
-  const std::from_chars_result read = std::from_chars(text, written.ptr, result);
-  if (read.ec == std::errc::result_out_of_range) {
-    // Beyond the range at either end; the value is then left unspecified.
-    return exponent10 > 0 ? kLargestDouble : 0.0;
+  const double result = ReadKeptDigitsText(text, written.ptr, exponent10 > 0);
+  if (std::isinf(result)) {
+    return {false, kLargestDouble, NumberClamp::kToLargest};
   }
-  assert(read.ec == std::errc{} && read.ptr == written.ptr);
-  return std::isinf(result) ? kLargestDouble : result;
+  if (result == 0.0) {
+    return {false, 0.0, NumberClamp::kToZero};
+  }
+  return {false, result};
+}
+
+// The limits of the extended range at a leading power of ten of 4932: the
+// Overflow stop above kExtendedLimitDigits, the largest double up to it.
+NumberValue ConvertAtExtendedLimit(const DecimalNumber& number) {
+  uint64_t scaled = number.digits;  // widened to 18 digits for the comparison
+  for (int i = number.digitCount; i < kSignificantDigits; ++i) {
+    scaled *= 10;
+  }
+  if (scaled > kExtendedLimitDigits) {
+    return {true, 0.0};
+  }
+  return {false, kLargestDouble, NumberClamp::kToLargest};
+}
+
+// The magnitude of a number with digits, where the range's ends decide it
+// or the digits are converted.
+NumberValue ConvertMagnitude(const DecimalNumber& number) {
+  if (number.exponent > kExtendedMaxExponent10) {
+    return {false, kLargestDouble, NumberClamp::kToLargest};
+  }
+  if (number.digits == 0) {
+    return {};
+  }
+  if (number.exponent < -kExtendedMaxExponent10) {
+    return {false, 0.0, NumberClamp::kToZero};
+  }
+  const int64_t exponent10 = number.shift + number.exponent;
+  const int64_t power10 = exponent10 + number.digitCount - 1;  // of the leading digit
+  if (power10 > kExtendedMaxExponent10) {
+    return {false, std::numeric_limits<double>::infinity()};
+  }
+  if (power10 == kExtendedMaxExponent10) {
+    return ConvertAtExtendedLimit(number);
+  }
+  if (power10 > kDoubleMaxExponent10) {
+    return {false, kLargestDouble, NumberClamp::kToLargest};
+  }
+  if (power10 < kDoubleMinExponent10) {
+    return {false, 0.0, NumberClamp::kToZero};
+  }
+  return ConvertDecimal(number.digits, exponent10);
 }
 
 }  // namespace
 
+NumberValue ConvertDecimalNumber(const DecimalNumber& number) {
+  NumberValue result;
+  if (number.word == NumberWord::kInf) {
+    result.value = std::numeric_limits<double>::infinity();
+  } else if (number.word == NumberWord::kNan) {
+    result.value = std::numeric_limits<double>::quiet_NaN();
+  } else if (number.anyDigit) {
+    result = ConvertMagnitude(number);
+  }
+  // The sign: a negation, exact on every host.
+  result.value = number.negative ? -result.value : result.value;
+  return result;
+}
+
+DecimalNumber ScanNumberText(std::string_view text) {
+  NumberStream stream;
+  StartNumberStream(stream);
+  PutNumberStream(stream, text);
+  return EndNumberStream(stream);
+}
+
 bool GetNumberValue(std::string_view text, double& value) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p != end && IsSpace(*p)) {
-    ++p;
+  const NumberValue number = ConvertDecimalNumber(ScanNumberText(text));
+  if (number.overflow) {
+    return false;
   }
-  bool negative = false;
-  bool signWritten = false;
-  if (p != end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    signWritten = true;
-    ++p;
-  }
-  // The magnitude with the sign: a negation, exact on every host.
-  const auto withSign = [negative](double magnitude) { return negative ? -magnitude : magnitude; };
-  if (signWritten && end - p >= 3) {
-    const std::string_view word(p, 3);
-    if (word == "INF") {
-      value = withSign(std::numeric_limits<double>::infinity());
-      return true;
-    }
-    if (word == "NAN") {
-      value = withSign(std::numeric_limits<double>::quiet_NaN());
-      return true;
-    }
-  }
-
-  // Mantissa: value = digits * 10^shift, with at most 18 digits kept.
-  uint64_t digits = 0;
-  int kept = 0;
-  int64_t shift = 0;
-  bool anyDigit = false;
-  bool pointSeen = false;
-  for (; p != end; ++p) {
-    if (*p == '.' && !pointSeen) {
-      pointSeen = true;
-      continue;
-    }
-    if (!IsDigit(*p)) {
-      break;
-    }
-    anyDigit = true;
-    const int digit = *p - '0';
-    if (kept == 0 && digit == 0) {
-      shift -= pointSeen ? 1 : 0;  // leading zeros only move the point
-    } else if (kept < kSignificantDigits) {
-      digits = digits * 10 + static_cast<uint64_t>(digit);
-      ++kept;
-      shift -= pointSeen ? 1 : 0;
-    } else if (!pointSeen && shift < kSaturated) {
-      ++shift;  // a dropped integer digit still counts for the point
-    }
-  }
-  if (!anyDigit) {
-    value = withSign(0.0);
-    return true;
-  }
-
-  int64_t written = 0;  // the exponent as written after e or E
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    const char* q = p + 1;
-    bool exponentNegative = false;
-    if (q != end && (*q == '+' || *q == '-')) {
-      exponentNegative = *q == '-';
-      ++q;
-    }
-    if (q != end && IsDigit(*q)) {
-      for (; q != end && IsDigit(*q); ++q) {
-        if (written < kSaturated) {
-          written = written * 10 + (*q - '0');
-        }
-      }
-      written = exponentNegative ? -written : written;
-    }
-  }
-
-  if (written > kExtendedMaxExponent10) {
-    value = withSign(kLargestDouble);
-    return true;
-  }
-  if (written < -kExtendedMaxExponent10 || digits == 0) {
-    value = withSign(0.0);
-    return true;
-  }
-  const int64_t exponent10 = shift + written;
-  const int64_t power10 = exponent10 + DigitCount(digits) - 1;  // of the leading digit
-  if (power10 > kExtendedMaxExponent10) {
-    value = withSign(std::numeric_limits<double>::infinity());
-    return true;
-  }
-  if (power10 == kExtendedMaxExponent10) {
-    uint64_t scaled = digits;  // widened to 18 digits for the comparison
-    for (int i = DigitCount(digits); i < kSignificantDigits; ++i) {
-      scaled *= 10;
-    }
-    if (scaled > kExtendedLimitDigits) {
-      return false;
-    }
-    value = withSign(kLargestDouble);
-    return true;
-  }
-  if (power10 > kDoubleMaxExponent10) {
-    value = withSign(kLargestDouble);
-    return true;
-  }
-  if (power10 < kDoubleMinExponent10) {
-    value = withSign(0.0);
-    return true;
-  }
-  value = withSign(ConvertDecimal(digits, exponent10));
+  value = number.value;
   return true;
 }
 

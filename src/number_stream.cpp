@@ -1,119 +1,127 @@
-// The streaming scan of a number: the syntax GetNumberValue reads, one byte
-// at a time, keeping a bounded canonical text.
+// The streaming scan of a number, one byte at a time, with quick runs over
+// the long stretches of leading zeros and dropped digits.
 #include "number_stream.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace zp5 {
 
 namespace {
 
-// Counts saturate here: far beyond every limit that matters.
+// Counts saturate here: far beyond every limit that matters (an exponent of
+// 4932 either way), far inside int64_t.
 constexpr int64_t kSaturated = int64_t{1} << 40;
-
-// A point shifted further than this changes no result: with a written
-// exponent of at most 4932 either way, 10,000 places more put the leading
-// digit beyond the extended range (an infinity) or far below the smallest
-// double (zero), as any larger shift does.
-constexpr int64_t kShiftLimit = 10000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-void PutByte(NumberStream& number, char c);
+void PutByte(NumberStream& stream, char c);
 
-void PutMantissaByte(NumberStream& number, char c) {
-  if (c == '.' && !number.pointSeen) {
-    number.pointSeen = true;
+void PutMantissaByte(NumberStream& stream, char c) {
+  DecimalNumber& number = stream.number;
+  if (c == '.' && !stream.pointSeen) {
+    stream.pointSeen = true;
+    if (number.anyDigit) {
+      number.end = stream.offset + 1;  // "5." is a number, "." alone is none
+    }
     return;
   }
   if (!IsDigit(c)) {
     // An exponent counts only after a digit of the mantissa.
-    number.state =
+    stream.state =
         number.anyDigit && (c == 'e' || c == 'E') ? NumberState::kExponentMark : NumberState::kDone;
     return;
   }
   number.anyDigit = true;
+  number.end = stream.offset + 1;
   if (number.digitCount == 0 && c == '0') {
-    if (number.pointSeen && number.shift > -kSaturated) {
+    if (stream.pointSeen && number.shift > -kSaturated) {
       --number.shift;  // leading zeros only move the point
     }
-  } else if (number.digitCount < std::size(number.digits)) {
-    number.digits[number.digitCount++] = c;
-    number.shift -= number.pointSeen ? 1 : 0;
-  } else if (!number.pointSeen && number.shift < kSaturated) {
-    ++number.shift;  // a dropped integer digit still counts for the point
+  } else if (number.digitCount < kSignificantDigits) {
+    number.digits = number.digits * 10 + static_cast<uint64_t>(c - '0');
+    ++number.digitCount;
+    number.shift -= stream.pointSeen ? 1 : 0;
+  } else {
+    number.digitsDropped = true;
+    if (!stream.pointSeen && number.shift < kSaturated) {
+      ++number.shift;  // a dropped integer digit still counts for the point
+    }
   }
 }
 
-void PutExponentDigit(NumberStream& number, char c) {
-  number.state = NumberState::kExponentDigits;
-  number.exponentWritten = true;
-  if (number.exponent < kSaturated) {
-    number.exponent = number.exponent * 10 + (c - '0');
-  }
+void PutExponentDigit(NumberStream& stream, char c) {
+  DecimalNumber& number = stream.number;
+  stream.state = NumberState::kExponentDigits;
+  number.exponent = std::min(kSaturated, number.exponent * 10 + (c - '0'));
+  number.end = stream.offset + 1;
 }
 
 // The bytes after an explicit sign were no INF or NAN: they begin the
-// mantissa.
-void ReplayWord(NumberStream& number) {
-  number.state = NumberState::kMantissa;
-  const std::size_t size = number.wordSize;
-  number.wordSize = 0;
+// mantissa. The last of them is the byte at `offset`.
+void ReplayWord(NumberStream& stream) {
+  stream.state = NumberState::kMantissa;
+  const std::size_t size = stream.wordSize;
+  const std::size_t first = stream.offset + 1 - size;
+  stream.wordSize = 0;
   for (std::size_t i = 0; i < size; ++i) {
-    PutByte(number, number.word[i]);
+    stream.offset = first + i;
+    PutByte(stream, stream.word[i]);
   }
 }
 
-void PutByte(NumberStream& number, char c) {
-  switch (number.state) {
+void PutWordByte(NumberStream& stream, char c) {
+  stream.word[stream.wordSize++] = c;
+  if (stream.wordSize < sizeof stream.word) {
+    return;
+  }
+  const std::string_view word(stream.word, sizeof stream.word);
+  if (word == "INF" || word == "NAN") {
+    stream.number.word = word == "INF" ? NumberWord::kInf : NumberWord::kNan;
+    stream.number.end = stream.offset + 1;
+    stream.state = NumberState::kDone;
+    return;
+  }
+  ReplayWord(stream);
+}
+
+void PutByte(NumberStream& stream, char c) {
+  switch (stream.state) {
     case NumberState::kSpace:
       if (IsSpace(c)) {
         return;
       }
       if (c == '+' || c == '-') {
-        number.negative = c == '-';
-        number.state = NumberState::kAfterSign;
+        stream.number.negative = c == '-';
+        stream.state = NumberState::kAfterSign;
         return;
       }
-      number.state = NumberState::kMantissa;
-      PutMantissaByte(number, c);
+      stream.state = NumberState::kMantissa;
+      PutMantissaByte(stream, c);
       return;
-    case NumberState::kAfterSign: {
-      number.word[number.wordSize++] = c;
-      if (number.wordSize < sizeof number.word) {
-        return;
-      }
-      const std::string_view word(number.word, sizeof number.word);
-      if (word == "INF" || word == "NAN") {
-        number.special = true;
-        number.state = NumberState::kDone;
-        return;
-      }
-      ReplayWord(number);
+    case NumberState::kAfterSign:
+      PutWordByte(stream, c);
       return;
-    }
     case NumberState::kMantissa:
-      PutMantissaByte(number, c);
+      PutMantissaByte(stream, c);
       return;
     case NumberState::kExponentMark:
       if (c == '+' || c == '-') {
-        number.exponentNegative = c == '-';
-        number.state = NumberState::kExponentSign;
+        stream.exponentNegative = c == '-';
+        stream.state = NumberState::kExponentSign;
       } else if (IsDigit(c)) {
-        PutExponentDigit(number, c);
+        PutExponentDigit(stream, c);
       } else {
-        number.state = NumberState::kDone;
+        stream.state = NumberState::kDone;
       }
       return;
     case NumberState::kExponentSign:
     case NumberState::kExponentDigits:
       if (IsDigit(c)) {
-        PutExponentDigit(number, c);
+        PutExponentDigit(stream, c);
       } else {
-        number.state = NumberState::kDone;
+        stream.state = NumberState::kDone;
       }
       return;
     case NumberState::kDone:
@@ -121,88 +129,61 @@ void PutByte(NumberStream& number, char c) {
   }
 }
 
-}  // namespace
-
-void StartNumberStream(NumberStream& number) { number = NumberStream{}; }
-
-void PutNumberStream(NumberStream& number, std::string_view part) {
-  for (std::size_t i = 0; i < part.size() && number.state != NumberState::kDone; ++i) {
-    if (number.state == NumberState::kMantissa && number.digitCount == std::size(number.digits)) {
-      // The long runs: digits past the 18th are only counted, and after the
-      // point not even that.
-      std::size_t run = i;
-      while (run < part.size() && IsDigit(part[run])) {
-        ++run;
-      }
-      if (!number.pointSeen) {
-        number.shift = std::min(kSaturated, number.shift + static_cast<int64_t>(run - i));
-      }
-      i = run;
-      if (i == part.size()) {
-        break;
-      }
-    } else if (number.state == NumberState::kMantissa && number.digitCount == 0 && part[i] == '0') {
-      // Leading zeros: no digits, and before the point not even a shift.
-      std::size_t run = i;
-      while (run < part.size() && part[run] == '0') {
-        ++run;
-      }
-      number.anyDigit = true;
-      if (number.pointSeen) {
-        number.shift = std::max(-kSaturated, number.shift - static_cast<int64_t>(run - i));
-      }
-      i = run;
-      if (i == part.size()) {
-        break;
-      }
-    }
-    PutByte(number, part[i]);
+// The end of the run of bytes from `i` on that `belongs` accepts.
+template <typename Belongs>
+std::size_t RunEnd(std::string_view part, std::size_t i, Belongs belongs) {
+  while (i < part.size() && belongs(part[i])) {
+    ++i;
   }
+  return i;
 }
 
-void GetNumberStreamText(NumberStream& number, std::string& text) {
-  if (number.state == NumberState::kAfterSign) {
-    ReplayWord(number);  // fewer than three bytes followed the sign
-  }
-  text.clear();
-  if (number.special) {
-    text += number.negative ? '-' : '+';
-    text.append(number.word, sizeof number.word);
-    return;
-  }
-  if (number.negative) {
-    text += '-';
-  }
-  if (!number.anyDigit) {
-    return;  // no number: a zero of the sign
-  }
-  const auto kept = static_cast<int64_t>(number.digitCount);
-  if (kept == 0) {
-    text += '0';
-  } else if (number.shift >= 0) {
-    text.append(number.digits, number.digitCount);
-    text.append(static_cast<std::size_t>(std::min(number.shift, kShiftLimit)), '0');
-  } else {
-    const int64_t fraction = std::min(-number.shift, kept + kShiftLimit);
-    if (fraction <= kept) {
-      const auto point = static_cast<std::size_t>(kept - fraction);
-      text.append(number.digits, point);
-      text += '.';
-      text.append(number.digits + point, number.digitCount - point);
-    } else {
-      text += '.';
-      text.append(static_cast<std::size_t>(fraction - kept), '0');
-      text.append(number.digits, number.digitCount);
+}  // namespace
+
+void StartNumberStream(NumberStream& stream) { stream = NumberStream{}; }
+
+void PutNumberStream(NumberStream& stream, std::string_view part) {
+  DecimalNumber& number = stream.number;
+  for (std::size_t i = 0; i < part.size() && stream.state != NumberState::kDone; ++i) {
+    if (stream.state == NumberState::kMantissa && IsDigit(part[i]) &&
+        number.digitCount == kSignificantDigits) {
+      // The long runs: digits past the 18th are only counted, and after the
+      // point not even that.
+      const std::size_t run = RunEnd(part, i, IsDigit);
+      if (!stream.pointSeen) {
+        number.shift = std::min(kSaturated, number.shift + static_cast<int64_t>(run - i));
+      }
+      number.digitsDropped = true;
+      number.end = stream.consumed + run;
+      i = run;
+    } else if (stream.state == NumberState::kMantissa && number.digitCount == 0 && part[i] == '0') {
+      // Leading zeros: no digits, and before the point not even a shift.
+      const std::size_t run = RunEnd(part, i, [](char c) { return c == '0'; });
+      if (stream.pointSeen) {
+        number.shift = std::max(-kSaturated, number.shift - static_cast<int64_t>(run - i));
+      }
+      number.anyDigit = true;
+      number.end = stream.consumed + run;
+      i = run;
     }
+    if (i == part.size()) {
+      break;
+    }
+    stream.offset = stream.consumed + i;
+    PutByte(stream, part[i]);
   }
-  if (number.exponentWritten) {
-    // Beyond 4932 either way a written exponent has one result, whatever
-    // its size.
-    constexpr int64_t kBeyond = kExtendedMaxExponent10 + 1;
-    const int64_t written = std::min(number.exponent, kBeyond);
-    text += number.exponentNegative ? "e-" : "e";
-    text += std::to_string(written);
+  stream.consumed += part.size();
+}
+
+DecimalNumber EndNumberStream(NumberStream& stream) {
+  if (stream.state == NumberState::kAfterSign) {
+    ReplayWord(stream);  // fewer than three bytes followed the sign
   }
+  DecimalNumber number = stream.number;
+  if (stream.exponentNegative) {
+    number.exponent = -number.exponent;
+  }
+  return number;
 }
 
 }  // namespace zp5

@@ -1,16 +1,14 @@
-// A number line's value read as it arrives, in parts of any size: only what
-// decides the number is kept (the sign, the first 18 significant digits,
-// the point's position and the exponent), as a short text that
-// GetNumberValue reads to the very value it reads from the whole text.
+// The one scanner of number texts: a number line's value read as it
+// arrives, in parts of any size and in constant memory, into a
+// DecimalNumber that holds only what decides the number.
 #ifndef ZP5_NUMBER_STREAM_H
 #define ZP5_NUMBER_STREAM_H
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "number_parse.h"
+#include "decimal_number.h"
 
 namespace zp5 {
 
@@ -27,31 +25,29 @@ enum class NumberState : uint8_t {
 
 struct NumberStream {
   NumberState state = NumberState::kSpace;
-  bool negative = false;
   char word[3] = {};  ///< the bytes after an explicit sign, while kAfterSign
   std::size_t wordSize = 0;
-  bool special = false;  ///< "+INF", "-NAN" and the like: `word` holds the word
-  bool anyDigit = false;
   bool pointSeen = false;
-  char digits[kSignificantDigits] = {};  ///< the significant digits kept
-  std::size_t digitCount = 0;
-  int64_t shift = 0;  ///< the value is digits * 10^(shift + exponent)
   bool exponentNegative = false;
-  bool exponentWritten = false;  ///< digits followed e or E
-  int64_t exponent = 0;          ///< as written, saturated
+  std::size_t consumed = 0;  ///< the bytes of the earlier parts
+  std::size_t offset = 0;    ///< the offset of the byte being read
+  DecimalNumber number;      ///< so far; the exponent without its sign
 };
 
 /// Starts a new number.
-void StartNumberStream(NumberStream& number);
+void StartNumberStream(NumberStream& stream);
 
 /// Takes the next bytes of the text.
-void PutNumberStream(NumberStream& number, std::string_view part);
+void PutNumberStream(NumberStream& stream, std::string_view part);
 
-/// Ends the text and writes into `text` a short text (at most about 10,050
-/// bytes, whatever the input) that GetNumberValue reads to the same result
-/// as the whole text: "  -0012.50e3\n" -> "-12.50e3"; "+INF..." -> "+INF";
-/// a thousand digits -> their first 18 and 10,000 zeros at most.
-void GetNumberStreamText(NumberStream& number, std::string& text);
+/// Ends the text and gives what it says; the parts may have been of any
+/// size, the result is that of the whole text.
+/// Syntax: white space, an optional sign, then a decimal mantissa (digits
+/// with at most one point anywhere among them) with an optional exponent
+/// (e or E, optional sign, digits); or, only right after an explicit sign,
+/// the upper-case word INF or NAN. Reading stops at the first byte that does
+/// not fit.
+DecimalNumber EndNumberStream(NumberStream& stream);
 
 }  // namespace zp5
 

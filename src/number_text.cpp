@@ -5,9 +5,11 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
+#include "compiler.h"
 #include "double_format.h"
 #include "uint128.h"
 
@@ -34,23 +36,42 @@ Rest ClassifyRest(Uint128 rest, Uint128 unit) {
   return rest < other ? Rest::kBelowHalf : rest == other ? Rest::kHalf : Rest::kAboveHalf;
 }
 
+// Writes x (finite, positive) in the scientific form with ten digits,
+// "d.ddddddddde-kk", exactly rounded (ties to even on the binary value), and
+// returns the end of the text.
+char* PutScientificText(double x, char* text) {
+#if ZP5_FP_CHARCONV
+  const std::to_chars_result written = std::to_chars(
+      text, text + kNumberTextSize, x, std::chars_format::scientific, kGeneralDigits - 1);
+  assert(written.ec == std::errc{});
+  return written.ptr;
+#else
+  // The C library's printf, exact in glibc and in musl (the C library of
+  // emscripten, whose C++ library has no floating-point to_chars). Its
+  // decimal point is the locale's, which the reader below skips whatever it
+  // is; zp5 never sets a locale anyway, and "C" is the only one emscripten
+  // has.
+  const int size = std::snprintf(text, kNumberTextSize, "%.*e", kGeneralDigits - 1, x);
+  assert(size > 0 && size < static_cast<int>(kNumberTextSize));
+  return text + size;
+#endif
+}
+
 // The ten digits of x (finite, positive, with its decimal exponent k below
-// 10) from the library's exact conversion: "d.ddddddddde-kk".
+// 10) from the library's exact conversion.
 uint64_t GetTenDigitsFromLibrary(double x, int& exponent10) {
   char text[kNumberTextSize];
-  const std::to_chars_result written =
-      std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, kGeneralDigits - 1);
-  assert(written.ec == std::errc{});
+  const char* const end = PutScientificText(x, text);
   const char* p = text;
   uint64_t q = 0;
   for (; *p != 'e'; ++p) {
-    if (*p != '.') {
+    if (*p >= '0' && *p <= '9') {  // not the point
       q = q * 10 + static_cast<uint64_t>(*p - '0');
     }
   }
   const bool negative = p[1] == '-';
   int magnitude = 0;
-  for (p += 2; p != written.ptr; ++p) {
+  for (p += 2; p != end; ++p) {
     magnitude = magnitude * 10 + (*p - '0');
   }
   exponent10 = negative ? -magnitude : magnitude;

@@ -19,7 +19,7 @@ namespace zp5 {
 inline constexpr const char* IniFileName = "zp5.ini";
 
 extern std::string OutFileName;  ///< set by GetOutFileName, opened by the driver
-extern std::string tmpStr;       ///< scratch text: what decides a number line's value
+extern std::string tmpStr;       ///< scratch text: the numbers of the header comment
 
 extern DosTextIn IniFile;  ///< the configuration stream, owned by the running scan
 extern DosTextOut fo;      ///< the output stream, owned by the driver

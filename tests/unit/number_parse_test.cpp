@@ -143,6 +143,41 @@ TEST(NumberParse, WrittenExponentsBeyond4932) {
   ExpectParses(cases);
 }
 
+// The conversion says when the ends of the double range decided the value.
+TEST(NumberParse, SaysWhereTheValueWasClamped) {
+  struct ClampCase {
+    const char* text;
+    NumberClamp clamp;
+  };
+  const std::string manyIntegerDigits = "1" + std::string(5000, '0');
+  const ClampCase cases[] = {
+      {"1e400", NumberClamp::kToLargest},
+      {"-1e400", NumberClamp::kToLargest},
+      {"1.7976931348623157e308", NumberClamp::kNone},       // the largest double itself
+      {"1.7976931348623159e308", NumberClamp::kToLargest},  // would round to infinity
+      {"1e4932", NumberClamp::kToLargest},
+      {"0e5000", NumberClamp::kToLargest},  // a written exponent above 4932
+      {"1e-400", NumberClamp::kToZero},
+      {"-1e-400", NumberClamp::kToZero},
+      {"2.47e-324", NumberClamp::kToZero},  // rounds below the smallest subnormal
+      {"2.48e-324", NumberClamp::kNone},
+      {"1e-5000", NumberClamp::kToZero},
+      {"0e-5000", NumberClamp::kNone},  // zero as written
+      {"-x", NumberClamp::kNone},
+      {"+INF", NumberClamp::kNone},
+      {manyIntegerDigits.c_str(), NumberClamp::kNone},  // an infinity, as the digits say
+  };
+  for (const ClampCase& c : cases) {
+    const NumberValue number = ConvertDecimalNumber(ScanNumberText(c.text));
+    EXPECT_FALSE(number.overflow) << c.text;
+    EXPECT_EQ(number.clamp, c.clamp) << c.text;
+    double value = 0.0;
+    ASSERT_TRUE(GetNumberValue(c.text, value));
+    EXPECT_EQ(std::bit_cast<uint64_t>(number.value), std::bit_cast<uint64_t>(value)) << c.text;
+  }
+  EXPECT_TRUE(ConvertDecimalNumber(ScanNumberText("2e4932")).overflow);
+}
+
 TEST(NumberParse, TinyValuesRoundToSubnormalsOrZero) {
   const ParseCase cases[] = {
       {"4.9406564584124654e-324", kTiny},
@@ -185,8 +220,11 @@ TEST(NumberParse, IgnoresTheNumericLocale) {
   EXPECT_EQ(value, 2.5);
   EXPECT_TRUE(GetNumberValue("2,5", value));
   EXPECT_EQ(value, 2.0);
+  EXPECT_TRUE(GetNumberValue("2.5e-300", value));  // beyond the small powers of ten
+  EXPECT_EQ(value, 2.5e-300);
   char text[kNumberTextSize];
   EXPECT_EQ(std::string(text, GetGeneral10Text(0.390625, text)), "0.390625");
+  EXPECT_EQ(std::string(text, GetGeneral10Text(-2.5e-300, text)), "-2.5e-300");
   std::setlocale(LC_ALL, before.c_str());
 }
 
