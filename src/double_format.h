@@ -53,17 +53,6 @@ inline constexpr auto kPowersOf5 = [] {
   return powers;
 }();
 
-/// std::bit_cast, or the compilers' builtin behind it (GCC 11, clang 9, MSVC
-/// 19.27) where the C++ library lacks it, as emscripten 3.1.6's does.
-template <typename To, typename From>
-ZP5_ALWAYS_INLINE constexpr To BitCast(const From& from) {
-#if defined(__cpp_lib_bit_cast)
-  return std::bit_cast<To>(from);
-#else
-  return __builtin_bit_cast(To, from);
-#endif
-}
-
 /// A finite double as (-1)^negative * significand * 2^exponent, exactly: a
 /// normal double has bit 52 of the significand set; a subnormal or a zero has
 /// the exponent -1074.
