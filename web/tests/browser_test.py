@@ -109,9 +109,26 @@ def type_over_line(driver, prefix, typed):
 
 
 def choose_example(driver, name):
+    """Chooses the example with the keyboard: the arrow keys move along the list."""
     before = renders(driver)
-    Select(driver.find_element(By.ID, "example")).select_by_value(name)
+    select = driver.find_element(By.ID, "example")
+    names = [o.get_attribute("value") for o in Select(select).options]
+    steps = names.index(name) - names.index(Select(select).first_selected_option.get_attribute("value"))
+    select.send_keys((Keys.ARROW_DOWN if steps > 0 else Keys.ARROW_UP) * abs(steps))
     wait_for_render(driver, before)
+    check(Select(select).first_selected_option.get_attribute("value") == name, f"{name} is chosen")
+
+
+def check_tab_order(driver):
+    """Tab alone reaches the controls in reading order, and leaves the editor."""
+    driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
+    body = driver.find_element(By.TAG_NAME, "body")
+    reached = []
+    for _ in range(8):
+        (driver.switch_to.active_element if reached else body).send_keys(Keys.TAB)
+        reached.append(driver.switch_to.active_element.get_attribute("id"))
+    want = ["example", "download-ini", "download-out", "ini", "stdout", "stderr"]
+    check(reached[:len(want)] == want, f"the tab order: {reached}")
 
 
 def check_first_render(driver, examples):
@@ -214,6 +231,7 @@ def run_page(args, url, label, shots):
         first_run = driver.execute_script("return window.zp5Playground.timings[0]")
         check_first_render(driver, args.examples)
         check_labels(driver)
+        check_tab_order(driver)
         save_full_page(driver, shots / f"playground-{label}.png", 1280)
         driver.set_window_size(1280, 1000)
         check_near_key(driver, has_check)
