@@ -86,7 +86,7 @@ void GetOutFileValue(std::string_view start, bool complete) {
 
 // Writes `x` in the general format, formatted in tmpStr.
 void PutOutNumber(double x) {
-  tmpStr.resize(kNumberTextSize);
+  static_assert(kTmpStrSize >= kNumberTextSize);
   Out(std::string_view(tmpStr.data(), GetGeneral10Text(x, tmpStr.data())));
 }
 

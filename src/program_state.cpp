@@ -4,7 +4,7 @@
 namespace zp5 {
 
 std::string OutFileName;
-std::string tmpStr;
+std::array<char, kTmpStrSize> tmpStr{};
 DosTextIn IniFile;
 DosTextOut fo;
 double minZP5 = 0.0;
@@ -26,7 +26,7 @@ void ResetProgramState(Host& host) {
   IniFile.host = &host;
   fo.host = &host;
   OutFileName.clear();
-  tmpStr.clear();
+  tmpStr.fill(0);
   minZP5 = maxZP5 = Increment = FloatZP5 = 0.0;
   Adr = 0;
   IntZP5 = 0;

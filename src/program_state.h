@@ -3,6 +3,8 @@
 #ifndef ZP5_PROGRAM_STATE_H
 #define ZP5_PROGRAM_STATE_H
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,8 +20,13 @@ namespace zp5 {
 /// directory.
 inline constexpr const char* IniFileName = "zp5.ini";
 
+/// The scratch buffer's size.
+inline constexpr std::size_t kTmpStrSize = 256;
+
 extern std::string OutFileName;  ///< set by GetOutFileName, opened by the driver
-extern std::string tmpStr;       ///< scratch text: the numbers of the header comment
+/// Scratch text: the numbers of the header comment, formatted. A fixed
+/// buffer, so that the run needs no allocation for them.
+extern std::array<char, kTmpStrSize> tmpStr;
 
 extern DosTextIn IniFile;  ///< the configuration stream, owned by the running scan
 extern DosTextOut fo;      ///< the output stream, owned by the driver
