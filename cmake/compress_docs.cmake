@@ -1,4 +1,4 @@
-# CPack pre-build script: gzip -9n the manual page and the changelog that the
+# CPack pre-build script: gzip -9n the manual pages and the changelog that the
 # install rules put into the staging tree, as Debian packages carry them.
 # -n leaves the name and time out of the header, so the package stays
 # reproducible. Paths are relative to the packaging prefix.
@@ -6,7 +6,8 @@
 find_program(ZP5_GZIP gzip REQUIRED)
 file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
 set(compressed 0)
-foreach(relative IN ITEMS "${CPACK_ZP5_MAN_PAGE}" "${CPACK_ZP5_CHANGELOG}")
+set(wanted ${CPACK_ZP5_MAN_PAGES} "${CPACK_ZP5_CHANGELOG}")
+foreach(relative IN LISTS wanted)
   foreach(file IN LISTS staged)
     if(file MATCHES "/${relative}$")
       execute_process(COMMAND "${ZP5_GZIP}" -9nf "${file}" RESULT_VARIABLE rc)
@@ -17,7 +18,8 @@ foreach(relative IN ITEMS "${CPACK_ZP5_MAN_PAGE}" "${CPACK_ZP5_CHANGELOG}")
     endif()
   endforeach()
 endforeach()
-if(NOT compressed EQUAL 2)
-  message(FATAL_ERROR "expected the manual page and the changelog in "
+list(LENGTH wanted expected)
+if(NOT compressed EQUAL expected)
+  message(FATAL_ERROR "expected the manual pages and the changelog (${wanted}) in "
     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}, compressed ${compressed} files")
 endif()

@@ -1,8 +1,8 @@
 # Where `cmake --install` puts zp5 (GNU layout under CMAKE_INSTALL_PREFIX),
 # and the packages CPack builds from the same rules.
 #
-#   bin/zp5
-#   share/man/man1/zp5.1
+#   bin/zp5, bin/zp5-check
+#   share/man/man1/{zp5.1,zp5-check.1}
 #   share/doc/zp5/{README.md,copyright,changelog}  (copyright holds the licence)
 #   share/doc/zp5/examples/<name>/{zp5.ini,README.md,<name>.svg,<output>.expected.<ext>,...}
 #   share/cmake/zp5/  the CMake package: zp5::zp5 and zp5_add_table
@@ -10,8 +10,8 @@
 # A plain install keeps the manual page and the changelog uncompressed, as
 # distribution packagers prefer; the .deb gets them gzip-compressed. A
 # Windows build lays out the ZIP archive instead: zp5.exe, README.md,
-# LICENSE and the manual page as zp5.html at the top, examples/ and cmake/
-# beside them.
+# LICENSE and the manual pages as zp5.html and zp5-check.html at the top,
+# examples/ and cmake/ beside them.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -25,25 +25,31 @@ else()
   set(zp5_cmake_dir "${CMAKE_INSTALL_DATADIR}/cmake/zp5")
 endif()
 
-install(TARGETS zp5 EXPORT zp5-targets RUNTIME DESTINATION "${zp5_bin_dir}")
+install(TARGETS zp5 zp5-check EXPORT zp5-targets RUNTIME DESTINATION "${zp5_bin_dir}")
 install(FILES README.md DESTINATION "${zp5_doc_dir}")
+set(zp5_man_pages zp5 zp5-check)
 if(WIN32)
   install(FILES LICENSE DESTINATION .)
-  # The manual page as HTML, for readers without man.
+  # The manual pages as HTML, for readers without man.
   find_program(ZP5_MANDOC mandoc)
   if(NOT ZP5_MANDOC)
-    message(FATAL_ERROR "mandoc is needed for the manual page in the Windows archive "
+    message(FATAL_ERROR "mandoc is needed for the manual pages in the Windows archive "
       "(apt-get install mandoc)")
   endif()
-  set(zp5_html "${PROJECT_BINARY_DIR}/zp5.html")
-  add_custom_command(OUTPUT "${zp5_html}"
-    COMMAND "${ZP5_MANDOC}" -T html -O style=none "${PROJECT_SOURCE_DIR}/man/zp5.1" > "${zp5_html}"
-    DEPENDS "${PROJECT_SOURCE_DIR}/man/zp5.1"
-    COMMENT "mandoc: man/zp5.1 as zp5.html")
-  add_custom_target(zp5_manual_html ALL DEPENDS "${zp5_html}")
-  install(FILES "${zp5_html}" DESTINATION .)
+  set(zp5_html_pages "")
+  foreach(page IN LISTS zp5_man_pages)
+    set(html "${PROJECT_BINARY_DIR}/${page}.html")
+    add_custom_command(OUTPUT "${html}"
+      COMMAND "${ZP5_MANDOC}" -T html -O style=none "${PROJECT_SOURCE_DIR}/man/${page}.1" > "${html}"
+      DEPENDS "${PROJECT_SOURCE_DIR}/man/${page}.1"
+      COMMENT "mandoc: man/${page}.1 as ${page}.html")
+    list(APPEND zp5_html_pages "${html}")
+  endforeach()
+  add_custom_target(zp5_manual_html ALL DEPENDS ${zp5_html_pages})
+  install(FILES ${zp5_html_pages} DESTINATION .)
 else()
-  install(FILES man/zp5.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  list(TRANSFORM zp5_man_pages REPLACE "(.+)" "man/\\1.1" OUTPUT_VARIABLE zp5_man_files)
+  install(FILES ${zp5_man_files} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   install(FILES packaging/copyright packaging/changelog DESTINATION "${zp5_doc_dir}")
 endif()
 
@@ -99,8 +105,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Compresses the manual page and the changelog in CPack's staging tree.
+# Compresses the manual pages and the changelog in CPack's staging tree.
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/compress_docs.cmake")
-set(CPACK_ZP5_MAN_PAGE "${CMAKE_INSTALL_MANDIR}/man1/zp5.1")
+list(TRANSFORM zp5_man_pages REPLACE "(.+)" "${CMAKE_INSTALL_MANDIR}/man1/\\1.1"
+     OUTPUT_VARIABLE CPACK_ZP5_MAN_PAGES)
 set(CPACK_ZP5_CHANGELOG "${CMAKE_INSTALL_DOCDIR}/changelog")
 include(CPack)

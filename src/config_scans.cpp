@@ -16,14 +16,8 @@ namespace zp5 {
 
 namespace {
 
-// The one test of a key: byte for byte, case-sensitive, at the very start.
-// Inlined into the bulk copy's loop, which runs it on every line.
-ZP5_ALWAYS_INLINE bool StartsWith(std::string_view line, std::string_view key) {
-  return line.substr(0, key.size()) == key;
-}
-
 ZP5_ALWAYS_INLINE bool IsCStringLine(std::string_view line) {
-  return StartsWith(line, kCStringKey);
+  return StartsWithKey(line, kCStringKey);
 }
 
 // Copies the values of the "CString=" lines that follow, as many as can go
@@ -106,7 +100,7 @@ uint8_t GetOutFileName() {
   std::string_view start;
   bool complete = false;
   while (GetDosLineStart(IniFile, start, complete)) {
-    if (StartsWith(start, kOutFileKey)) {
+    if (StartsWithKey(start, kOutFileKey)) {
       GetOutFileValue(start, complete);
       Result = 1;
       break;
@@ -134,11 +128,11 @@ uint8_t PutOutLeaderStrings() {
     }
     if (IsCStringLine(start)) {
       PutOutCString(start, complete);
-    } else if (StartsWith(start, kMaxKey)) {
+    } else if (StartsWithKey(start, kMaxKey)) {
       if (!GetRangeValue(start, complete, kMaxKey, maxZP5)) {
         return Result;
       }
-    } else if (StartsWith(start, kMinKey)) {
+    } else if (StartsWithKey(start, kMinKey)) {
       if (!GetRangeValue(start, complete, kMinKey, minZP5)) {
         return Result;
       }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "compiler.h"
 #include "host.h"
 
 namespace zp5 {
@@ -23,6 +24,13 @@ inline constexpr std::string_view kOutFileKey = "OutFile=";
 inline constexpr std::string_view kCStringKey = "CString=";
 inline constexpr std::string_view kMaxKey = "maxZP5=";
 inline constexpr std::string_view kMinKey = "minZP5=";
+
+/// The one test of a key: byte for byte, case-sensitive, at the very start
+/// of the line (zp5-check asks it too). Inlined into the bulk copy's loop,
+/// which runs it on every line.
+ZP5_ALWAYS_INLINE bool StartsWithKey(std::string_view line, std::string_view key) {
+  return line.substr(0, key.size()) == key;
+}
 
 /// First scan. Opens zp5.ini, stores the value of its first "OutFile=" line,
 /// without a trailing line break, in OutFileName, and closes the file.

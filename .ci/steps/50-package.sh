@@ -44,12 +44,12 @@ expected_of() {
 
 step "plain install into a prefix"
 cmake --install build/release --prefix "$tmp/prefix" >/dev/null
-for f in bin/zp5 share/man/man1/zp5.1 share/doc/zp5/README.md share/doc/zp5/copyright \
+for f in bin/zp5 share/man/man1/zp5.1 share/man/man1/zp5-check.1 share/doc/zp5/README.md share/doc/zp5/copyright \
          share/doc/zp5/changelog share/cmake/zp5/zp5-config.cmake \
          share/cmake/zp5/zp5-config-version.cmake share/cmake/zp5/Zp5AddTable.cmake; do
   [ -f "$tmp/prefix/$f" ] || { echo "cmake --install did not install $f"; exit 1; }
 done
-cmp man/zp5.1 "$tmp/prefix/share/man/man1/zp5.1"
+for page in zp5 zp5-check; do cmp "man/$page.1" "$tmp/prefix/share/man/man1/$page.1"; done
 for name in "${examples[@]}"; do
   mapfile -t pair < <(expected_of "$name")
   cmp "${pair[1]}" "$tmp/prefix/share/doc/zp5/examples/$name/$(basename "${pair[1]}")"
@@ -65,7 +65,9 @@ done
 head -n 1 packaging/changelog | grep -qF "zp5 ($version) " ||
   { echo "packaging/changelog does not begin with zp5 $version"; exit 1; }
 dpkg-deb -x "$deb" "$tmp/root"
-zcat "$tmp/root/usr/share/man/man1/zp5.1.gz" | cmp - man/zp5.1
+for page in zp5 zp5-check; do
+  zcat "$tmp/root/usr/share/man/man1/$page.1.gz" | cmp - "man/$page.1"
+done
 zcat "$tmp/root/usr/share/doc/zp5/changelog.gz" | cmp - packaging/changelog
 
 step "the unpacked zp5 on the examples it ships"

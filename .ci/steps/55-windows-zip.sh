@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows archive: the windows-zip workflow builds zp5.exe for
 # x86_64-w64-mingw32 (Release, no tests) and packs the ZIP with CPack. The
-# archive must hold a stripped zp5.exe, README.md, LICENSE, the manual page
-# as zp5.html and the examples; its zp5.exe then runs under wine64 on every
+# archive must hold a stripped zp5.exe, README.md, LICENSE, the manual pages
+# as zp5.html and zp5-check.html and the examples; its zp5.exe then runs under wine64 on every
 # example it carries, and each output must equal the expected file with
 # every line ending in CR LF.
 set -euo pipefail
@@ -27,12 +27,13 @@ root="$tmp/$name"
 
 step "the archive's contents"
 unzip -l "$zip"
-for f in zp5.exe README.md LICENSE zp5.html cmake/zp5-config.cmake; do
+for f in zp5.exe README.md LICENSE zp5.html zp5-check.html cmake/zp5-config.cmake; do
   [ -f "$root/$f" ] || { echo "$zip has no $name/$f"; exit 1; }
 done
 cmp README.md "$root/README.md"
 cmp LICENSE "$root/LICENSE"
 grep -q 'DIAGNOSTICS' "$root/zp5.html" || { echo "zp5.html is not the manual page"; exit 1; }
+grep -q 'FINDINGS' "$root/zp5-check.html" || { echo "zp5-check.html is not its manual page"; exit 1; }
 nm_out=$(x86_64-w64-mingw32-nm "$root/zp5.exe" 2>&1 || true)
 case "$nm_out" in
   *"no symbols"*) echo "zp5.exe is stripped" ;;

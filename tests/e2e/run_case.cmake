@@ -30,6 +30,8 @@
 #   platforms    optional: the targets the case runs on, any of
 #                "posix", "linux", "windows" (read by CMakeLists.txt)
 #   README       one line saying what the case shows
+#   check-codes  the codes zp5-check finds in the case, one a line (absent: none);
+#   check-skip   or why zp5-check cannot foresee the run (check_case.cmake)
 #
 # The program runs in WORK with no arguments, standard input from the null
 # device, LC_ALL=C.UTF-8 and a 20 s limit.  Afterwards WORK must hold exactly

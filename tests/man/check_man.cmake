@@ -1,7 +1,8 @@
-# check_man.cmake: checks the manual page man/zp5.1.
+# check_man.cmake: checks the manual pages man/zp5.1 and man/zp5-check.1.
 #
-#   cmake -DPAGE=<zp5.1> -DMODE=lint -DVERSION=<x.y.z> -P check_man.cmake
-#     the title line must name zp5 VERSION, man-db (groff with all warnings)
+#   cmake -DPAGE=<name.1> -DMODE=lint -DVERSION=<x.y.z> -P check_man.cmake
+#     the title line must name the page's program (its file name) and zp5
+#     VERSION, man-db (groff with all warnings)
 #     must print no warning while formatting the page, and mandoc's linter
 #     must report no warning or error.
 #   cmake -DPAGE=<zp5.1> -DMODE=diagnostics -DEXE=<zp5> [-DEMU=<emulator;args>]
@@ -43,9 +44,11 @@ set(ENV{MANWIDTH} 80)
 set(ENV{LC_ALL} C.UTF-8)
 
 if(MODE STREQUAL "lint")
+  get_filename_component(program "${PAGE}" NAME_WE)
+  string(TOUPPER "${program}" program)
   file(STRINGS "${PAGE}" title REGEX "^\\.TH ")
-  if(NOT title MATCHES "^\\.TH ZP5 1 [0-9-]+ \"zp5 ${VERSION}\" ")
-    message(FATAL_ERROR "the page's title line should name zp5 ${VERSION}: ${title}")
+  if(NOT title MATCHES "^\\.TH ${program} 1 [0-9-]+ \"zp5 ${VERSION}\" ")
+    message(FATAL_ERROR "the page's title line should name ${program} and zp5 ${VERSION}: ${title}")
   endif()
   set(tool_found FALSE)
   need_tool(MANDOC mandoc)

@@ -9,6 +9,7 @@
 //   ZP5_REPRO_WRITE=tests/repro/hashes.inc build/dev/tests/zp5_repro_tests
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "check/check.h"
+#include "check/check_input.h"
 #include "memory_host.h"
 
 namespace zp5 {
@@ -421,6 +424,59 @@ TEST(Reproducibility, EveryConfigurationGivesTheCommittedBytes) {
   EXPECT_EQ(std::size(kCommittedHashes), hashes.size())
       << "hashes.inc holds another number of configurations: regenerate it";
   EXPECT_EQ(differences, 0) << differences << " of " << hashes.size() << " configurations differ";
+}
+
+// What each stream of a run received, as zp5-check predicts it.
+std::string PredictedStream(const check::Prediction& prediction, ConsoleStream stream) {
+  std::string text;
+  for (const check::PredictedMessage& message : prediction.messages) {
+    text += message.stream == stream ? message.text : "";
+  }
+  return text;
+}
+
+std::uint64_t LineBreaks(std::string_view text) {
+  return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// zp5-check runs the same core on a host of its own: over every
+// configuration it must foresee the real run's status, messages, output
+// name and output lines, and where the table was written, its leader and
+// trailer lines.
+TEST(Reproducibility, CheckerPredictsEveryRun) {
+  const std::vector<Configuration> configurations = MakeConfigurations();
+  int agreeing = 0;
+  for (std::size_t i = 0; i < configurations.size(); ++i) {
+    const std::string& text = configurations[i].text;
+    MemoryFiles files;
+    files.ini = text;
+    files.cp866 = false;  // zp5-check tells the messages in UTF-8
+    const MemoryRun run = RunInMemory(files);
+    check::BytesInput input("zp5.ini", text);
+    const check::CheckResult result = check::CheckConfiguration(input);
+    const check::Prediction& p = result.prediction;
+    const std::string where = "configuration " + std::to_string(i) + ":\n    " + Shown(text);
+    const bool same =
+        p.status == run.status &&
+        PredictedStream(p, ConsoleStream::kStdout) == run.files.stdoutText &&
+        PredictedStream(p, ConsoleStream::kStderr) == run.files.stderrText &&
+        p.outputCreated == run.files.outName.has_value() &&
+        (!p.outputCreated || p.output == *run.files.outName) &&
+        p.outputLineBreaks == LineBreaks(run.files.out) && p.outputBytes == run.files.out.size();
+    EXPECT_TRUE(same) << where << "\npredicted status " << p.status << ", real " << run.status
+                      << "; stderr " << Shown(run.files.stderrText);
+    if (run.status == 0) {
+      // The output's lines: the leader lines, two header lines, 256 rows,
+      // then the trailer lines, as the walk over the lines counted them.
+      EXPECT_EQ(LineBreaks(run.files.out) + (run.files.out.back() != '\n' ? 1 : 0),
+                result.facts.leaderLines + 2 + 256 + result.facts.trailerLines)
+          << where;
+      EXPECT_EQ(p.rowCount, 256) << where;
+    }
+    agreeing += same ? 1 : 0;
+  }
+  std::printf("zp5-check's prediction agrees with %d of %zu runs\n", agreeing,
+              configurations.size());
 }
 
 }  // namespace

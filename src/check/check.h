@@ -1,0 +1,36 @@
+// The check of one configuration: the prediction of zp5's run, the walk
+// over the lines, and the findings both give.
+#ifndef ZP5_CHECK_CHECK_H
+#define ZP5_CHECK_CHECK_H
+
+#include "check/check_input.h"
+#include "check/findings.h"
+#include "check/line_walk.h"
+#include "check/prediction.h"
+
+namespace zp5::check {
+
+/// zp5-check's exit statuses.
+enum CheckStatus : int {
+  kCheckClean = 0,       ///< no error and no warning (notes allowed)
+  kCheckFindings = 1,    ///< at least one error or warning
+  kCheckUnreadable = 2,  ///< a file could not be read, or bad usage
+};
+
+struct CheckResult {
+  bool unreadable = false;  ///< the configuration could not be read: nothing else is known
+  Prediction prediction;    ///< what zp5 does with the file as it stands
+  /// The same, or where zp5 cannot open the file for updating, what it does
+  /// once it can: the findings about the output and the range come from it.
+  Prediction basis;
+  LineFacts facts;
+  FindingList findings;
+  int Status() const;
+};
+
+/// Checks the configuration `input` reads; only reads it.
+CheckResult CheckConfiguration(CheckInput& input);
+
+}  // namespace zp5::check
+
+#endif  // ZP5_CHECK_CHECK_H

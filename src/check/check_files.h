@@ -1,0 +1,44 @@
+// The configuration as a file: opened read-only, and only when it is a
+// regular file (a FIFO is opened without blocking and refused), with the
+// file system's answers for the prediction.
+#ifndef ZP5_CHECK_CHECK_FILES_H
+#define ZP5_CHECK_CHECK_FILES_H
+
+#include <cstdint>
+#include <string>
+
+#include "check/check_input.h"
+
+namespace zp5::check {
+
+class FileInput final : public CheckInput {
+ public:
+  explicit FileInput(std::string path);
+  ~FileInput() override { Close(); }
+
+  bool Open() override;
+  ReadResult Read(char* buffer, std::size_t size) override;
+  void Close() override;
+  bool OpensForUpdate() override;
+  OutputProbe ProbeOutput(const std::string& name) override;
+
+  /// Why the file could not be opened or read: "No such file or directory",
+  /// "is a directory", ...; empty while all went well.
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string path_;
+  std::string folder_;  ///< the folder zp5 would run in: the path's folder
+  std::string problem_;
+#ifdef _WIN32
+  void* file_ = nullptr;  ///< a FILE*
+#else
+  int fd_ = -1;
+  uint64_t device_ = 0;
+  uint64_t inode_ = 0;
+#endif
+};
+
+}  // namespace zp5::check
+
+#endif  // ZP5_CHECK_CHECK_FILES_H

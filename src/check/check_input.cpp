@@ -1,0 +1,41 @@
+// The configuration in memory.
+#include "check/check_input.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "program_state.h"
+
+namespace zp5::check {
+
+std::string_view WithoutDotSlash(std::string_view name) {
+  while (name.substr(0, 2) == "./") {
+    name.remove_prefix(2);
+  }
+  return name;
+}
+
+bool BytesInput::Open() {
+  offset_ = 0;
+  return true;
+}
+
+ReadResult BytesInput::Read(char* buffer, std::size_t size) {
+  const std::size_t got = std::min(size, bytes_.size() - offset_);
+  if (got == 0) {
+    return {ReadStatus::kEnd, 0};
+  }
+  std::memcpy(buffer, bytes_.data() + offset_, got);
+  offset_ += got;
+  return {ReadStatus::kData, got};
+}
+
+OutputProbe BytesInput::ProbeOutput(const std::string& name) {
+  const std::string_view plain = WithoutDotSlash(name);
+  const std::size_t slash = fileName_.find_last_of("/\\");
+  const std::string_view base =
+      slash == std::string_view::npos ? fileName_ : fileName_.substr(slash + 1);
+  return plain == IniFileName || plain == base ? OutputProbe::kIsConfig : OutputProbe::kOpens;
+}
+
+}  // namespace zp5::check

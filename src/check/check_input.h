@@ -1,0 +1,69 @@
+// The configuration as zp5-check sees it: read only, from its start each
+// time it is opened, plus the two questions about the file system that
+// decide a run of zp5 without touching anything (can zp5 open the
+// configuration for updating, and what would become of its output).
+#ifndef ZP5_CHECK_CHECK_INPUT_H
+#define ZP5_CHECK_CHECK_INPUT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host.h"
+
+namespace zp5::check {
+
+/// What zp5's creation of its output would come to.
+enum class OutputProbe : uint8_t {
+  kOpens,     ///< the output can be created
+  kIsConfig,  ///< the name opens the configuration itself: zp5 refuses it
+  kFails,     ///< the system would refuse it (a folder, a missing folder, no permission)
+};
+
+class CheckInput {
+ public:
+  CheckInput() = default;
+  CheckInput(const CheckInput&) = delete;
+  CheckInput& operator=(const CheckInput&) = delete;
+  virtual ~CheckInput() = default;
+
+  /// Opens the configuration for reading only, at its start. False when it
+  /// cannot be read.
+  virtual bool Open() = 0;
+  virtual ReadResult Read(char* buffer, std::size_t size) = 0;
+  virtual void Close() = 0;
+
+  /// True when zp5, running as this user, could open the configuration for
+  /// reading and writing, as it always does.
+  virtual bool OpensForUpdate() = 0;
+  /// What zp5 run in the configuration's folder would get on creating the
+  /// output `name` (never empty, no NUL byte).
+  virtual OutputProbe ProbeOutput(const std::string& name) = 0;
+};
+
+/// A configuration held in memory: no file system at all. The output opens,
+/// unless it names "zp5.ini" or `fileName` itself (also after "./").
+class BytesInput final : public CheckInput {
+ public:
+  BytesInput(std::string_view fileName, std::string_view bytes)
+      : fileName_(fileName), bytes_(bytes) {}
+
+  bool Open() override;
+  ReadResult Read(char* buffer, std::size_t size) override;
+  void Close() override {}
+  bool OpensForUpdate() override { return true; }
+  OutputProbe ProbeOutput(const std::string& name) override;
+
+ private:
+  std::string_view fileName_;
+  std::string_view bytes_;
+  std::size_t offset_ = 0;
+};
+
+/// `name` without its leading "./" parts: "././zp5.ini" -> "zp5.ini".
+std::string_view WithoutDotSlash(std::string_view name);
+
+}  // namespace zp5::check
+
+#endif  // ZP5_CHECK_CHECK_INPUT_H

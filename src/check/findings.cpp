@@ -1,0 +1,55 @@
+// The findings kept.
+#include "check/findings.h"
+
+#include <algorithm>
+
+namespace zp5::check {
+
+Finding MakeFinding(Code code, const LineView& line, uint64_t column, std::string message,
+                    std::string fix) {
+  Finding finding;
+  finding.code = code;
+  finding.line = line.number;
+  finding.column = line.number == 0 ? 0 : column;
+  finding.message = std::move(message);
+  finding.fix = std::move(fix);
+  finding.shown = std::string(line.held);
+  finding.shownCut = line.cut;
+  return finding;
+}
+
+void FindingList::Add(Finding finding) {
+  uint64_t& count = counts_[static_cast<std::size_t>(finding.code)];
+  if (++count <= kKeptPerCode) {
+    kept_.push_back(std::move(finding));
+  }
+}
+
+std::vector<const Finding*> FindingList::Shown() const {
+  std::vector<const Finding*> shown;
+  for (const Finding& finding : kept_) {
+    if (!IsAllowed(finding.code)) {
+      shown.push_back(&finding);
+    }
+  }
+  std::stable_sort(shown.begin(), shown.end(), [](const Finding* a, const Finding* b) {
+    return a->line != b->line ? a->line < b->line : a->column < b->column;
+  });
+  return shown;
+}
+
+uint64_t FindingList::Omitted(Code code) const {
+  const uint64_t count = counts_[static_cast<std::size_t>(code)];
+  return IsAllowed(code) || count <= kKeptPerCode ? 0 : count - kKeptPerCode;
+}
+
+bool FindingList::HasErrorOrWarning() const {
+  for (std::size_t i = 0; i < kCodeCount; ++i) {
+    if (counts_[i] != 0 && !allowed_[i] && GetSeverity(static_cast<Code>(i)) != Severity::kNote) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace zp5::check

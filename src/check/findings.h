@@ -1,0 +1,70 @@
+// The findings of one configuration: where each stands, what it says and
+// how to fix it; kept in constant memory, with the codes its allow-comments
+// silence.
+#ifndef ZP5_CHECK_FINDINGS_H
+#define ZP5_CHECK_FINDINGS_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/check_codes.h"
+
+namespace zp5::check {
+
+/// A line's first bytes kept for messages, fixes and the caret display.
+inline constexpr std::size_t kShownBytes = 200;
+
+struct Finding {
+  Code code = Code::kNoOutfile;
+  uint64_t line = 0;    ///< from 1; 0: about the whole file
+  uint64_t column = 0;  ///< bytes from 1, as zp5 reads the line (CR bytes dropped)
+  std::string message;
+  std::string fix;        ///< empty: no plain fix
+  std::string shown;      ///< the line's first bytes, without its line break
+  bool shownCut = false;  ///< the line goes on past `shown`
+};
+
+/// The line a finding is about, as the walk over the lines holds it.
+struct LineView {
+  uint64_t number = 0;    ///< from 1; 0: the whole file
+  std::string_view held;  ///< its first kShownBytes bytes at most, without the line break
+  bool cut = false;       ///< the line goes on past `held`
+};
+
+/// A finding about `line` at `column`.
+Finding MakeFinding(Code code, const LineView& line, uint64_t column, std::string message,
+                    std::string fix = {});
+
+/// The findings of one file. At most kKeptPerCode of each code are kept
+/// (the rest only counted), so that a file of a hundred million mistaken
+/// lines is checked in constant memory; a file's allow-comments silence
+/// codes wherever they stand, also for findings before them.
+class FindingList {
+ public:
+  static constexpr std::size_t kKeptPerCode = 100;
+
+  void Add(Finding finding);
+  void Allow(Code code) { allowed_[static_cast<std::size_t>(code)] = true; }
+  bool IsAllowed(Code code) const { return allowed_[static_cast<std::size_t>(code)]; }
+
+  /// The findings not silenced, about the whole file first, then by line
+  /// and column.
+  std::vector<const Finding*> Shown() const;
+  /// How many findings of `code` were made but not kept.
+  uint64_t Omitted(Code code) const;
+  /// True when an error or a warning is not silenced.
+  bool HasErrorOrWarning() const;
+
+ private:
+  std::vector<Finding> kept_;
+  std::array<uint64_t, kCodeCount> counts_{};
+  std::array<bool, kCodeCount> allowed_{};
+};
+
+}  // namespace zp5::check
+
+#endif  // ZP5_CHECK_FINDINGS_H

@@ -1,0 +1,438 @@
+// The line walk.
+#include "check/line_walk.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <memory>
+#include <string_view>
+
+#include "check/number_findings.h"
+#include "config_scans.h"
+#include "dos_text_in.h"
+#include "program_state.h"
+
+namespace zp5::check {
+
+namespace {
+
+constexpr std::string_view kBom = "\xef\xbb\xbf";
+constexpr std::string_view kAllowWords = "zp5-check:";
+
+// The keys by name, without their "=", for the near-key test.
+struct KeyName {
+  std::string_view key;   ///< with "="
+  std::string_view name;  ///< without
+  bool number;            ///< the value is a number: white space before it does not matter
+};
+constexpr std::array<KeyName, 4> kKeys = {{
+    {kOutFileKey, "OutFile", false},
+    {kCStringKey, "CString", false},
+    {kMaxKey, "maxZP5", true},
+    {kMinKey, "minZP5", true},
+}};
+
+enum class LineKind : uint8_t { kOutFile, kCString, kMax, kMin, kOther };
+
+LineKind GetLineKind(std::string_view start) {
+  if (StartsWithKey(start, kCStringKey)) {
+    return LineKind::kCString;
+  }
+  if (StartsWithKey(start, kOutFileKey)) {
+    return LineKind::kOutFile;
+  }
+  if (StartsWithKey(start, kMaxKey)) {
+    return LineKind::kMax;
+  }
+  if (StartsWithKey(start, kMinKey)) {
+    return LineKind::kMin;
+  }
+  return LineKind::kOther;
+}
+
+bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// True when a and b, letter case aside, are equal or one edit apart (one
+// byte replaced, added or removed).
+bool WithinOneEdit(std::string_view a, std::string_view b) {
+  if (a.size() > b.size()) {
+    std::swap(a, b);
+  }
+  if (b.size() - a.size() > 1) {
+    return false;
+  }
+  std::size_t i = 0;
+  while (i < a.size() && Lower(a[i]) == Lower(b[i])) {
+    ++i;
+  }
+  if (i == a.size()) {
+    return true;
+  }
+  // The first difference: replaced (same sizes) or added in b.
+  const std::size_t skipA = a.size() == b.size() ? 1 : 0;
+  return std::equal(a.begin() + static_cast<std::ptrdiff_t>(i + skipA), a.end(),
+                    b.begin() + static_cast<std::ptrdiff_t>(i + 1), b.end(),
+                    [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+// A line in the walk: its number and first bytes.
+struct Line {
+  uint64_t number = 0;
+  std::string held;     // the first kShownBytes bytes, without the line break
+  uint64_t length = 0;  // bytes without the line break
+  bool endsWithLineBreak = false;
+  LineView View() const { return {number, held, length > held.size()}; }
+  KeptLine Kept() const { return {number, held, length > held.size()}; }
+};
+
+class Walk {
+ public:
+  Walk(DosTextIn& in, FindingList& findings) : in_(in), findings_(findings) {}
+
+  void Run();
+  LineFacts& facts() { return facts_; }
+
+ private:
+  // Reads the line whose first part is `first` to its end, handing every
+  // part to onPart.
+  template <class OnPart>
+  void ReadLine(std::string_view first, bool complete, const OnPart& onPart);
+  void ReadLine(std::string_view first, bool complete) {
+    ReadLine(first, complete, [](std::string_view) {});
+  }
+
+  void OnOutFile(std::string_view first, bool complete);
+  void OnCString(std::string_view first, bool complete);
+  void OnNumber(std::string_view first, bool complete, LineKind kind);
+  void OnOther(std::string_view first, bool complete);
+  void CheckNearKey(std::string_view text, uint64_t offset);
+  void CheckAllowComment(std::string_view text);
+  void CheckCtrlZ();
+
+  DosTextIn& in_;
+  FindingList& findings_;
+  LineFacts facts_;
+  Line line_;
+  KeptLine lastMax_;      // the "maxZP5=" line before the first "minZP5=" so far
+  KeptLine lastCString_;  // the last "CString=" line, when it has no line break
+  uint64_t lastCStringLength_ = 0;
+  NumberScan number_;
+};
+
+template <class OnPart>
+void Walk::ReadLine(std::string_view first, bool complete, const OnPart& onPart) {
+  line_.held.clear();
+  line_.length = 0;
+  line_.endsWithLineBreak = false;
+  std::string_view part = first;
+  for (;;) {
+    const bool breaks = !part.empty() && part.back() == '\n';
+    const std::string_view text = breaks ? part.substr(0, part.size() - 1) : part;
+    if (line_.held.size() < kShownBytes) {
+      line_.held.append(text.substr(0, kShownBytes - line_.held.size()));
+    }
+    line_.length += text.size();
+    line_.endsWithLineBreak = breaks;
+    onPart(part);
+    if (complete || !GetDosLinePiece(in_, part, complete)) {
+      break;
+    }
+  }
+}
+
+void Walk::Run() {
+  std::string_view first;
+  bool complete = false;
+  while (GetDosLineStart(in_, first, complete)) {
+    line_.number = ++facts_.lines;
+    switch (GetLineKind(first)) {
+      case LineKind::kOutFile:
+        OnOutFile(first, complete);
+        break;
+      case LineKind::kCString:
+        OnCString(first, complete);
+        break;
+      case LineKind::kMax:
+        OnNumber(first, complete, LineKind::kMax);
+        break;
+      case LineKind::kMin:
+        OnNumber(first, complete, LineKind::kMin);
+        break;
+      case LineKind::kOther:
+        OnOther(first, complete);
+        break;
+    }
+  }
+  facts_.readFailed = in_.readFailed;
+  if (lastCString_.number != 0) {
+    findings_.Add(MakeFinding(
+        Code::kNoFinalLineBreak, lastCString_.View(), lastCStringLength_ + 1,
+        "the last \"CString=\" line has no line break, so the output's last line has none",
+        "end the line with a line break"));
+  }
+  CheckCtrlZ();
+}
+
+void Walk::OnOutFile(std::string_view first, bool complete) {
+  ReadLine(first, complete);
+  const LineView view = line_.View();
+  const uint64_t valueColumn = kOutFileKey.size() + 1;
+  if (facts_.anyOutFile) {
+    findings_.Add(MakeFinding(Code::kOutfileLater, view, 1,
+                              "only the first \"OutFile=\" line counts (line " +
+                                  std::to_string(facts_.outFile.number) +
+                                  "): this one is ignored"));
+    return;
+  }
+  facts_.anyOutFile = true;
+  facts_.outFile = line_.Kept();
+  const std::string_view name = std::string_view(line_.held).substr(kOutFileKey.size());
+  const uint64_t nameLength = line_.length - kOutFileKey.size();
+  if (nameLength == 0) {
+    findings_.Add(MakeFinding(Code::kEmptyOutfile, view, valueColumn,
+                              "the output name is empty: zp5 stops with \"Cannot open output "
+                              "file.\", status 2",
+                              "write the name after \"OutFile=\""));
+    return;
+  }
+  const bool cut = view.cut;
+  const bool spaceFirst = IsSpaceOrTab(name.front());
+  const bool spaceLast = !cut && IsSpaceOrTab(name.back());
+  if (spaceFirst || spaceLast) {
+    std::size_t from = 0;
+    std::size_t to = name.size();
+    while (from < to && IsSpaceOrTab(name[from])) {
+      ++from;
+    }
+    while (!cut && to > from && IsSpaceOrTab(name[to - 1])) {
+      --to;
+    }
+    const uint64_t column = spaceFirst ? valueColumn : valueColumn + to;
+    std::string fix;
+    if (!cut && from < to) {
+      fix = "write 'OutFile=" + std::string(name.substr(from, to - from)) + "'";
+    }
+    findings_.Add(MakeFinding(Code::kOutfileSpace, view, column,
+                              std::string("the output name ") +
+                                  (spaceFirst && spaceLast ? "begins and ends"
+                                   : spaceFirst            ? "begins"
+                                                           : "ends") +
+                                  " with white space, which is part of the file's name",
+                              std::move(fix)));
+  }
+}
+
+void Walk::OnCString(std::string_view first, bool complete) {
+  ReadLine(first, complete);
+  // A last "CString=" with nothing after the key writes no line at all.
+  if (line_.endsWithLineBreak || line_.length > kCStringKey.size()) {
+    ++(facts_.anyMin ? facts_.trailerLines : facts_.leaderLines);
+  }
+  if (line_.endsWithLineBreak || line_.length == kCStringKey.size()) {
+    lastCString_ = {};
+  } else {
+    lastCString_ = line_.Kept();
+    lastCStringLength_ = line_.length;
+  }
+}
+
+void Walk::OnNumber(std::string_view first, bool complete, LineKind kind) {
+  const std::string_view key = kind == LineKind::kMax ? kMaxKey : kMinKey;
+  if (facts_.anyMin) {
+    ReadLine(first, complete);
+    if (kind == LineKind::kMax) {
+      findings_.Add(MakeFinding(Code::kMaxzp5AfterMinzp5, line_.View(), 1,
+                                "a \"maxZP5=\" line after the first \"minZP5=\" line (line " +
+                                    std::to_string(facts_.min.number) + ") is skipped",
+                                "move it before line " + std::to_string(facts_.min.number)));
+    } else {
+      findings_.Add(MakeFinding(Code::kMinzp5Later, line_.View(), 1,
+                                "only the first \"minZP5=\" line counts (line " +
+                                    std::to_string(facts_.min.number) + "): this one is ignored"));
+    }
+    return;
+  }
+  // A value zp5 reads.
+  number_.Start(key.size() + 1);
+  bool firstPart = true;
+  ReadLine(first, complete, [&](std::string_view part) {
+    number_.Put(firstPart ? part.substr(key.size()) : part);
+    firstPart = false;
+  });
+  number_.End(line_.View(), findings_);
+  if (kind == LineKind::kMin) {
+    facts_.anyMin = true;
+    facts_.min = line_.Kept();
+    facts_.max = lastMax_;
+    return;
+  }
+  if (lastMax_.number != 0) {
+    findings_.Add(MakeFinding(
+        Code::kMaxzp5Replaced, lastMax_.View(), 1,
+        "this \"maxZP5=\" line is replaced by the one at line " + std::to_string(line_.number)));
+  }
+  lastMax_ = line_.Kept();
+}
+
+void Walk::OnOther(std::string_view first, bool complete) {
+  ReadLine(first, complete);
+  std::string_view text = line_.held;
+  if (line_.number == 1 && text.substr(0, kBom.size()) == kBom) {
+    text.remove_prefix(kBom.size());
+    const LineKind hidden = GetLineKind(text);
+    std::string message = "the file starts with a UTF-8 byte order mark, so its first line";
+    message += hidden == LineKind::kOther
+                   ? " cannot start with a key"
+                   : " has no key: zp5 skips \"" + std::string(text.substr(0, 8)) + "...\"";
+    findings_.Add(MakeFinding(Code::kBom, line_.View(), 1, std::move(message),
+                              "save the file without a byte order mark"));
+    if (hidden != LineKind::kOther) {
+      return;
+    }
+  }
+  CheckAllowComment(text);
+  CheckNearKey(text, line_.held.size() - text.size());
+}
+
+// A skipped line that was plainly meant as a key: " minZP5=3", "MaxZP5=5",
+// "maxZP5 = 100", "maxZP=1", "CStrng=x".
+void Walk::CheckNearKey(std::string_view text, uint64_t offset) {
+  std::size_t at = 0;
+  while (at < text.size() && IsSpaceOrTab(text[at])) {
+    ++at;
+  }
+  std::size_t nameEnd = at;
+  while (nameEnd < text.size() && text[nameEnd] != '=' && !IsSpaceOrTab(text[nameEnd])) {
+    ++nameEnd;
+  }
+  std::size_t equals = nameEnd;
+  while (equals < text.size() && IsSpaceOrTab(text[equals])) {
+    ++equals;
+  }
+  if (equals == text.size() || text[equals] != '=') {
+    return;
+  }
+  const std::string_view name = text.substr(at, nameEnd - at);
+  const auto meant = std::find_if(kKeys.begin(), kKeys.end(),
+                                  [name](const KeyName& k) { return WithinOneEdit(name, k.name); });
+  if (meant == kKeys.end()) {
+    return;
+  }
+  std::string message = "this line is skipped: ";
+  uint64_t column = offset + at + 1;
+  if (at != 0) {
+    message += "a key counts only at the very start of a line";
+    column = offset + 1;
+  } else if (nameEnd != equals) {
+    message += "white space before '=' hides the key \"" + std::string(meant->key) + "\"";
+  } else if (name.size() == meant->name.size() &&
+             std::equal(name.begin(), name.end(), meant->name.begin(),
+                        [](char x, char y) { return Lower(x) == Lower(y); })) {
+    message += "keys are case-sensitive, and \"" + std::string(name) + "=\" is not \"" +
+               std::string(meant->key) + "\"";
+  } else {
+    message +=
+        "\"" + std::string(name) + "=\" is no key; \"" + std::string(meant->key) + "\" was meant";
+  }
+  std::string_view value = text.substr(equals + 1);
+  if (meant->number) {
+    while (!value.empty() && IsSpaceOrTab(value.front())) {
+      value.remove_prefix(1);
+    }
+  }
+  std::string fix = "write '" + std::string(meant->key);
+  if (line_.length > line_.held.size()) {
+    fix += "' at the very start of the line";
+  } else {
+    fix += std::string(value) + "'";
+  }
+  findings_.Add(
+      MakeFinding(Code::kNearKey, line_.View(), column, std::move(message), std::move(fix)));
+}
+
+// "; zp5-check: allow wrap,bom": the codes it names are silenced for the
+// whole file. Any skipped line may hold it; a comment mark before it is
+// usual.
+void Walk::CheckAllowComment(std::string_view text) {
+  const auto skipBlanks = [&text] {
+    while (!text.empty() && IsSpaceOrTab(text.front())) {
+      text.remove_prefix(1);
+    }
+  };
+  skipBlanks();
+  while (!text.empty() && (text.front() == ';' || text.front() == '#' || text.front() == '/')) {
+    text.remove_prefix(1);
+  }
+  skipBlanks();
+  if (text.substr(0, kAllowWords.size()) != kAllowWords) {
+    return;
+  }
+  text.remove_prefix(kAllowWords.size());
+  skipBlanks();
+  if (text.substr(0, 5) != "allow" || text.size() == 5 || !IsSpaceOrTab(text[5])) {
+    return;
+  }
+  text.remove_prefix(5);
+  while (!text.empty()) {
+    skipBlanks();
+    const std::size_t end = std::min(text.find(','), text.size());
+    std::string_view word = text.substr(0, end);
+    while (!word.empty() && IsSpaceOrTab(word.back())) {
+      word.remove_suffix(1);
+    }
+    Code code{};
+    if (FindCode(word, code)) {
+      findings_.Allow(code);
+    }
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+}
+
+// A Ctrl-Z ends the file for zp5; only bytes after it make it a finding.
+void Walk::CheckCtrlZ() {
+  if (!in_.endsAtCtrlZ || in_.readFailed) {
+    return;
+  }
+  const auto at = static_cast<std::size_t>(in_.end - in_.chunk);
+  bool moreBytes = at + 1 < static_cast<PredictionHost*>(in_.host)->lastReadSize();
+  if (!moreBytes) {
+    char byte = 0;
+    moreBytes = in_.host->ReadInput(&byte, 1).status == ReadStatus::kData;
+  }
+  if (!moreBytes) {
+    return;
+  }
+  // The Ctrl-Z stands after the last line read, or inside it.
+  Line& line = line_;
+  if (line.number == 0 || line.endsWithLineBreak) {
+    line.number = facts_.lines + 1;
+    line.held.clear();
+    line.length = 0;
+  }
+  findings_.Add(MakeFinding(Code::kCtrlZ, line.View(), line.length + 1,
+                            "a Ctrl-Z byte ends the file for zp5: the bytes after it are never "
+                            "read",
+                            "remove the Ctrl-Z byte"));
+}
+
+}  // namespace
+
+LineFacts WalkLines(PredictionHost& host, FindingList& findings) {
+  // A stream's buffers are large: one for the walks of a process.
+  static const std::unique_ptr<DosTextIn> in = std::make_unique<DosTextIn>();
+  in->host = &host;
+  in->isOpen = false;
+  if (!OpenDosTextIn(*in, IniFileName)) {
+    LineFacts facts;
+    facts.readFailed = true;
+    return facts;
+  }
+  Walk walk(*in, findings);
+  walk.Run();
+  CloseDosTextIn(*in);
+  return walk.facts();
+}
+
+}  // namespace zp5::check

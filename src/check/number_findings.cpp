@@ -1,0 +1,187 @@
+// Number values: what the core's scanner and conversion say of them, told
+// as findings.
+#include "check/number_findings.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "number_parse.h"
+#include "number_text.h"
+
+namespace zp5::check {
+
+namespace {
+
+constexpr std::size_t kStartKept = 64;
+constexpr std::size_t kTrailingKept = 16;
+constexpr std::size_t kHexDigitsShown = 15;  // up to 2^60: exact in a double and in the text
+
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string General10(double x) {
+  char text[kNumberTextSize];
+  return std::string(text, GetGeneral10Text(x, text));
+}
+
+std::string_view SkipBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) {
+    text.remove_prefix(1);
+  }
+  return text;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// "inf", "+inf", "INF", "nan": the words that look like a special value
+// but are none (INF and NAN count only upper case, right after a sign).
+bool IsWordLikeSpecial(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    text.remove_prefix(1);
+  }
+  const std::string_view word = text.substr(0, 3);
+  return EqualsIgnoringCase(word, "inf") || EqualsIgnoringCase(word, "nan");
+}
+
+// The plain fix for text after a number: "2,5" -> "write 2.5", "0x10" ->
+// "hexadecimal is not read: write 16".
+std::string TrailingFix(std::string_view number, const DecimalNumber& scanned,
+                        std::string_view trailing) {
+  const bool digitsOnly = !number.empty() && std::all_of(number.begin(), number.end(), [](char c) {
+    return IsDigit(c) || c == '-' || c == '+';
+  });
+  if (digitsOnly && trailing.size() >= 2 && trailing[0] == ',' && IsDigit(trailing[1])) {
+    std::string fraction;
+    for (std::size_t i = 1; i < trailing.size() && IsDigit(trailing[i]); ++i) {
+      fraction += trailing[i];
+    }
+    return "write " + std::string(number) + "." + fraction;
+  }
+  if (scanned.digits == 0 && digitsOnly && (trailing[0] == 'x' || trailing[0] == 'X')) {
+    uint64_t value = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 1;
+         i < trailing.size() && std::isxdigit(static_cast<unsigned char>(trailing[i])) != 0;
+         ++i, ++count) {
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(trailing[i])));
+      value = value * 16 + static_cast<uint64_t>(IsDigit(c) ? c - '0' : c - 'a' + 10);
+    }
+    const bool shown = count != 0 && count <= kHexDigitsShown && 1 + count < trailing.size() &&
+                       !std::isxdigit(static_cast<unsigned char>(trailing[1 + count]));
+    return "hexadecimal is not read" +
+           (shown ? ": write " + std::string(scanned.negative ? "-" : "") + std::to_string(value)
+                  : std::string());
+  }
+  return {};
+}
+
+}  // namespace
+
+void NumberScan::Start(uint64_t valueColumn) {
+  StartNumberStream(stream_);
+  valueColumn_ = valueColumn;
+  size_ = 0;
+  start_.clear();
+  trailingFound_ = false;
+  trailing_.clear();
+}
+
+void NumberScan::Put(std::string_view part) {
+  start_.append(part.substr(0, kStartKept - std::min(kStartKept, start_.size())));
+  PutNumberStream(stream_, part);
+  if (stream_.state == NumberState::kDone) {
+    FindTrailing(part, size_);
+  }
+  size_ += part.size();
+}
+
+// Looks for the first byte other than white space after the number's end,
+// in a part that begins at `partOffset` of the value.
+void NumberScan::FindTrailing(std::string_view part, std::size_t partOffset) {
+  if (trailingFound_) {
+    if (trailing_.size() < kTrailingKept) {
+      trailing_.append(part.substr(0, kTrailingKept - trailing_.size()));
+    }
+    return;
+  }
+  const std::size_t end = stream_.number.end;
+  for (std::size_t i = end > partOffset ? end - partOffset : 0; i < part.size(); ++i) {
+    if (!IsBlank(part[i])) {
+      trailingFound_ = true;
+      trailingAt_ = partOffset + i;
+      trailing_ = std::string(part.substr(i, kTrailingKept));
+      return;
+    }
+  }
+}
+
+void NumberScan::End(const LineView& line, FindingList& findings) {
+  const bool ended = stream_.state == NumberState::kDone;
+  const DecimalNumber number = EndNumberStream(stream_);
+  if (!ended) {
+    FindTrailing(start_, 0);  // the number ended with the value: only its kept start is left
+  }
+  const NumberValue value = ConvertDecimalNumber(number);
+  if (value.overflow) {
+    findings.Add(MakeFinding(Code::kFpOverflow, line, valueColumn_,
+                             "this number lies beyond the range of the 80-bit floating-point "
+                             "unit: zp5 stops with \"Floating point error: Overflow.\", status 3"));
+    return;
+  }
+  const std::string_view written = SkipBlanks(start_);
+  if (!number.anyDigit && number.word == NumberWord::kNone) {
+    if (IsWordLikeSpecial(written)) {
+      const std::size_t wordSize = written.front() == '+' || written.front() == '-' ? 4 : 3;
+      findings.Add(MakeFinding(Code::kNumberMissing, line, valueColumn_,
+                               "'" + std::string(written.substr(0, wordSize)) +
+                                   "' is no number here, so the value reads as 0: only +INF, "
+                                   "-INF, +NAN and -NAN count, upper case after a sign"));
+    } else {
+      findings.Add(MakeFinding(Code::kNumberMissing, line, valueColumn_,
+                               "the value holds no number, so it reads as 0"));
+    }
+    return;
+  }
+  if (trailingFound_ && number.word == NumberWord::kNone) {
+    const std::size_t numberStart = start_.size() - written.size();
+    const std::string_view numberText =
+        number.end <= start_.size() && number.end > numberStart
+            ? std::string_view(start_).substr(numberStart, number.end - numberStart)
+            : std::string_view();
+    std::string shown;
+    for (const char c : trailing_) {
+      if (c == '\n') {
+        break;
+      }
+      shown += c;
+    }
+    findings.Add(MakeFinding(Code::kNumberTrailing, line, valueColumn_ + trailingAt_,
+                             "the number ends here: '" + shown +
+                                 "' after it is not read, so the value reads as " +
+                                 General10(value.value),
+                             TrailingFix(numberText, number, trailing_)));
+  }
+  if (value.clamp == NumberClamp::kToLargest) {
+    findings.Add(MakeFinding(Code::kNumberClamped, line, valueColumn_,
+                             "this magnitude lies beyond the double range: it reads as the "
+                             "largest double, " +
+                                 General10(value.value)));
+  } else if (value.clamp == NumberClamp::kToZero) {
+    findings.Add(MakeFinding(
+        Code::kNumberClamped, line, valueColumn_,
+        "this nonzero magnitude is too small for a double: it reads as " + General10(value.value)));
+  }
+  if (number.digitsDropped) {
+    findings.Add(MakeFinding(Code::kDigitsDropped, line, valueColumn_,
+                             "this number has more than 18 significant digits: the later ones "
+                             "are dropped, not rounded"));
+  }
+}
+
+}  // namespace zp5::check

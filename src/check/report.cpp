@@ -1,0 +1,307 @@
+// The three text forms of a check.
+#include "check/report.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "check/table_plot.h"
+#include "driver.h"
+#include "number_text.h"
+
+namespace zp5::check {
+
+namespace {
+
+std::string General10(double x) {
+  char text[kNumberTextSize];
+  return std::string(text, GetGeneral10Text(x, text));
+}
+
+std::string Location(std::string_view fileName, const Finding& finding) {
+  std::string text(fileName);
+  if (finding.line != 0) {
+    text += ':' + std::to_string(finding.line) + ':' + std::to_string(finding.column);
+  }
+  return text;
+}
+
+// A shown byte: control bytes as '?', so that the terminal shows the line
+// as it lies in the file.
+char Shown(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return c == '\t' || (byte >= 0x20 && byte != 0x7f) ? c : '?';
+}
+
+// "    3 | maxZP5 = 100" and "      |        ^": the caret under the
+// column's byte, tabs kept so that it stands where the terminal shows it,
+// the continuation bytes of UTF-8 taking no place.
+std::string LineAndCaret(const Finding& finding) {
+  char number[32];
+  std::snprintf(number, sizeof number, "%5llu | ", static_cast<unsigned long long>(finding.line));
+  std::string text(number);
+  for (const char c : finding.shown) {
+    text += Shown(c);
+  }
+  if (finding.shownCut) {
+    text += "...";
+  }
+  text += "\n      | ";
+  const std::size_t before = static_cast<std::size_t>(finding.column - 1);
+  if (before > finding.shown.size()) {
+    text.resize(text.size() - 1);  // the column lies past the shown bytes
+    text += '\n';
+    return text;
+  }
+  for (std::size_t i = 0; i < before; ++i) {
+    const auto byte = static_cast<unsigned char>(finding.shown[i]);
+    if (finding.shown[i] == '\t') {
+      text += '\t';
+    } else if ((byte & 0xc0) != 0x80) {
+      text += ' ';
+    }
+  }
+  text += "^\n";
+  return text;
+}
+
+// The length of the valid UTF-8 sequence at the start of `text`; 0 when it
+// is none.
+std::size_t Utf8Length(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xbf;
+  if (lead < 0x80) {
+    return 1;
+  } else if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    low = lead == 0xe0 ? 0xa0 : 0x80;
+    high = lead == 0xed ? 0x9f : 0xbf;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    low = lead == 0xf0 ? 0x90 : 0x80;
+    high = lead == 0xf4 ? 0x8f : 0xbf;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xbf)) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+std::string Plural(uint64_t count, std::string_view word) {
+  return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
+}
+
+std::string StreamName(ConsoleStream stream) {
+  return stream == ConsoleStream::kStdout ? "stdout" : "stderr";
+}
+
+// The lines written after the table: all but the leader lines, the header
+// comment and the rows; a last line without a line break counts.
+uint64_t TrailerLines(const CheckResult& result) {
+  const Prediction& p = result.prediction;
+  const uint64_t lines = p.outputLineBreaks + (p.outputBytes != 0 && !p.outputEndsInLineBreak);
+  const uint64_t before = result.facts.leaderLines + 2 + kTableRows;
+  return lines > before ? lines - before : 0;
+}
+
+std::string JsonNumberOrNull(bool known, uint64_t value) {
+  return known ? std::to_string(value) : "null";
+}
+
+std::string JsonTextOrNull(bool known, std::string_view text) {
+  return known ? JsonString(text) : "null";
+}
+
+// The messages zp5 prints, as they would show: line ends dropped, several
+// joined.
+std::string MessagesInWords(const Prediction& p) {
+  std::string text;
+  for (const PredictedMessage& message : p.messages) {
+    std::string_view shown = message.text;
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) {
+      shown.remove_suffix(1);
+    }
+    std::string line;
+    for (const char c : shown) {
+      line += c == '\n' ? std::string(" / ") : c == '\r' ? std::string() : std::string(1, c);
+    }
+    text += (text.empty() ? "" : " / ") + line;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  while (!text.empty()) {
+    const char c = text[0];
+    const auto byte = static_cast<unsigned char>(c);
+    const std::size_t length = Utf8Length(text);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (c == '\n') {
+      json += "\\n";
+    } else if (c == '\r') {
+      json += "\\r";
+    } else if (c == '\t') {
+      json += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f || length == 0) {
+      // Control bytes, and bytes that are no UTF-8, as the code point of
+      // the same number.
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      json += escape;
+    } else {
+      json.append(text.substr(0, length));
+      text.remove_prefix(length);
+      continue;
+    }
+    text.remove_prefix(1);
+  }
+  return json + "\"";
+}
+
+std::string FormatGcc(std::string_view fileName, const CheckResult& result) {
+  std::string text;
+  for (const Finding* finding : result.findings.Shown()) {
+    const std::string where = Location(fileName, *finding);
+    text += where + ": " + std::string(GetSeverityName(GetSeverity(finding->code))) + ": " +
+            finding->message + " [" + std::string(GetCodeName(finding->code)) + "]\n";
+    if (finding->line != 0) {
+      text += LineAndCaret(*finding);
+    }
+    if (!finding->fix.empty()) {
+      text += where + ": note: " + finding->fix + "\n";
+    }
+  }
+  for (std::size_t i = 0; i < kCodeCount; ++i) {
+    const auto code = static_cast<Code>(i);
+    if (const uint64_t omitted = result.findings.Omitted(code); omitted != 0) {
+      text += std::string(fileName) + ": note: " + std::to_string(omitted) + " more [" +
+              std::string(GetCodeName(code)) + "] findings are not shown\n";
+    }
+  }
+  return text;
+}
+
+std::string FormatJson(std::string_view fileName, const CheckResult& result, bool explain) {
+  std::string json = "{\"file\": " + JsonString(fileName) + ", \"diagnostics\": [";
+  bool first = true;
+  for (const Finding* finding : result.findings.Shown()) {
+    json += first ? "\n  " : ",\n  ";
+    first = false;
+    json += "{\"code\": " + JsonString(GetCodeName(finding->code)) +
+            ", \"severity\": " + JsonString(GetSeverityName(GetSeverity(finding->code))) +
+            ", \"line\": " + JsonNumberOrNull(finding->line != 0, finding->line) +
+            ", \"column\": " + JsonNumberOrNull(finding->line != 0, finding->column) +
+            ", \"message\": " + JsonString(finding->message);
+    if (!finding->fix.empty()) {
+      json += ", \"fix\": " + JsonString(finding->fix);
+    }
+    json += "}";
+  }
+  json += "],\n \"omitted\": {";
+  first = true;
+  for (std::size_t i = 0; i < kCodeCount; ++i) {
+    const auto code = static_cast<Code>(i);
+    if (const uint64_t omitted = result.findings.Omitted(code); omitted != 0) {
+      json += (first ? "" : ", ") + JsonString(GetCodeName(code)) + ": " + std::to_string(omitted);
+      first = false;
+    }
+  }
+  const Prediction& p = result.prediction;
+  json += "},\n \"prediction\": {\"status\": " + std::to_string(p.status) + ", \"messages\": [";
+  first = true;
+  for (const PredictedMessage& message : p.messages) {
+    json += (first ? "" : ", ") + std::string("{\"stream\": \"") + StreamName(message.stream) +
+            "\", \"text\": " + JsonString(message.text) + "}";
+    first = false;
+  }
+  const bool rows = p.rowCount == kTableRows && p.status == kStatusDone;
+  json += "],\n  \"output\": " + JsonTextOrNull(p.nameRead, p.output) +
+          ", \"outputCreated\": " + (p.outputCreated ? "true" : "false") + ", \"outputLines\": " +
+          std::to_string(p.outputLineBreaks + (p.outputBytes != 0 && !p.outputEndsInLineBreak)) +
+          ",\n  \"leaderLines\": " + JsonNumberOrNull(p.rangeRead, result.facts.leaderLines) +
+          ", \"trailerLines\": " + JsonNumberOrNull(rows, TrailerLines(result)) +
+          ",\n  \"maxZP5\": " + JsonTextOrNull(p.rangeRead, General10(p.maxZP5)) +
+          ", \"minZP5\": " + JsonTextOrNull(p.rangeRead, General10(p.minZP5)) +
+          ", \"step\": " + JsonTextOrNull(rows, General10(p.step)) +
+          ",\n  \"first\": " + JsonTextOrNull(rows, General10(p.rows[0].exact)) +
+          ", \"last\": " + JsonTextOrNull(rows, General10(p.rows[kTableRows - 1].exact)) +
+          ", \"lowestEntry\": " + JsonNumberOrNull(rows, p.lowestEntry) +
+          ", \"highestEntry\": " + JsonNumberOrNull(rows, p.highestEntry) + ", \"wraps\": ";
+  if (rows) {
+    json += "[";
+    for (std::size_t i = 0; i < p.wraps.size(); ++i) {
+      json += (i == 0 ? "" : ", ") + std::to_string(p.wraps[i]);
+    }
+    json += "]";
+  } else {
+    json += "null";
+  }
+  json += "}";
+  if (explain) {
+    json += ",\n \"explain\": " + JsonString(FormatExplanation(result));
+  }
+  return json + "}";
+}
+
+std::string DrawPlot(const CheckResult& result) {
+  const Prediction& p = result.basis;
+  std::vector<PlotPoint> points;
+  for (int adr = 0; adr < p.rowCount; ++adr) {
+    const PredictedRow& row = p.rows[static_cast<std::size_t>(adr)];
+    points.push_back({row.entry, row.exact});
+  }
+  return DrawTablePlot(p.nameRead && !p.output.empty() ? p.output : "zp5.ini", points);
+}
+
+std::string FormatExplanation(const CheckResult& result) {
+  const Prediction& p = result.prediction;
+  std::string text;
+  if (!p.opensConfig) {
+    text = "writes nothing: zp5 cannot open zp5.ini for reading and writing";
+  } else if (!p.nameRead) {
+    text = "writes nothing: there is no \"OutFile=\" line";
+  } else if (!p.outputCreated) {
+    text = "writes nothing: the output \"" + p.output + "\" cannot be created";
+  } else if (!p.rangeRead) {
+    text = "writes " + p.output + ": " + Plural(p.outputLineBreaks, "line") +
+           " (the leader lines alone), then stops";
+  } else if (p.status != kStatusDone || p.rowCount != kTableRows) {
+    text = "writes " + p.output + ": " + Plural(result.facts.leaderLines, "line") +
+           " before the table, then stops at address " + std::to_string(p.rowCount);
+  } else {
+    text = "writes " + p.output + ": " + Plural(result.facts.leaderLines, "line") +
+           " before the table, 256 rows for " + General10(p.rows[0].exact) + " to " +
+           General10(p.rows[kTableRows - 1].exact) + " in steps of " + General10(p.step) +
+           ", entries " + std::to_string(p.lowestEntry) + " to " + std::to_string(p.highestEntry);
+    if (!p.wraps.empty()) {
+      text += p.wraps.size() == 1 ? ", wrapping at address " : ", wrapping at addresses ";
+      for (std::size_t i = 0; i < p.wraps.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(p.wraps[i]);
+      }
+    }
+    text += ", " + Plural(TrailerLines(result), "line") + " after";
+  }
+  text += "; exit status " + std::to_string(p.status);
+  if (!p.messages.empty()) {
+    text += ", printing \"" + MessagesInWords(p) + "\"";
+  }
+  return text;
+}
+
+}  // namespace zp5::check

@@ -1,0 +1,392 @@
+// The table plot: layout, axis ticks, the wrap points and the SVG text.
+#include "check/table_plot.h"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "double_format.h"
+#include "number_text.h"
+#include "table_rows.h"
+
+namespace zp5 {
+
+namespace {
+
+// The picture: 640 by 360, the plot area inside these margins.
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+constexpr int kLeft = 56;
+constexpr int kRight = 16;
+constexpr int kTop = 52;
+constexpr int kBottom = 44;
+constexpr int kInnerWidth = kWidth - kLeft - kRight;
+constexpr int kInnerHeight = kHeight - kTop - kBottom;
+constexpr int kLastAddress = kTableRows - 1;
+constexpr int kAddressTicks[] = {0, 64, 128, 192, kLastAddress};
+
+constexpr double kEntriesPerWrap = 256.0;  // the entries are kept modulo 256
+// zp5 stops with Domain at an exact value of this magnitude; the plot leaves
+// such values out, so that every span below is finite.
+constexpr double kTwoTo63 = 9223372036854775808.0;
+constexpr int kTicksWanted = 5;  // about five intervals on the value axis
+// The span of the value axis when every entry and value is the same (a
+// flat table, or no rows); its least span otherwise, both absolute and
+// relative to the values' size, so that ticks and their labels of ten
+// significant digits differ.
+constexpr double kFlatSpan = 1;
+constexpr double kLeastSpan = 1e-3;
+constexpr double kLeastRelativeSpan = 1e-7;
+
+// The three marks: dots for the entries, a line for the exact values,
+// dashes at the wrap points.
+constexpr std::string_view kEntryDot = "r=\"1.6\" fill=\"#1f77b4\"";
+constexpr std::string_view kLegendDot = "r=\"3\" fill=\"#1f77b4\"";
+constexpr std::string_view kExactLine = "stroke=\"#d62728\" stroke-width=\"1.5\"";
+constexpr std::string_view kWrapLine = "stroke=\"#ff7f0e\" stroke-dasharray=\"4,3\"";
+
+// The value axis: from lowTick * step to highTick * step.
+struct ValueAxis {
+  double step = 1;
+  double lowTick = 0;
+  double highTick = 1;
+  double Low() const { return lowTick * step; }
+  double High() const { return highTick * step; }
+};
+
+bool IsDrawn(double exact) { return std::fabs(exact) < kTwoTo63; }  // false for NaN too
+
+void AppendInteger(std::string& svg, int64_t n) {
+  char text[kNumberTextSize];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, n);
+  assert(written.ec == std::errc{});
+  svg.append(text, written.ptr);
+}
+
+// x rounded to tenths, to nearest with ties to even on its exact binary
+// value, in tenths. |x| < 2^50, so 10 * significand < 2^57 needs no shift left.
+// 198.58823529411765 -> 1986, 0.25 -> 2, 0.35 -> 3 (0.35 lies below 0.35).
+int64_t GetTenths(double x) {
+  assert(std::fabs(x) < 0x1p50);
+  const DoubleParts parts = GetDoubleParts(x);
+  constexpr int kProductBits = 57;  // 10 * a 53-bit significand
+  const int drop = -parts.exponent;
+  const uint64_t tenths =
+      drop > kProductBits ? 0 : ShiftRightRoundedToEven(parts.significand * 10, drop);
+  const auto magnitude = static_cast<int64_t>(tenths);
+  return parts.negative ? -magnitude : magnitude;
+}
+
+// A coordinate with at most one decimal, trailing zero and point dropped:
+// 198.5882 -> "198.6", 56.0 -> "56", 52.04 -> "52".
+void AppendCoordinate(std::string& svg, double x) {
+  const int64_t tenths = GetTenths(x);
+  if (tenths < 0) {
+    svg += '-';
+  }
+  const int64_t magnitude = tenths < 0 ? -tenths : tenths;
+  AppendInteger(svg, magnitude / 10);
+  if (magnitude % 10 != 0) {
+    svg += '.';
+    svg += static_cast<char>('0' + magnitude % 10);
+  }
+}
+
+// A value axis label in the ten-digit general format of the table's rows.
+void AppendValue(std::string& svg, double value) {
+  char text[kNumberTextSize];
+  svg.append(text, GetGeneral10Text(value + 0.0, text));  // + 0.0: no "-0"
+}
+
+// The length of the UTF-8 sequence at text[i] of a character XML allows
+// (no control character other than tab, no surrogate, no U+FFFE or U+FFFF,
+// nothing beyond U+10FFFF, shortest form only), or 0.
+std::size_t GetXmlCharLength(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) {
+    return (lead >= 0x20 && lead != 0x7f) || lead == '\t' ? 1 : 0;
+  }
+  const std::size_t length = lead >= 0xf8   ? 0
+                             : lead >= 0xf0 ? 4
+                             : lead >= 0xe0 ? 3
+                             : lead >= 0xc0 ? 2
+                                            : 0;
+  if (length == 0 || i + length > text.size()) {
+    return 0;
+  }
+  uint32_t code = lead & (0x7fu >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xc0) != 0x80) {
+      return 0;
+    }
+    code = (code << 6) | (next & 0x3fu);
+  }
+  constexpr uint32_t kLeastOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool allowed = code >= kLeastOfLength[length] && code <= 0x10ffff &&
+                       (code < 0xd800 || code > 0xdfff) && code != 0xfffe && code != 0xffff;
+  return allowed ? length : 0;
+}
+
+// Text in an element, with the XML specials as references and anything XML
+// cannot hold as U+FFFD.
+void AppendEscaped(std::string& svg, std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = GetXmlCharLength(text, i);
+    if (length == 0) {
+      svg += "\xef\xbf\xbd";
+      ++i;
+      continue;
+    }
+    switch (text[i]) {
+      case '&':
+        svg += "&amp;";
+        break;
+      case '<':
+        svg += "&lt;";
+        break;
+      case '>':
+        svg += "&gt;";
+        break;
+      default:
+        svg.append(text.substr(i, length));
+    }
+    i += length;
+  }
+}
+
+// 10^exponent10 as the nearest double, for |exponent10| <= 22: exact above 1,
+// one rounding below.
+double GetPowerOf10(int exponent10) {
+  double power = 1;
+  for (int k = 0; k < std::abs(exponent10); ++k) {
+    power *= 10;
+  }
+  return exponent10 < 0 ? 1 / power : power;
+}
+
+// The tick step for about five intervals over span (> 0, finite): 1, 2, 5
+// or 10 times the largest power of ten not above span / 5.
+// 318.5 -> 100, 256 -> 100, 1 -> 0.2, 0.0996 -> 0.1.
+double GetTickStep(double span) {
+  const double raw = span / kTicksWanted;
+  int exponent10 = 0;
+  while (GetPowerOf10(exponent10 + 1) <= raw) {
+    ++exponent10;
+  }
+  while (GetPowerOf10(exponent10) > raw) {
+    --exponent10;
+  }
+  const double power = GetPowerOf10(exponent10);
+  for (const int factor : {1, 2, 5}) {
+    if (power * factor >= raw) {
+      return power * factor;
+    }
+  }
+  return power * 10;
+}
+
+// The axis from the lowest to the highest of every entry and drawn value,
+// widened to whole ticks.
+ValueAxis GetValueAxis(std::span<const PlotPoint> rows) {
+  double low = 0;
+  double high = 0;
+  bool first = true;
+  for (const PlotPoint& row : rows) {
+    const double entry = row.entry;
+    const double lowest = IsDrawn(row.exact) ? std::min(entry, row.exact) : entry;
+    const double highest = IsDrawn(row.exact) ? std::max(entry, row.exact) : entry;
+    low = first ? lowest : std::min(low, lowest);
+    high = first ? highest : std::max(high, highest);
+    first = false;
+  }
+  const double size = std::max(std::fabs(low), std::fabs(high));
+  ValueAxis axis;
+  const double span = high == low ? kFlatSpan : high - low;
+  axis.step = GetTickStep(std::max({span, kLeastSpan, size * kLeastRelativeSpan}));
+  axis.lowTick = std::floor(low / axis.step);
+  axis.highTick = std::ceil(high / axis.step);
+  if (axis.highTick <= axis.lowTick) {  // every value on one tick: one step either side
+    --axis.lowTick;
+    ++axis.highTick;
+  }
+  return axis;
+}
+
+double GetX(int address) {
+  return kLeft + static_cast<double>(kInnerWidth * address) / kLastAddress;
+}
+
+double GetY(const ValueAxis& axis, double value) {
+  return kTop + kInnerHeight * (axis.High() - value) / (axis.High() - axis.Low());
+}
+
+// How many times 256 the entry lies below the exact value it was rounded
+// from: 0 for 0 <= exact < 255.5, 1 from there to 511.5, -1 from -1 to
+// -256. The entry differs from the exact value's integer by at most 1.
+double GetWrapCount(const PlotPoint& row) {
+  return std::round((row.exact - row.entry) / kEntriesPerWrap);
+}
+
+// A horizontal or vertical line.
+void AppendLine(std::string& svg, double x1, double y1, double x2, double y2,
+                std::string_view style) {
+  svg += "<line x1=\"";
+  AppendCoordinate(svg, x1);
+  svg += "\" y1=\"";
+  AppendCoordinate(svg, y1);
+  svg += "\" x2=\"";
+  AppendCoordinate(svg, x2);
+  svg += "\" y2=\"";
+  AppendCoordinate(svg, y2);
+  svg += "\" ";
+  svg += style;
+  svg += "/>\n";
+}
+
+// The start tag of a text element at (x, y), with its further attributes.
+void AppendTextStart(std::string& svg, double x, double y, std::string_view attributes) {
+  svg += "<text x=\"";
+  AppendCoordinate(svg, x);
+  svg += "\" y=\"";
+  AppendCoordinate(svg, y);
+  svg += '"';
+  if (!attributes.empty()) {
+    svg += ' ';
+    svg += attributes;
+  }
+  svg += '>';
+}
+
+void AppendCircle(std::string& svg, double x, double y, std::string_view style) {
+  svg += "<circle cx=\"";
+  AppendCoordinate(svg, x);
+  svg += "\" cy=\"";
+  AppendCoordinate(svg, y);
+  svg += "\" ";
+  svg += style;
+  svg += "/>\n";
+}
+
+void PutOutFrame(std::string& svg, std::string_view title) {
+  static_assert(kWidth == 640 && kHeight == 360, "the size written below");
+  svg +=
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"360\" "
+      "viewBox=\"0 0 640 360\" font-family=\"sans-serif\" font-size=\"12\">\n"
+      "<rect width=\"640\" height=\"360\" fill=\"white\"/>\n";
+  AppendTextStart(svg, kWidth / 2.0, 18, "text-anchor=\"middle\" font-size=\"14\"");
+  AppendEscaped(svg, title);
+  svg += "</text>\n";
+}
+
+// The value ticks as grid lines with their labels, the address ticks below.
+void PutOutAxes(std::string& svg, const ValueAxis& axis) {
+  for (double tick = axis.lowTick; tick <= axis.highTick; ++tick) {
+    const double value = tick * axis.step;
+    const double y = GetY(axis, value);
+    AppendLine(svg, kLeft, y, kWidth - kRight, y, "stroke=\"#ddd\"");
+    AppendTextStart(svg, kLeft - 6, y, "dy=\"4\" text-anchor=\"end\"");
+    AppendValue(svg, value);
+    svg += "</text>\n";
+  }
+  constexpr double kBase = kTop + kInnerHeight;
+  for (const int address : kAddressTicks) {
+    AppendLine(svg, GetX(address), kBase, GetX(address), kBase + 4, "stroke=\"black\"");
+    AppendTextStart(svg, GetX(address), kBase + 18, "text-anchor=\"middle\"");
+    AppendInteger(svg, address);
+    svg += "</text>\n";
+  }
+  svg += "<rect x=\"";
+  AppendInteger(svg, kLeft);
+  svg += "\" y=\"";
+  AppendInteger(svg, kTop);
+  svg += "\" width=\"";
+  AppendInteger(svg, kInnerWidth);
+  svg += "\" height=\"";
+  AppendInteger(svg, kInnerHeight);
+  svg += "\" fill=\"none\" stroke=\"black\"/>\n";
+  AppendTextStart(svg, kLeft + kInnerWidth / 2.0, kHeight - 8, "text-anchor=\"middle\"");
+  svg += "address</text>\n";
+}
+
+// A dashed line at each wrap point; returns whether there was one.
+bool PutOutWrapMarks(std::string& svg, std::span<const PlotPoint> rows) {
+  bool any = false;
+  double before = 0;  // address 0 counts as a wrap point when it is wrapped
+  for (std::size_t a = 0; a < rows.size(); ++a) {
+    if (!IsDrawn(rows[a].exact)) {
+      continue;
+    }
+    const double count = GetWrapCount(rows[a]);
+    if (count != before) {
+      const double x = GetX(static_cast<int>(a));
+      AppendLine(svg, x, kTop, x, kTop + kInnerHeight, kWrapLine);
+      any = true;
+    }
+    before = count;
+  }
+  return any;
+}
+
+// The exact values as lines, one for each run of drawn values.
+void PutOutExactValues(std::string& svg, const ValueAxis& axis, std::span<const PlotPoint> rows) {
+  bool open = false;
+  for (std::size_t a = 0; a <= rows.size(); ++a) {
+    const bool drawn = a < rows.size() && IsDrawn(rows[a].exact);
+    if (open && !drawn) {
+      svg += "\" fill=\"none\" ";
+      svg += kExactLine;
+      svg += "/>\n";
+    }
+    if (drawn) {
+      svg += open ? " " : "<polyline points=\"";
+      AppendCoordinate(svg, GetX(static_cast<int>(a)));
+      svg += ',';
+      AppendCoordinate(svg, GetY(axis, rows[a].exact));
+    }
+    open = drawn;
+  }
+}
+
+void PutOutEntries(std::string& svg, const ValueAxis& axis, std::span<const PlotPoint> rows) {
+  for (std::size_t a = 0; a < rows.size(); ++a) {
+    AppendCircle(svg, GetX(static_cast<int>(a)), GetY(axis, rows[a].entry), kEntryDot);
+  }
+}
+
+// What the dots, the line and (when drawn) the dashes are, above the plot.
+void PutOutLegend(std::string& svg, bool wraps) {
+  constexpr double kY = kTop - 14;
+  AppendCircle(svg, kLeft + 6, kY, kLegendDot);
+  AppendTextStart(svg, kLeft + 14, kY + 4, "");
+  svg += "entry (0 to 255)</text>\n";
+  AppendLine(svg, kLeft + 130, kY, kLeft + 150, kY, kExactLine);
+  AppendTextStart(svg, kLeft + 156, kY + 4, "");
+  svg += "exact value</text>\n";
+  if (wraps) {
+    AppendLine(svg, kLeft + 250, kY - 6, kLeft + 250, kY + 6, kWrapLine);
+    AppendTextStart(svg, kLeft + 256, kY + 4, "");
+    svg += "entries wrap modulo 256</text>\n";
+  }
+}
+
+}  // namespace
+
+std::string DrawTablePlot(std::string_view title, std::span<const PlotPoint> rows) {
+  assert(rows.size() <= kTableRows);
+  rows = rows.first(std::min<std::size_t>(rows.size(), kTableRows));
+  const ValueAxis axis = GetValueAxis(rows);
+  std::string svg;
+  PutOutFrame(svg, title);
+  PutOutAxes(svg, axis);
+  const bool wraps = PutOutWrapMarks(svg, rows);
+  PutOutExactValues(svg, axis, rows);
+  PutOutEntries(svg, axis, rows);
+  PutOutLegend(svg, wraps);
+  svg += "</svg>\n";
+  return svg;
+}
+
+}  // namespace zp5
