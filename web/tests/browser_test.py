@@ -163,6 +163,15 @@ def check_near_key(driver, has_check):
     return line
 
 
+def check_wrap(driver):
+    """maxZP5=300: entries wrap past 255, which zp5-check warns about and the plot shows."""
+    line = type_over_line(driver, "maxZP5 = 100", "maxZP5=300")
+    found = driver.find_elements(By.CSS_SELECTOR, f"#diagnostics li[data-code='wrap'][data-line='{line}']")
+    check(len(found) == 1, f"maxZP5=300: one wrap diagnostic on line {line}")
+    points, wraps = plot_marks(driver)
+    check(points == 256 and wraps > 0, f"maxZP5=300: 256 points ({points}) and the wrap in the plot ({wraps})")
+
+
 def check_no_minzp5(driver):
     type_over_line(driver, "minZP5=", "; no lower end")
     check(text_of(driver, "status") == "3", "without minZP5=: status 3")
@@ -170,9 +179,21 @@ def check_no_minzp5(driver):
           "without minZP5=: the message")
 
 
-def count_plot_points(driver):
-    return driver.execute_script(
-        "return document.querySelectorAll('#plot svg [data-entries] circle, #plot svg .entry').length")
+def plot_marks(driver):
+    """The plot's points and its wrap lines: the dots and the dashed upright
+    lines inside the frame (the legend's lie outside it)."""
+    return driver.execute_script("""
+        const svg = document.querySelector('#plot svg');
+        if (!svg) return [0, 0];
+        const n = (e, a) => parseFloat(e.getAttribute(a));
+        const frame = [...svg.querySelectorAll('rect')].find(r => r.getAttribute('fill') === 'none');
+        const [x0, y0] = [n(frame, 'x'), n(frame, 'y')];
+        const [x1, y1] = [x0 + n(frame, 'width'), y0 + n(frame, 'height')];
+        const inside = (x, y) => x >= x0 && x <= x1 && y >= y0 && y <= y1;
+        const points = [...svg.querySelectorAll('circle')].filter(c => inside(n(c, 'cx'), n(c, 'cy')));
+        const wraps = [...svg.querySelectorAll('line[stroke-dasharray]')].filter(l =>
+          n(l, 'x1') === n(l, 'x2') && inside(n(l, 'x1'), n(l, 'y1')) && inside(n(l, 'x2'), n(l, 'y2')));
+        return [points.length, wraps.length];""")
 
 
 def check_examples(driver, examples, downloads, has_check):
@@ -182,7 +203,10 @@ def check_examples(driver, examples, downloads, has_check):
         check(text_of(driver, "out").encode() == expected, f"{name}: its expected output")
         check(text_of(driver, "status") == "0", f"{name}: status 0")
         if has_check:
-            check(count_plot_points(driver) == 256, f"{name}: the plot has 256 points")
+            points, wraps = plot_marks(driver)
+            check(points == 256, f"{name}: the plot has 256 points, not {points}")
+            # Only the signed offsets wrap (below zero, at address 128).
+            check((wraps > 0) == (name == "signed-offset"), f"{name}: {wraps} wrap lines in the plot")
             check(driver.find_elements(By.CSS_SELECTOR, "#diagnostics li.warning, #diagnostics li.error") == [],
                   f"{name}: no warning")
     # The downloads are the very bytes: the last example's output and configuration.
@@ -202,7 +226,6 @@ def check_narrow(driver, shots, label):
         "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
     check(wide <= 0, f"at 360 px the page needs no sideways scrolling ({wide} px more)")
     save_full_page(driver, shots / f"playground-360-{label}.png", 360)
-    driver.set_window_size(1280, 1000)
 
 
 def check_labels(driver):
@@ -214,10 +237,13 @@ def check_labels(driver):
 
 
 def save_full_page(driver, path, width):
+    """A picture of the whole page, from its top, with no control in focus."""
+    driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
     height = driver.execute_script("return document.documentElement.scrollHeight")
     driver.set_window_size(width, min(height + 20, 4000))
     time.sleep(0.2)
     driver.save_screenshot(str(path))
+    driver.set_window_size(1280, 1000)
 
 
 def run_page(args, url, label, shots):
@@ -230,12 +256,14 @@ def run_page(args, url, label, shots):
         first = driver.execute_script("return window.zp5Playground.firstRenderAt")
         first_run = driver.execute_script("return window.zp5Playground.timings[0]")
         check_first_render(driver, args.examples)
+        save_full_page(driver, shots / f"playground-{label}.png", 1280)
         check_labels(driver)
         check_tab_order(driver)
-        save_full_page(driver, shots / f"playground-{label}.png", 1280)
-        driver.set_window_size(1280, 1000)
         check_near_key(driver, has_check)
         edit_run = driver.execute_script("return window.zp5Playground.timings.at(-1)")
+        if has_check:
+            check_wrap(driver)
+            save_full_page(driver, shots / f"playground-wrap-{label}.png", 1280)
         check_no_minzp5(driver)
         check_examples(driver, args.examples, downloads, has_check)
         check_narrow(driver, shots, label)
