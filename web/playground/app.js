@@ -229,6 +229,7 @@
       download(last.outBytes, downloadName(last.outName)));
     createZp5Module().then((module) => {
       core = module;
+      state.moduleReadyAt = performance.now();
       state.hasCheck = core._zp5_web_has_check() === 1;
       state.ready = true;
       loadExample("pwm-duty");

@@ -172,11 +172,15 @@ def check_wrap(driver):
     check(points == 256 and wraps > 0, f"maxZP5=300: 256 points ({points}) and the wrap in the plot ({wraps})")
 
 
-def check_no_minzp5(driver):
+def check_no_minzp5(driver, has_check):
     type_over_line(driver, "minZP5=", "; no lower end")
     check(text_of(driver, "status") == "3", "without minZP5=: status 3")
     check(text_of(driver, "stderr") == "Check papametrs K and maxAmpl.\n",
           "without minZP5=: the message")
+    if has_check:
+        found = driver.find_elements(By.CSS_SELECTOR, "#diagnostics li[data-code='no-minzp5']")
+        check(len(found) == 1 and found[0].get_attribute("data-line") is None,
+              "without minZP5=: the no-minzp5 diagnostic, about the whole file")
 
 
 def plot_marks(driver):
@@ -255,6 +259,7 @@ def run_page(args, url, label, shots):
         has_check = driver.execute_script("return window.zp5Playground.hasCheck")
         first = driver.execute_script("return window.zp5Playground.firstRenderAt")
         first_run = driver.execute_script("return window.zp5Playground.timings[0]")
+        ready = driver.execute_script("return window.zp5Playground.moduleReadyAt")
         check_first_render(driver, args.examples)
         save_full_page(driver, shots / f"playground-{label}.png", 1280)
         check_labels(driver)
@@ -264,13 +269,13 @@ def run_page(args, url, label, shots):
         if has_check:
             check_wrap(driver)
             save_full_page(driver, shots / f"playground-wrap-{label}.png", 1280)
-        check_no_minzp5(driver)
+        check_no_minzp5(driver, has_check)
         check_examples(driver, args.examples, downloads, has_check)
         check_narrow(driver, shots, label)
         errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
         check(errors == [], f"no errors in the console: {errors}")
-        print(f"{label}: first render {first:.0f} ms after navigation start "
-              f"({first_run:.1f} ms for the run and its display); "
+        print(f"{label}: first render {first:.0f} ms after navigation start (the module ready at "
+              f"{ready:.0f} ms, then {first_run:.1f} ms for the run and its display); "
               f"re-render after an edit {edit_run:.1f} ms (after the {PAUSE_S * 1000:.0f} ms pause)"
               + ("" if has_check else "; this module has no zp5-check: diagnostics and plot not checked"))
     finally:
