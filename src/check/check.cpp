@@ -47,11 +47,11 @@ void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, Find
     return;
   }
   if (facts.max.number == 0) {
-    findings.Add(
-        MakeFinding(Code::kNoMaxzp5, facts.min.View(), 1,
-                    "no \"maxZP5=\" line before this first \"minZP5=\" line: the upper "
-                    "end is 0",
-                    "add a line 'maxZP5=NUMBER' before line " + std::to_string(facts.min.number)));
+    findings.Add(MakeFinding(
+        Code::kNoMaxzp5, facts.min.View(), 1,
+        "no \"maxZP5=\" line before this first \"minZP5=\" line: the upper "
+        "end is 0",
+        std::string("add a line 'maxZP5=NUMBER' before line ") + std::to_string(facts.min.number)));
   }
   if (!prediction.rangeRead) {
     return;
@@ -62,25 +62,25 @@ void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, Find
     const bool maxBad = !std::isfinite(max);
     const KeptLine& at = maxBad && facts.max.number != 0 ? facts.max : facts.min;
     findings.Add(MakeFinding(Code::kFpDomain, at.View(), kMaxValueColumn,
-                             std::string("the ") + (maxBad ? "upper" : "lower") + " end is " +
-                                 General10(maxBad ? max : min) +
+                             std::string("the ") + (maxBad ? "upper" : "lower") +
+                                 std::string(" end is ") + General10(maxBad ? max : min) +
                                  ": zp5 stops with \"Floating point error: Domain.\", status 3"));
     return;
   }
   if (prediction.rowCount < kTableRows) {
     // A row's exact value reached 2^63: the end of larger magnitude is to blame.
     const bool maxBad = std::fabs(max) >= std::fabs(min) && facts.max.number != 0;
-    findings.Add(MakeFinding(Code::kFpDomain, (maxBad ? facts.max : facts.min).View(),
-                             kMaxValueColumn,
-                             "the exact value of address " + std::to_string(prediction.rowCount) +
-                                 " reaches 2^63: zp5 stops with \"Floating point error: "
-                                 "Domain.\", status 3"));
+    findings.Add(MakeFinding(
+        Code::kFpDomain, (maxBad ? facts.max : facts.min).View(), kMaxValueColumn,
+        std::string("the exact value of address ") + std::to_string(prediction.rowCount) +
+            " reaches 2^63: zp5 stops with \"Floating point error: "
+            "Domain.\", status 3"));
     return;
   }
   if (max == min) {
-    findings.Add(
-        MakeFinding(Code::kFlatRange, facts.min.View(), kMaxValueColumn,
-                    "both ends are " + General10(min) + ": every entry of the table is the same"));
+    findings.Add(MakeFinding(
+        Code::kFlatRange, facts.min.View(), kMaxValueColumn,
+        std::string("both ends are ") + General10(min) + ": every entry of the table is the same"));
   }
   if (!prediction.wraps.empty()) {
     const auto adr = static_cast<std::size_t>(prediction.wraps.front());
@@ -91,8 +91,9 @@ void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, Find
     const KeptLine& at = maxSide && facts.max.number != 0 ? facts.max : facts.min;
     findings.Add(MakeFinding(
         Code::kWrap, at.View(), kMaxValueColumn,
-        "entries wrap modulo 256 from address " + std::to_string(adr) + ": its exact value " +
-            General10(row.exact) + " gives entry " + std::to_string(row.entry) +
+        std::string("entries wrap modulo 256 from address ") + std::to_string(adr) +
+            std::string(": its exact value ") + General10(row.exact) +
+            std::string(" gives entry ") + std::to_string(row.entry) +
             (high ? " (values of 255.5 or more wrap)" : " (values of -1 or less wrap)")));
   }
 }
@@ -122,12 +123,12 @@ CheckResult CheckConfiguration(CheckInput& input) {
     return result;
   }
   if (!opens) {
-    result.findings.Add(MakeFinding(
-        Code::kConfigNotWritable, {}, 0,
-        "zp5 opens its configuration for reading and writing, and this user cannot: zp5 "
-        "prints \"" +
-            std::string(kCannotOpenUtf8) + IniFileName + "\" and ends with status 1",
-        "run zp5 on a writable copy"));
+    result.findings.Add(MakeFinding(Code::kConfigNotWritable, {}, 0,
+                                    std::string("zp5 opens its configuration for reading and "
+                                                "writing, and this user cannot: zp5 prints \"") +
+                                        std::string(kCannotOpenUtf8) + IniFileName +
+                                        "\" and ends with status 1",
+                                    "run zp5 on a writable copy"));
   }
   Prediction reading;
   PredictionHost host(input, reading, true);

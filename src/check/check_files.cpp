@@ -21,13 +21,11 @@ namespace {
 
 // "tables/pwm/zp5.ini" -> "tables/pwm"; "zp5.ini" -> ".".
 std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of(
 #ifdef _WIN32
-      "/\\:"
+  const std::size_t slash = path.find_last_of("/\\:");
 #else
-      "/"
+  const std::size_t slash = path.rfind('/');
 #endif
-  );
   if (slash == std::string::npos) {
     return ".";
   }

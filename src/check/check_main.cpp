@@ -47,7 +47,7 @@ void Print(std::FILE* stream, std::string_view text) {
 }
 
 int UsageError(std::string_view problem) {
-  Print(stderr, "zp5-check: " + std::string(problem) + "\nTry 'zp5-check --help'.\n");
+  Print(stderr, std::string("zp5-check: ") + std::string(problem) + "\nTry 'zp5-check --help'.\n");
   return kCheckUnreadable;
 }
 
@@ -97,9 +97,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
         return UsageError("--svg= needs a file name");
       }
     } else if (arg.substr(0, 9) == "--format=") {
-      return UsageError("unknown format '" + std::string(arg.substr(9)) + "' (gcc or json)");
+      return UsageError(std::string("unknown format '") + std::string(arg.substr(9)) +
+                        "' (gcc or json)");
     } else {
-      return UsageError("unknown option '" + std::string(arg) + "'");
+      return UsageError(std::string("unknown option '") + std::string(arg) + "'");
     }
   }
   if (options.files.empty()) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <memory>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "check/number_findings.h"
 #include "config_scans.h"
 #include "dos_text_in.h"
+#include "line_marks.h"
 #include "program_state.h"
 
 namespace zp5::check {
@@ -103,6 +105,7 @@ class Walk {
     ReadLine(first, complete, [](std::string_view) {});
   }
 
+  void SkipPlainLines();
   void OnOutFile(std::string_view first, bool complete);
   void OnCString(std::string_view first, bool complete);
   void OnNumber(std::string_view first, bool complete, LineKind kind);
@@ -142,10 +145,75 @@ void Walk::ReadLine(std::string_view first, bool complete, const OnPart& onPart)
   }
 }
 
+// True when a skipped line may be an allow-comment or a near key: only
+// those need a look of their own. Both hold a '=' or "zp5-check:", and
+// the comment's words come first, after blanks and comment marks.
+bool MayBeRemarkable(std::string_view line) {
+  if (line.find('=') != std::string_view::npos) {
+    return true;
+  }
+  std::size_t at = 0;
+  while (at < line.size() &&
+         (IsSpaceOrTab(line[at]) || line[at] == ';' || line[at] == '#' || line[at] == '/')) {
+    ++at;
+  }
+  return line.substr(at, kAllowWords.size()) == kAllowWords;
+}
+
+// The complete lines that follow in the current chunk and hold nothing to
+// find but their number, passed over in bulk as zp5's own scans pass over
+// "CString=" lines: "CString=" lines, and lines without a key that can be
+// neither an allow-comment nor a near key. Only where the chunk's line marks
+// are whole (see PutDosLineValues), and never the first line (it may start
+// with a byte order mark); every other line goes through GetDosLineStart.
+void Walk::SkipPlainLines() {
+  if (in_.kind == ChunkKind::kOther || in_.next == in_.end || facts_.lines == 0) {
+    return;
+  }
+  const char* const chunk = in_.chunk;
+  const auto size = static_cast<std::size_t>(in_.end - chunk);
+  auto start = static_cast<std::size_t>(in_.next - chunk);
+  const std::size_t words = (size + 63) / 64;
+  std::size_t word = start / 64;
+  uint64_t marks = in_.newlines[word] & (~uint64_t{0} << (start % 64));
+  uint64_t cStrings = 0;
+  uint64_t others = 0;
+  for (;;) {
+    while (marks == 0 && ++word < words) {
+      marks = in_.newlines[word];
+    }
+    if (marks == 0) {
+      break;
+    }
+    const std::size_t newline = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
+    const std::string_view line(chunk + start, newline + 1 - start);
+    const LineKind kind = GetLineKind(line);
+    if (kind == LineKind::kCString) {
+      ++cStrings;
+    } else if (kind == LineKind::kOther && !MayBeRemarkable(line)) {
+      ++others;
+    } else {
+      break;
+    }
+    marks &= marks - 1;
+    start = newline + 1;
+  }
+  in_.next = chunk + start;
+  facts_.lines += cStrings + others;
+  (facts_.anyMin ? facts_.trailerLines : facts_.leaderLines) += cStrings;
+  if (cStrings != 0) {
+    lastCString_ = {};  // each ended with its line break
+  }
+}
+
 void Walk::Run() {
   std::string_view first;
   bool complete = false;
-  while (GetDosLineStart(in_, first, complete)) {
+  for (;;) {
+    SkipPlainLines();
+    if (!GetDosLineStart(in_, first, complete)) {
+      break;
+    }
     line_.number = ++facts_.lines;
     switch (GetLineKind(first)) {
       case LineKind::kOutFile:
@@ -181,7 +249,7 @@ void Walk::OnOutFile(std::string_view first, bool complete) {
   const uint64_t valueColumn = kOutFileKey.size() + 1;
   if (facts_.anyOutFile) {
     findings_.Add(MakeFinding(Code::kOutfileLater, view, 1,
-                              "only the first \"OutFile=\" line counts (line " +
+                              std::string("only the first \"OutFile=\" line counts (line ") +
                                   std::to_string(facts_.outFile.number) +
                                   "): this one is ignored"));
     return;
@@ -212,7 +280,7 @@ void Walk::OnOutFile(std::string_view first, bool complete) {
     const uint64_t column = spaceFirst ? valueColumn : valueColumn + to;
     std::string fix;
     if (!cut && from < to) {
-      fix = "write 'OutFile=" + std::string(name.substr(from, to - from)) + "'";
+      fix = std::string("write 'OutFile=") + std::string(name.substr(from, to - from)) + "'";
     }
     findings_.Add(MakeFinding(Code::kOutfileSpace, view, column,
                               std::string("the output name ") +
@@ -243,13 +311,14 @@ void Walk::OnNumber(std::string_view first, bool complete, LineKind kind) {
   if (facts_.anyMin) {
     ReadLine(first, complete);
     if (kind == LineKind::kMax) {
-      findings_.Add(MakeFinding(Code::kMaxzp5AfterMinzp5, line_.View(), 1,
-                                "a \"maxZP5=\" line after the first \"minZP5=\" line (line " +
-                                    std::to_string(facts_.min.number) + ") is skipped",
-                                "move it before line " + std::to_string(facts_.min.number)));
+      findings_.Add(
+          MakeFinding(Code::kMaxzp5AfterMinzp5, line_.View(), 1,
+                      std::string("a \"maxZP5=\" line after the first \"minZP5=\" line (line ") +
+                          std::to_string(facts_.min.number) + ") is skipped",
+                      std::string("move it before line ") + std::to_string(facts_.min.number)));
     } else {
       findings_.Add(MakeFinding(Code::kMinzp5Later, line_.View(), 1,
-                                "only the first \"minZP5=\" line counts (line " +
+                                std::string("only the first \"minZP5=\" line counts (line ") +
                                     std::to_string(facts_.min.number) + "): this one is ignored"));
     }
     return;
@@ -269,9 +338,9 @@ void Walk::OnNumber(std::string_view first, bool complete, LineKind kind) {
     return;
   }
   if (lastMax_.number != 0) {
-    findings_.Add(MakeFinding(
-        Code::kMaxzp5Replaced, lastMax_.View(), 1,
-        "this \"maxZP5=\" line is replaced by the one at line " + std::to_string(line_.number)));
+    findings_.Add(MakeFinding(Code::kMaxzp5Replaced, lastMax_.View(), 1,
+                              std::string("this \"maxZP5=\" line is replaced by the one at line ") +
+                                  std::to_string(line_.number)));
   }
   lastMax_ = line_.Kept();
 }
@@ -283,9 +352,9 @@ void Walk::OnOther(std::string_view first, bool complete) {
     text.remove_prefix(kBom.size());
     const LineKind hidden = GetLineKind(text);
     std::string message = "the file starts with a UTF-8 byte order mark, so its first line";
-    message += hidden == LineKind::kOther
-                   ? " cannot start with a key"
-                   : " has no key: zp5 skips \"" + std::string(text.substr(0, 8)) + "...\"";
+    message += hidden == LineKind::kOther ? " cannot start with a key"
+                                          : std::string(" has no key: zp5 skips \"") +
+                                                std::string(text.substr(0, 8)) + "...\"";
     findings_.Add(MakeFinding(Code::kBom, line_.View(), 1, std::move(message),
                               "save the file without a byte order mark"));
     if (hidden != LineKind::kOther) {
@@ -326,15 +395,18 @@ void Walk::CheckNearKey(std::string_view text, uint64_t offset) {
     message += "a key counts only at the very start of a line";
     column = offset + 1;
   } else if (nameEnd != equals) {
-    message += "white space before '=' hides the key \"" + std::string(meant->key) + "\"";
+    message +=
+        std::string("white space before '=' hides the key \"") + std::string(meant->key) + "\"";
   } else if (name.size() == meant->name.size() &&
              std::equal(name.begin(), name.end(), meant->name.begin(),
                         [](char x, char y) { return Lower(x) == Lower(y); })) {
-    message += "keys are case-sensitive, and \"" + std::string(name) + "=\" is not \"" +
-               std::string(meant->key) + "\"";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of
+    // "..." + std::string.
+    message.append("keys are case-sensitive, and \"").append(name).append("=\" is not \"");
+    message.append(meant->key).append("\"");
   } else {
-    message +=
-        "\"" + std::string(name) + "=\" is no key; \"" + std::string(meant->key) + "\" was meant";
+    message.append("\"").append(name).append("=\" is no key; \"");
+    message.append(meant->key).append("\" was meant");
   }
   std::string_view value = text.substr(equals + 1);
   if (meant->number) {
@@ -342,7 +414,7 @@ void Walk::CheckNearKey(std::string_view text, uint64_t offset) {
       value.remove_prefix(1);
     }
   }
-  std::string fix = "write '" + std::string(meant->key);
+  std::string fix = std::string("write '") + std::string(meant->key);
   if (line_.length > line_.held.size()) {
     fix += "' at the very start of the line";
   } else {

@@ -61,7 +61,7 @@ std::string TrailingFix(std::string_view number, const DecimalNumber& scanned,
     for (std::size_t i = 1; i < trailing.size() && IsDigit(trailing[i]); ++i) {
       fraction += trailing[i];
     }
-    return "write " + std::string(number) + "." + fraction;
+    return std::string("write ") + std::string(number) + "." + fraction;
   }
   if (scanned.digits == 0 && digitsOnly && (trailing[0] == 'x' || trailing[0] == 'X')) {
     uint64_t value = 0;
@@ -75,7 +75,8 @@ std::string TrailingFix(std::string_view number, const DecimalNumber& scanned,
     const bool shown = count != 0 && count <= kHexDigitsShown && 1 + count < trailing.size() &&
                        !std::isxdigit(static_cast<unsigned char>(trailing[1 + count]));
     return "hexadecimal is not read" +
-           (shown ? ": write " + std::string(scanned.negative ? "-" : "") + std::to_string(value)
+           (shown ? std::string(": write ") + std::string(scanned.negative ? "-" : "") +
+                        std::to_string(value)
                   : std::string());
   }
   return {};
@@ -139,7 +140,7 @@ void NumberScan::End(const LineView& line, FindingList& findings) {
     if (IsWordLikeSpecial(written)) {
       const std::size_t wordSize = written.front() == '+' || written.front() == '-' ? 4 : 3;
       findings.Add(MakeFinding(Code::kNumberMissing, line, valueColumn_,
-                               "'" + std::string(written.substr(0, wordSize)) +
+                               std::string("'") + std::string(written.substr(0, wordSize)) +
                                    "' is no number here, so the value reads as 0: only +INF, "
                                    "-INF, +NAN and -NAN count, upper case after a sign"));
     } else {
@@ -163,19 +164,21 @@ void NumberScan::End(const LineView& line, FindingList& findings) {
     }
     findings.Add(MakeFinding(Code::kNumberTrailing, line, valueColumn_ + trailingAt_,
                              "the number ends here: '" + shown +
-                                 "' after it is not read, so the value reads as " +
+                                 std::string("' after it is not read, so the value reads as ") +
                                  General10(value.value),
                              TrailingFix(numberText, number, trailing_)));
   }
   if (value.clamp == NumberClamp::kToLargest) {
-    findings.Add(MakeFinding(Code::kNumberClamped, line, valueColumn_,
-                             "this magnitude lies beyond the double range: it reads as the "
-                             "largest double, " +
-                                 General10(value.value)));
-  } else if (value.clamp == NumberClamp::kToZero) {
     findings.Add(MakeFinding(
         Code::kNumberClamped, line, valueColumn_,
-        "this nonzero magnitude is too small for a double: it reads as " + General10(value.value)));
+        std::string(
+            "this magnitude lies beyond the double range: it reads as the largest double, ") +
+            General10(value.value)));
+  } else if (value.clamp == NumberClamp::kToZero) {
+    findings.Add(
+        MakeFinding(Code::kNumberClamped, line, valueColumn_,
+                    std::string("this nonzero magnitude is too small for a double: it reads as ") +
+                        General10(value.value)));
   }
   if (number.digitsDropped) {
     findings.Add(MakeFinding(Code::kDigitsDropped, line, valueColumn_,

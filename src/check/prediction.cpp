@@ -2,7 +2,9 @@
 #include "check/prediction.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "driver.h"
 #include "extended.h"
@@ -24,6 +26,26 @@ int64_t GetWrapCount(const PredictedRow& row) {
   const auto low8 = static_cast<uint8_t>(static_cast<uint64_t>(truncated) & 0xff);
   const int64_t roundedUp = row.entry != low8 ? 1 : 0;
   return (truncated + roundedUp) >> 8;  // floor division by 256
+}
+
+// The LF bytes among `size` bytes, eight at a time: the bytes that equal LF
+// are the zero bytes of the word XOR LF, found exactly by the carry-free
+// zero-byte test.
+uint64_t CountLineBreaks(const char* bytes, std::size_t size) {
+  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
+  constexpr uint64_t kLineBreaks = 0x0a0a0a0a0a0a0a0a;
+  uint64_t count = 0;
+  std::size_t i = 0;
+  for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes + i, sizeof word);
+    const uint64_t x = word ^ kLineBreaks;
+    count += static_cast<uint64_t>(std::popcount(~(((x & kLow7) + kLow7) | x | kLow7)));
+  }
+  for (; i < size; ++i) {
+    count += bytes[i] == '\n' ? 1 : 0;
+  }
+  return count;
 }
 
 }  // namespace
@@ -64,7 +86,7 @@ bool PredictionHost::CreateOutput(const std::string& name, const char* /*protect
 }
 
 bool PredictionHost::WriteOutput(const char* bytes, std::size_t size) {
-  prediction_.outputLineBreaks += static_cast<uint64_t>(std::count(bytes, bytes + size, '\n'));
+  prediction_.outputLineBreaks += CountLineBreaks(bytes, size);
   prediction_.outputBytes += size;
   if (size != 0) {
     prediction_.outputEndsInLineBreak = bytes[size - 1] == '\n';

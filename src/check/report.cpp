@@ -1,7 +1,6 @@
 // The three text forms of a check.
 #include "check/report.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "check/table_plot.h"
@@ -36,9 +35,9 @@ char Shown(char c) {
 // column's byte, tabs kept so that it stands where the terminal shows it,
 // the continuation bytes of UTF-8 taking no place.
 std::string LineAndCaret(const Finding& finding) {
-  char number[32];
-  std::snprintf(number, sizeof number, "%5llu | ", static_cast<unsigned long long>(finding.line));
-  std::string text(number);
+  const std::string number = std::to_string(finding.line);
+  std::string text(number.size() < 5 ? 5 - number.size() : 0, ' ');
+  text += number + " | ";
   for (const char c : finding.shown) {
     text += Shown(c);
   }
@@ -99,7 +98,7 @@ std::size_t Utf8Length(std::string_view text) {
 }
 
 std::string Plural(uint64_t count, std::string_view word) {
-  return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
+  return std::to_string(count) + std::string(" ") + std::string(word) + (count == 1 ? "" : "s");
 }
 
 std::string StreamName(ConsoleStream stream) {
@@ -161,9 +160,10 @@ std::string JsonString(std::string_view text) {
     } else if (byte < 0x20 || byte == 0x7f || length == 0) {
       // Control bytes, and bytes that are no UTF-8, as the code point of
       // the same number.
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      json += escape;
+      constexpr std::string_view kHex = "0123456789abcdef";
+      json += "\\u00";
+      json += kHex[byte >> 4];
+      json += kHex[byte & 0xf];
     } else {
       json.append(text.substr(0, length));
       text.remove_prefix(length);
@@ -178,8 +178,9 @@ std::string FormatGcc(std::string_view fileName, const CheckResult& result) {
   std::string text;
   for (const Finding* finding : result.findings.Shown()) {
     const std::string where = Location(fileName, *finding);
-    text += where + ": " + std::string(GetSeverityName(GetSeverity(finding->code))) + ": " +
-            finding->message + " [" + std::string(GetCodeName(finding->code)) + "]\n";
+    text += where + std::string(": ") + std::string(GetSeverityName(GetSeverity(finding->code))) +
+            ": " + finding->message + std::string(" [") + std::string(GetCodeName(finding->code)) +
+            "]\n";
     if (finding->line != 0) {
       text += LineAndCaret(*finding);
     }
@@ -190,26 +191,28 @@ std::string FormatGcc(std::string_view fileName, const CheckResult& result) {
   for (std::size_t i = 0; i < kCodeCount; ++i) {
     const auto code = static_cast<Code>(i);
     if (const uint64_t omitted = result.findings.Omitted(code); omitted != 0) {
-      text += std::string(fileName) + ": note: " + std::to_string(omitted) + " more [" +
-              std::string(GetCodeName(code)) + "] findings are not shown\n";
+      text += std::string(fileName) + std::string(": note: ") + std::to_string(omitted) +
+              std::string(" more [") + std::string(GetCodeName(code)) +
+              "] findings are not shown\n";
     }
   }
   return text;
 }
 
 std::string FormatJson(std::string_view fileName, const CheckResult& result, bool explain) {
-  std::string json = "{\"file\": " + JsonString(fileName) + ", \"diagnostics\": [";
+  std::string json = std::string("{\"file\": ") + JsonString(fileName) + ", \"diagnostics\": [";
   bool first = true;
   for (const Finding* finding : result.findings.Shown()) {
     json += first ? "\n  " : ",\n  ";
     first = false;
-    json += "{\"code\": " + JsonString(GetCodeName(finding->code)) +
-            ", \"severity\": " + JsonString(GetSeverityName(GetSeverity(finding->code))) +
+    json += std::string("{\"code\": ") + JsonString(GetCodeName(finding->code)) +
+            std::string(", \"severity\": ") +
+            JsonString(GetSeverityName(GetSeverity(finding->code))) +
             ", \"line\": " + JsonNumberOrNull(finding->line != 0, finding->line) +
             ", \"column\": " + JsonNumberOrNull(finding->line != 0, finding->column) +
-            ", \"message\": " + JsonString(finding->message);
+            std::string(", \"message\": ") + JsonString(finding->message);
     if (!finding->fix.empty()) {
-      json += ", \"fix\": " + JsonString(finding->fix);
+      json += std::string(", \"fix\": ") + JsonString(finding->fix);
     }
     json += "}";
   }
@@ -218,21 +221,24 @@ std::string FormatJson(std::string_view fileName, const CheckResult& result, boo
   for (std::size_t i = 0; i < kCodeCount; ++i) {
     const auto code = static_cast<Code>(i);
     if (const uint64_t omitted = result.findings.Omitted(code); omitted != 0) {
-      json += (first ? "" : ", ") + JsonString(GetCodeName(code)) + ": " + std::to_string(omitted);
+      json += (first ? "" : ", ") + JsonString(GetCodeName(code)) + std::string(": ") +
+              std::to_string(omitted);
       first = false;
     }
   }
   const Prediction& p = result.prediction;
-  json += "},\n \"prediction\": {\"status\": " + std::to_string(p.status) + ", \"messages\": [";
+  json += std::string("},\n \"prediction\": {\"status\": ") + std::to_string(p.status) +
+          ", \"messages\": [";
   first = true;
   for (const PredictedMessage& message : p.messages) {
     json += (first ? "" : ", ") + std::string("{\"stream\": \"") + StreamName(message.stream) +
-            "\", \"text\": " + JsonString(message.text) + "}";
+            std::string("\", \"text\": ") + JsonString(message.text) + "}";
     first = false;
   }
   const bool rows = p.rowCount == kTableRows && p.status == kStatusDone;
   json += "],\n  \"output\": " + JsonTextOrNull(p.nameRead, p.output) +
-          ", \"outputCreated\": " + (p.outputCreated ? "true" : "false") + ", \"outputLines\": " +
+          ", \"outputCreated\": " + (p.outputCreated ? "true" : "false") +
+          std::string(", \"outputLines\": ") +
           std::to_string(p.outputLineBreaks + (p.outputBytes != 0 && !p.outputEndsInLineBreak)) +
           ",\n  \"leaderLines\": " + JsonNumberOrNull(p.rangeRead, result.facts.leaderLines) +
           ", \"trailerLines\": " + JsonNumberOrNull(rows, TrailerLines(result)) +
@@ -254,7 +260,7 @@ std::string FormatJson(std::string_view fileName, const CheckResult& result, boo
   }
   json += "}";
   if (explain) {
-    json += ",\n \"explain\": " + JsonString(FormatExplanation(result));
+    json += std::string(",\n \"explain\": ") + JsonString(FormatExplanation(result));
   }
   return json + "}";
 }
@@ -279,25 +285,26 @@ std::string FormatExplanation(const CheckResult& result) {
   } else if (!p.outputCreated) {
     text = "writes nothing: the output \"" + p.output + "\" cannot be created";
   } else if (!p.rangeRead) {
-    text = "writes " + p.output + ": " + Plural(p.outputLineBreaks, "line") +
+    text = "writes " + p.output + std::string(": ") + Plural(p.outputLineBreaks, "line") +
            " (the leader lines alone), then stops";
   } else if (p.status != kStatusDone || p.rowCount != kTableRows) {
-    text = "writes " + p.output + ": " + Plural(result.facts.leaderLines, "line") +
-           " before the table, then stops at address " + std::to_string(p.rowCount);
+    text = "writes " + p.output + std::string(": ") + Plural(result.facts.leaderLines, "line") +
+           std::string(" before the table, then stops at address ") + std::to_string(p.rowCount);
   } else {
-    text = "writes " + p.output + ": " + Plural(result.facts.leaderLines, "line") +
-           " before the table, 256 rows for " + General10(p.rows[0].exact) + " to " +
-           General10(p.rows[kTableRows - 1].exact) + " in steps of " + General10(p.step) +
-           ", entries " + std::to_string(p.lowestEntry) + " to " + std::to_string(p.highestEntry);
+    text = "writes " + p.output + std::string(": ") + Plural(result.facts.leaderLines, "line") +
+           std::string(" before the table, 256 rows for ") + General10(p.rows[0].exact) +
+           std::string(" to ") + General10(p.rows[kTableRows - 1].exact) +
+           std::string(" in steps of ") + General10(p.step) + std::string(", entries ") +
+           std::to_string(p.lowestEntry) + std::string(" to ") + std::to_string(p.highestEntry);
     if (!p.wraps.empty()) {
       text += p.wraps.size() == 1 ? ", wrapping at address " : ", wrapping at addresses ";
       for (std::size_t i = 0; i < p.wraps.size(); ++i) {
         text += (i == 0 ? "" : ", ") + std::to_string(p.wraps[i]);
       }
     }
-    text += ", " + Plural(TrailerLines(result), "line") + " after";
+    text += std::string(", ") + Plural(TrailerLines(result), "line") + " after";
   }
-  text += "; exit status " + std::to_string(p.status);
+  text += std::string("; exit status ") + std::to_string(p.status);
   if (!p.messages.empty()) {
     text += ", printing \"" + MessagesInWords(p) + "\"";
   }

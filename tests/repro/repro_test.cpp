@@ -456,13 +456,13 @@ TEST(Reproducibility, CheckerPredictsEveryRun) {
     const check::CheckResult result = check::CheckConfiguration(input);
     const check::Prediction& p = result.prediction;
     const std::string where = "configuration " + std::to_string(i) + ":\n    " + Shown(text);
-    const bool same =
-        p.status == run.status &&
-        PredictedStream(p, ConsoleStream::kStdout) == run.files.stdoutText &&
-        PredictedStream(p, ConsoleStream::kStderr) == run.files.stderrText &&
-        p.outputCreated == run.files.outName.has_value() &&
-        (!p.outputCreated || p.output == *run.files.outName) &&
-        p.outputLineBreaks == LineBreaks(run.files.out) && p.outputBytes == run.files.out.size();
+    const bool same = p.status == run.status &&
+                      PredictedStream(p, ConsoleStream::kStdout) == run.files.stdoutText &&
+                      PredictedStream(p, ConsoleStream::kStderr) == run.files.stderrText &&
+                      p.outputCreated == run.files.outName.has_value() &&
+                      (!p.outputCreated || p.output == *run.files.outName) &&
+                      p.outputLineBreaks == LineBreaks(run.files.out) &&
+                      p.outputBytes == run.files.out.size();
     EXPECT_TRUE(same) << where << "\npredicted status " << p.status << ", real " << run.status
                       << "; stderr " << Shown(run.files.stderrText);
     if (run.status == 0) {

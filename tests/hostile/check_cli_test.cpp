@@ -1,0 +1,313 @@
+// zp5-check as a command: its options and exit statuses, the JSON it
+// prints (parsed by python3's json.tool), the files it cannot read (missing,
+// a folder, a FIFO, a failing read), that it only reads, and its memory on
+// inputs of a gigabyte and of a hundred million lines. POSIX only, never
+// under an emulator.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run_zp5.h"
+
+namespace {
+
+using namespace zp5test;
+
+const std::string kClean = "OutFile=t.c\nCString=x\nmaxZP5=100\nminZP5=0\nCString=};\n";
+const std::string kWarned = "OutFile=t.c\nmaxZP5 = 100\nminZP5=0\n";
+
+RunResult Check(const Scratch& scratch, std::vector<std::string> args, RunOptions options = {}) {
+  args.insert(args.begin(), ZP5_CHECK_EXE);
+  options.command = args;
+  return RunZp5(scratch, options);
+}
+
+TEST(CheckCli, OptionsAndStatuses) {
+  Scratch scratch;
+  WriteFile(scratch.work() / "zp5.ini", kClean);
+  WriteFile(scratch.work() / "warned.ini", kWarned);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* stdoutHas;  // "": prints nothing
+    const char* stderrHas;
+  } kRuns[] = {
+      {{}, 0, "", ""},  // zp5.ini in the current folder
+      {{"--format=gcc", "zp5.ini"}, 0, "", ""},
+      {{"warned.ini"}, 1, "warned.ini:2:1: warning: ", ""},
+      {{"zp5.ini", "warned.ini"}, 1, "[near-key]", ""},
+      {{"--explain"}, 0, "writes t.c: 1 line before the table, 256 rows for 0 to 99.609375", ""},
+      {{"--help"}, 0, "Usage: zp5-check [OPTION]... [FILE]...", ""},
+      {{"--version"}, 0, "zp5-check ", ""},
+      {{"--frobnicate"}, 2, "", "zp5-check: unknown option '--frobnicate'"},
+      {{"-x", "zp5.ini"}, 2, "", "unknown option '-x'"},
+      {{"--format=xml"}, 2, "", "unknown format 'xml'"},
+      {{"--svg=a.svg", "zp5.ini", "warned.ini"}, 2, "", "give one FILE"},
+      {{"--svg=zp5.ini"}, 2, "", "is the configuration"},
+      {{"missing.ini"}, 2, "", "zp5-check: cannot read 'missing.ini': No such file or directory"},
+      {{"zp5.ini", "missing.ini", "warned.ini"}, 2, "[near-key]", "cannot read 'missing.ini'"},
+      {{"--", "--explain"}, 2, "", "cannot read '--explain'"},
+  };
+  for (const auto& run : kRuns) {
+    const RunResult result = Check(scratch, run.args);
+    const std::string shown = testing::PrintToString(run.args);
+    EXPECT_EQ(result.status, run.status) << shown << ": " << result.what;
+    if (*run.stdoutHas == '\0') {
+      EXPECT_EQ(result.stdoutText, "") << shown;
+    } else {
+      EXPECT_NE(result.stdoutText.find(run.stdoutHas), std::string::npos)
+          << shown << ": " << result.stdoutText;
+    }
+    if (*run.stderrHas == '\0') {
+      EXPECT_EQ(result.stderrText, "") << shown;
+    } else {
+      EXPECT_NE(result.stderrText.find(run.stderrHas), std::string::npos)
+          << shown << ": " << result.stderrText;
+    }
+  }
+  EXPECT_EQ(ReadFile(scratch.work() / "zp5.ini"), kClean);
+}
+
+// One object for one file, an array for several; python3 -m json.tool must
+// read both, whatever bytes the files hold.
+TEST(CheckCli, JsonParses) {
+  if (std::system("python3 -c '' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no python3";
+  }
+  Scratch scratch;
+  WriteFile(scratch.work() / "zp5.ini", kClean);
+  WriteFile(scratch.work() / "odd.ini",
+            std::string("\xef\xbb\xbfOutFile=\xff\x01\"t\\.c\nmaxZP5=1,5e\x1a\nmin\0ZP5=0\n", 38));
+  const struct {
+    std::vector<std::string> files;
+    const char* opening;
+  } kRuns[] = {{{"zp5.ini"}, "{"}, {{"zp5.ini", "odd.ini"}, "[\n{"}, {{"odd.ini"}, "{"}};
+  for (const auto& run : kRuns) {
+    std::vector<std::string> args = {"--format=json", "--explain"};
+    args.insert(args.end(), run.files.begin(), run.files.end());
+    const RunResult result = Check(scratch, args);
+    EXPECT_EQ(result.stdoutText.substr(0, std::string_view(run.opening).size()), run.opening);
+    WriteFile(scratch.root() / "out.json", result.stdoutText);
+    const std::string parse =
+        "python3 -m json.tool " + (scratch.root() / "out.json").string() + " > /dev/null";
+    EXPECT_EQ(std::system(parse.c_str()), 0) << result.stdoutText;
+  }
+}
+
+// What cannot be read gives status 2 and a message naming the file, at
+// once: a FIFO without a writer must not hold it.
+TEST(CheckCli, UnreadableFiles) {
+  Scratch scratch;
+  const fs::path work = scratch.work();
+  fs::create_directory(work / "folder.ini");
+  ASSERT_EQ(::mkfifo((work / "fifo.ini").c_str(), 0644), 0);
+  const struct {
+    const char* file;
+    const char* reason;
+  } kFiles[] = {
+      {"folder.ini", "is a directory"},
+      {"fifo.ini", "is not a regular file"},
+      {"/dev/null", "is not a regular file"},
+      {"/proc/self/mem", "read failed: "},  // a regular file whose read fails
+  };
+  for (const auto& f : kFiles) {
+    RunOptions options;
+    options.timeLimit = std::chrono::seconds(10);
+    const RunResult result = Check(scratch, {f.file}, options);
+    EXPECT_EQ(result.status, 2) << f.file << ": " << result.what;
+    EXPECT_EQ(result.stdoutText, "") << f.file;
+    const std::string message = "zp5-check: cannot read '" + std::string(f.file) + "': " + f.reason;
+    EXPECT_EQ(result.stderrText.substr(0, message.size()), message) << result.stderrText;
+    EXPECT_EQ(result.stderrText.back(), '\n');
+  }
+}
+
+// zp5 opens its configuration for updating; zp5-check only reads, so it
+// checks a read-only file and tells that zp5 would stop.
+TEST(CheckCli, ReadOnlyConfiguration) {
+  Scratch scratch;
+  const fs::path ini = scratch.work() / "zp5.ini";
+  WriteFile(ini, kClean);
+  fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  RunOptions options;
+  options.asNobody = ::geteuid() == 0;
+  options.probeFile = "zp5.ini";
+  options.probeWritable = false;
+  if (options.asNobody) {
+    fs::permissions(scratch.root(), fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(scratch.work(), fs::perms::others_all, fs::perm_options::add);
+  }
+  const RunResult result = Check(scratch, {"--explain"}, options);
+  if (result.status == kCannotShowStatus) {
+    GTEST_SKIP() << "this user can write a read-only file here";
+  }
+  EXPECT_EQ(result.status, 1) << result.what << result.stderrText;
+  EXPECT_NE(result.stdoutText.find("zp5.ini: warning: zp5 opens its configuration for reading "
+                                   "and writing, and this user cannot"),
+            std::string::npos)
+      << result.stdoutText;
+  EXPECT_NE(result.stdoutText.find("writes nothing: zp5 cannot open zp5.ini for reading and "
+                                   "writing; exit status 1, printing \"" +
+                                   kCannotOpenIni + "\""),
+            std::string::npos)
+      << result.stdoutText;
+}
+
+// Only reads: no output table, nothing else in the folder, the
+// configuration byte for byte as it was, for each outcome zp5 would have.
+TEST(CheckCli, OnlyReads) {
+  for (const std::string& ini : {kClean, kWarned, std::string("OutFile=t.c\nCString=x\n"),
+                                 std::string("OutFile=zp5.ini\nmaxZP5=1\nminZP5=0\n")}) {
+    Scratch scratch;
+    WriteFile(scratch.work() / "zp5.ini", ini);
+    const RunResult result = Check(scratch, {"--explain", "--format=json"});
+    EXPECT_LE(result.status, 1) << result.what;
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(scratch.work())) {
+      entries.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(entries, std::vector<std::string>{"zp5.ini"});
+    EXPECT_EQ(ReadFile(scratch.work() / "zp5.ini"), ini);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Memory: zp5-check's peak on a 1 GB line and on 10^8 lines stays within
+// 8 MB, as zp5's does within its bound.
+// ---------------------------------------------------------------------------
+
+constexpr std::size_t kGiB = std::size_t{1} << 30;
+constexpr long kCheckPeakBoundKiB = 8 * 1024;
+
+// Writes a file of pieces, in blocks of a MiB, without holding it.
+class BlockWriter {
+ public:
+  explicit BlockWriter(const fs::path& path) : file_(std::fopen(path.c_str(), "wb")) {}
+  ~BlockWriter() { Close(); }
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+  void Put(std::string_view piece) {
+    block_ += piece;
+    if (block_.size() >= kMiB) {
+      Flush();
+    }
+  }
+  void Repeat(std::string_view pattern, std::size_t size) {
+    while (size >= pattern.size()) {
+      Put(pattern);
+      size -= pattern.size();
+    }
+    Put(pattern.substr(0, size));
+  }
+  bool Close() {
+    Flush();
+    const bool closed = file_ != nullptr && std::fclose(file_) == 0 && good_;
+    file_ = nullptr;
+    return closed;
+  }
+
+ private:
+  void Flush() {
+    good_ = good_ && file_ != nullptr &&
+            std::fwrite(block_.data(), 1, block_.size(), file_) == block_.size();
+    block_.clear();
+  }
+  std::FILE* file_;
+  std::string block_;
+  bool good_ = true;
+};
+
+struct CheckMemoryCase {
+  std::string name;
+  std::function<void(BlockWriter&)> write;
+  int status;
+  const char* stdoutHas;
+};
+
+std::vector<CheckMemoryCase> CheckMemoryCases() {
+  const std::string words(4096, 'w');
+  return {
+      {"OneGigabyteCStringLine",
+       [words](BlockWriter& w) {
+         w.Put("OutFile=t.c\nCString=");
+         w.Repeat(words, kGiB);
+         w.Put("\nmaxZP5=256\nminZP5=0\n");
+       },
+       0, ""},
+      // A gigabyte of digits in the number zp5 reads, with a mistake behind them.
+      {"OneGigabyteNumberLine",
+       [](BlockWriter& w) {
+         w.Put("OutFile=t.c\nmaxZP5=256.");
+         w.Repeat("0", kGiB);
+         w.Put("x\nminZP5=0\n");
+       },
+       1, "zp5.ini:2:1073741836: warning: the number ends here: 'x'"},
+      // A gigabyte of a mistaken line: the shown part is cut.
+      {"OneGigabyteNearKeyLine",
+       [words](BlockWriter& w) {
+         w.Put("OutFile=t.c\nMaxZP5=");
+         w.Repeat(words, kGiB);
+         w.Put("\nmaxZP5=256\nminZP5=0\n");
+       },
+       1, "[near-key]"},
+      {"AHundredMillionLines",
+       [](BlockWriter& w) {
+         w.Put("OutFile=t.c\n");
+         const std::string_view lines[] = {"CString=ab\n", "; c\n", "CString=\n", "z\n"};
+         for (std::size_t i = 1; i < 100'000'000; ++i) {
+           w.Put(i == 50'000'000 ? "maxZP5=256\nminZP5=0\n" : lines[i % 4]);
+         }
+       },
+       0, ""},
+  };
+}
+
+void PrintTo(const CheckMemoryCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckBounded : public testing::TestWithParam<CheckMemoryCase> {};
+
+TEST_P(CheckBounded, PeakMemoryStaysWithin8MB) {
+  if (kUnderAsan) {
+    GTEST_SKIP() << "peak memory is not measured under AddressSanitizer";
+  }
+  const CheckMemoryCase& c = GetParam();
+  Scratch scratch;
+  constexpr std::uintmax_t kRoomNeeded = std::uintmax_t{2} * kGiB;
+  std::error_code ec;
+  const fs::space_info room = fs::space(scratch.work(), ec);
+  if (!ec && room.available < kRoomNeeded) {
+    GTEST_SKIP() << "needs " << kRoomNeeded / kGiB << " GiB free in " << scratch.work() << ", has "
+                 << room.available / kMiB << " MiB";
+  }
+  {
+    BlockWriter writer(scratch.work() / "zp5.ini");
+    c.write(writer);
+    ASSERT_TRUE(writer.Close()) << "cannot write the configuration";
+  }
+  RunOptions options;
+  options.addressSpaceLimit = kGiB;  // a run that holds a whole line fails here
+  options.timeLimit = std::chrono::seconds(300);
+  const RunResult result = Check(scratch, {"--explain"}, options);
+  std::printf("    %s: peak RSS %ld KiB, CPU %.3f s\n", c.name.c_str(), result.peakRssKiB,
+              result.cpuSeconds);
+  EXPECT_LE(result.peakRssKiB, kCheckPeakBoundKiB);
+  EXPECT_EQ(result.status, c.status) << result.what << result.stderrText;
+  EXPECT_NE(result.stdoutText.find(c.stdoutHas), std::string::npos)
+      << result.stdoutText.substr(0, 2000);
+  EXPECT_NE(result.stdoutText.find("exit status 0"), std::string::npos)
+      << result.stdoutText.substr(0, 2000);
+  EXPECT_FALSE(fs::exists(scratch.work() / "t.c"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, CheckBounded, testing::ValuesIn(CheckMemoryCases()),
+                         [](const testing::TestParamInfo<CheckMemoryCase>& caseInfo) {
+                           return caseInfo.param.name;
+                         });
+
+}  // namespace
