@@ -1,6 +1,6 @@
 // The playground's entry points: one whole zp5 run over a configuration held
-// in memory, on the same core and memory host as the tests, and (where the
-// diagnostics are built in) the check of the same bytes. The page calls
+// in memory, on the same core and memory host as the tests, and zp5-check's
+// check of the same bytes. The page calls
 // zp5_web_run, then reads each part of the result as raw bytes, so that it
 // shows and downloads exactly what zp5 writes.
 #include <emscripten/emscripten.h>
@@ -10,11 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "memory_host.h"
-
-#if ZP5_WEB_WITH_CHECK
 #include "check/check_api.h"
-#endif
+#include "memory_host.h"
 
 namespace zp5 {
 namespace {
@@ -61,21 +58,16 @@ EMSCRIPTEN_KEEPALIVE int zp5_web_run(const char* ini, std::size_t size) {
   last.parts[kOutName] = run.files.outName.value_or("");
   last.parts[kStdout] = run.files.stdoutText;
   last.parts[kStderr] = run.files.stderrText;
-#if ZP5_WEB_WITH_CHECK
   check::CheckReport report = check::CheckConfigurationBytes("zp5.ini", bytes);
   last.parts[kCheckJson] = std::move(report.json);
   last.parts[kExplain] = std::move(report.explain);
   last.parts[kSvg] = std::move(report.svg);
   last.parts[kCheckGcc] = std::move(report.gcc);
-#endif
   return last.status;
 }
 
 /// 1 when the last run created an output file (even an empty one).
 EMSCRIPTEN_KEEPALIVE int zp5_web_wrote_output() { return zp5::last.wroteOutput ? 1 : 0; }
-
-/// 1 when the module carries the diagnostics, the explanation and the plot.
-EMSCRIPTEN_KEEPALIVE int zp5_web_has_check() { return ZP5_WEB_WITH_CHECK ? 1 : 0; }
 
 /// The bytes of one part of the last result, and their number.
 EMSCRIPTEN_KEEPALIVE const char* zp5_web_part(int part) {

@@ -16,7 +16,7 @@
   const text = new TextDecoder("utf-8");
 
   // What the page has shown, for the browser test and for the timings.
-  const state = { renders: 0, timings: [], ready: false, hasCheck: false, pending: false };
+  const state = { renders: 0, timings: [], ready: false, pending: false };
   window.zp5Playground = state;
 
   let core = null;
@@ -80,12 +80,6 @@
     const list = $("diagnostics");
     list.textContent = "";
     const lines = new Map();
-    if (!state.hasCheck) {
-      $("diagnostics-summary").textContent =
-        "This build of the page has no diagnostics: it was built without zp5-check.";
-      markLines(lines);
-      return;
-    }
     const report = JSON.parse(text.decode(result.json));
     const found = report.diagnostics || [];
     $("diagnostics-summary").textContent = found.length === 0
@@ -129,10 +123,6 @@
   function showPlot(result) {
     const plot = $("plot");
     plot.textContent = "";
-    if (!state.hasCheck) {
-      plot.textContent = "No plot: this build of the page has no zp5-check.";
-      return;
-    }
     const svgText = text.decode(result.svg);
     if (svgText === "") {
       plot.textContent = "No plot: zp5 writes no table for this configuration.";
@@ -165,11 +155,7 @@
       $("out").classList.add("empty");
     }
     $("download-out").disabled = !result.wroteOutput;
-    if (state.hasCheck) {
-      setText("explain", result.explain, "(nothing)");
-    } else {
-      $("explain").textContent = "(this build of the page has no zp5-check)";
-    }
+    setText("explain", result.explain, "(nothing)");
     showDiagnostics(result);
     showPlot(result);
     last = { iniBytes, outBytes: result.out, outName };
@@ -230,7 +216,6 @@
     createZp5Module().then((module) => {
       core = module;
       state.moduleReadyAt = performance.now();
-      state.hasCheck = core._zp5_web_has_check() === 1;
       state.ready = true;
       loadExample("pwm-duty");
       state.firstRenderAt = performance.now();

@@ -40,10 +40,9 @@ def check(condition, what):
         raise Failure(what)
 
 
-def start_chromium(args, downloads):
+def start_chromium(args, profile, downloads):
     options = webdriver.ChromeOptions()
     options.binary_location = args.chromium
-    profile = tempfile.mkdtemp(prefix="zp5-chromium-")
     for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
                  "--disable-sync", "--user-data-dir=" + profile, "--window-size=1280,1000"):
@@ -142,13 +141,11 @@ def check_first_render(driver, examples):
     check(text_of(driver, "status") == "0", "first render: status 0")
 
 
-def check_near_key(driver, has_check):
+def check_near_key(driver):
     line = type_over_line(driver, "maxZP5=", "maxZP5 = 100")
     rows = rows_of(text_of(driver, "out"))
     check(len(rows) == 256 and set(rows) == {0}, "maxZP5 = 100: a table of zeros")
     check(text_of(driver, "status") == "0", "maxZP5 = 100: status 0")
-    if not has_check:
-        return line
     found = driver.find_elements(By.CSS_SELECTOR, f"#diagnostics li[data-code='near-key'][data-line='{line}']")
     check(len(found) == 1, f"maxZP5 = 100: one near-key diagnostic on line {line}")
     marked = driver.find_elements(By.CSS_SELECTOR, "#marks span")[line - 1]
@@ -172,15 +169,14 @@ def check_wrap(driver):
     check(points == 256 and wraps > 0, f"maxZP5=300: 256 points ({points}) and the wrap in the plot ({wraps})")
 
 
-def check_no_minzp5(driver, has_check):
+def check_no_minzp5(driver):
     type_over_line(driver, "minZP5=", "; no lower end")
     check(text_of(driver, "status") == "3", "without minZP5=: status 3")
     check(text_of(driver, "stderr") == "Check papametrs K and maxAmpl.\n",
           "without minZP5=: the message")
-    if has_check:
-        found = driver.find_elements(By.CSS_SELECTOR, "#diagnostics li[data-code='no-minzp5']")
-        check(len(found) == 1 and found[0].get_attribute("data-line") is None,
-              "without minZP5=: the no-minzp5 diagnostic, about the whole file")
+    found = driver.find_elements(By.CSS_SELECTOR, "#diagnostics li[data-code='no-minzp5']")
+    check(len(found) == 1 and found[0].get_attribute("data-line") is None,
+          "without minZP5=: the no-minzp5 diagnostic, about the whole file")
 
 
 def plot_marks(driver):
@@ -200,19 +196,18 @@ def plot_marks(driver):
         return [points.length, wraps.length];""")
 
 
-def check_examples(driver, examples, downloads, has_check):
+def check_examples(driver, examples, downloads):
     for name in EXAMPLES:
         choose_example(driver, name)
         out_name, expected = expected_output(examples, name)
         check(text_of(driver, "out").encode() == expected, f"{name}: its expected output")
         check(text_of(driver, "status") == "0", f"{name}: status 0")
-        if has_check:
-            points, wraps = plot_marks(driver)
-            check(points == 256, f"{name}: the plot has 256 points, not {points}")
-            # Only the signed offsets wrap (below zero, at address 128).
-            check((wraps > 0) == (name == "signed-offset"), f"{name}: {wraps} wrap lines in the plot")
-            check(driver.find_elements(By.CSS_SELECTOR, "#diagnostics li.warning, #diagnostics li.error") == [],
-                  f"{name}: no warning")
+        points, wraps = plot_marks(driver)
+        check(points == 256, f"{name}: the plot has 256 points, not {points}")
+        # Only the signed offsets wrap (below zero, at address 128).
+        check((wraps > 0) == (name == "signed-offset"), f"{name}: {wraps} wrap lines in the plot")
+        check(driver.find_elements(By.CSS_SELECTOR, "#diagnostics li.warning, #diagnostics li.error") == [],
+              f"{name}: no warning")
     # The downloads are the very bytes: the last example's output and configuration.
     for button, file_name, want in (("download-out", out_name, expected),
                                     ("download-ini", "zp5.ini", (examples / name / "zp5.ini").read_bytes())):
@@ -251,35 +246,39 @@ def save_full_page(driver, path, width):
 
 
 def run_page(args, url, label, shots):
-    downloads = Path(tempfile.mkdtemp(prefix="zp5-downloads-"))
-    driver = start_chromium(args, downloads)
-    try:
-        driver.get(url)
-        WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) >= 1)
-        has_check = driver.execute_script("return window.zp5Playground.hasCheck")
-        first = driver.execute_script("return window.zp5Playground.firstRenderAt")
-        first_run = driver.execute_script("return window.zp5Playground.timings[0]")
-        ready = driver.execute_script("return window.zp5Playground.moduleReadyAt")
-        check_first_render(driver, args.examples)
-        save_full_page(driver, shots / f"playground-{label}.png", 1280)
-        check_labels(driver)
-        check_tab_order(driver)
-        check_near_key(driver, has_check)
-        edit_run = driver.execute_script("return window.zp5Playground.timings.at(-1)")
-        if has_check:
-            check_wrap(driver)
-            save_full_page(driver, shots / f"playground-wrap-{label}.png", 1280)
-        check_no_minzp5(driver, has_check)
-        check_examples(driver, args.examples, downloads, has_check)
-        check_narrow(driver, shots, label)
-        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
-        check(errors == [], f"no errors in the console: {errors}")
-        print(f"{label}: first render {first:.0f} ms after navigation start (the module ready at "
-              f"{ready:.0f} ms, then {first_run:.1f} ms for the run and its display); "
-              f"re-render after an edit {edit_run:.1f} ms (after the {PAUSE_S * 1000:.0f} ms pause)"
-              + ("" if has_check else "; this module has no zp5-check: diagnostics and plot not checked"))
-    finally:
-        driver.quit()
+    # A new profile each time, and a folder for the downloads; both go after.
+    with tempfile.TemporaryDirectory(prefix="zp5-browser-", ignore_cleanup_errors=True) as scratch:
+        profile, downloads = Path(scratch) / "profile", Path(scratch) / "downloads"
+        downloads.mkdir()
+        driver = start_chromium(args, str(profile), downloads)
+        try:
+            check_page(driver, args, url, label, shots, downloads)
+        finally:
+            driver.quit()
+
+
+def check_page(driver, args, url, label, shots, downloads):
+    driver.get(url)
+    WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) >= 1)
+    first = driver.execute_script("return window.zp5Playground.firstRenderAt")
+    first_run = driver.execute_script("return window.zp5Playground.timings[0]")
+    ready = driver.execute_script("return window.zp5Playground.moduleReadyAt")
+    check_first_render(driver, args.examples)
+    save_full_page(driver, shots / f"playground-{label}.png", 1280)
+    check_labels(driver)
+    check_tab_order(driver)
+    check_near_key(driver)
+    edit_run = driver.execute_script("return window.zp5Playground.timings.at(-1)")
+    check_wrap(driver)
+    save_full_page(driver, shots / f"playground-wrap-{label}.png", 1280)
+    check_no_minzp5(driver)
+    check_examples(driver, args.examples, downloads)
+    check_narrow(driver, shots, label)
+    errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+    check(errors == [], f"no errors in the console: {errors}")
+    print(f"{label}: first render {first:.0f} ms after navigation start (the module ready at "
+          f"{ready:.0f} ms, then {first_run:.1f} ms for the run and its display); "
+          f"re-render after an edit {edit_run:.1f} ms (after the {PAUSE_S * 1000:.0f} ms pause)")
 
 
 def main():
