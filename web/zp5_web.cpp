@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "check/check_api.h"
 #include "memory_host.h"
@@ -25,7 +26,6 @@ enum Part : int {
   kCheckJson,  ///< the diagnostics and the prediction, as a JSON document
   kExplain,    ///< the prediction in words
   kSvg,        ///< the plot of the entries against their exact values
-  kCheckGcc,   ///< the diagnostics as a compiler prints them
   kPartCount
 };
 
@@ -50,19 +50,18 @@ EMSCRIPTEN_KEEPALIVE int zp5_web_run(const char* ini, std::size_t size) {
   MemoryFiles files;
   files.ini.emplace(bytes);
   files.cp866 = false;
-  const MemoryRun run = RunInMemory(std::move(files));
+  MemoryRun run = RunInMemory(std::move(files));
   last = LastRun{};
   last.status = run.status;
   last.wroteOutput = run.files.outName.has_value();
-  last.parts[kOut] = run.files.out;
+  last.parts[kOut] = std::move(run.files.out);
   last.parts[kOutName] = run.files.outName.value_or("");
-  last.parts[kStdout] = run.files.stdoutText;
-  last.parts[kStderr] = run.files.stderrText;
+  last.parts[kStdout] = std::move(run.files.stdoutText);
+  last.parts[kStderr] = std::move(run.files.stderrText);
   check::CheckReport report = check::CheckConfigurationBytes("zp5.ini", bytes);
   last.parts[kCheckJson] = std::move(report.json);
   last.parts[kExplain] = std::move(report.explain);
   last.parts[kSvg] = std::move(report.svg);
-  last.parts[kCheckGcc] = std::move(report.gcc);
   return last.status;
 }
 

@@ -4,7 +4,7 @@
 
 (function () {
   // The parts of a result, numbered as zp5_web.cpp numbers them.
-  const PART = { out: 0, outName: 1, stdout: 2, stderr: 3, json: 4, explain: 5, svg: 6, gcc: 7 };
+  const PART = { out: 0, outName: 1, stdout: 2, stderr: 3, json: 4, explain: 5, svg: 6 };
   const PAUSE_MS = 150;
   const RANK = { note: 1, warning: 2, error: 3 };  // a line is marked as its worst finding
   const SVG_NS = "http://www.w3.org/2000/svg";
@@ -16,7 +16,7 @@
   const text = new TextDecoder("utf-8");
 
   // What the page has shown, for the browser test and for the timings.
-  const state = { renders: 0, timings: [], ready: false, pending: false };
+  const state = { renders: 0, timings: [], pending: false };
   window.zp5Playground = state;
 
   let core = null;
@@ -65,7 +65,7 @@
     marks.scrollLeft = editor.scrollLeft;
   }
 
-  // Puts the caret at the start of line `line` (from 1) and shows it.
+  // Selects line `line` (from 1) in the editor, which scrolls it into view.
   function goToLine(line) {
     const rows = editor.value.split("\n");
     let offset = 0;
@@ -216,7 +216,6 @@
     createZp5Module().then((module) => {
       core = module;
       state.moduleReadyAt = performance.now();
-      state.ready = true;
       loadExample("pwm-duty");
       state.firstRenderAt = performance.now();
     });
