@@ -19,3 +19,15 @@ need_packages() {
 step() {
   echo "== [$(( $(date +%s) - CI_START ))s] $*"
 }
+
+# Builds tests/consumer/project in the scratch folder $2 against the zp5
+# installed or unpacked under the prefix $1, runs its firmware and its
+# CHECK_AGAINST test.
+build_consumer_project() {
+  local prefix=$1 consumer=$2
+  cp -r tests/consumer/project "$consumer"
+  cmake -S "$consumer" -B "$consumer/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  cmake --build "$consumer/build" >/dev/null
+  "$consumer/build/firmware"
+  ctest --test-dir "$consumer/build" --output-on-failure
+}

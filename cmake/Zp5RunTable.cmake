@@ -1,15 +1,25 @@
 # Runs zp5 for zp5_add_table, at build time or as a CTest test:
 #
 #   cmake -DZP5=<zp5> -DCONFIG=<configuration> -DWORK=<folder> -DOUTPUT=<name>
+#         [-DZP5_CHECK=<zp5-check> [-DSTRICT=ON]] [-DSTAMP=<file>]
 #         [-DCHECK_AGAINST=<committed file>] -P Zp5RunTable.cmake
 #
-# Copies CONFIG to WORK/zp5.ini, writable whatever the source's permissions,
-# and runs ZP5 in WORK. zp5 leaves a partial output when it stops on a bad
-# range and keeps an older one on other failures; either would look up to
-# date to a later build, so the output is removed before the run and again
-# when zp5 fails. With CHECK_AGAINST, the fresh output is then compared with
-# the committed file, line ends aside.
-cmake_minimum_required(VERSION 3.25)
+# Copies CONFIG to WORK/.zp5-run/zp5.ini, writable whatever the source's
+# permissions, and runs ZP5 there. ZP5_CHECK, when given, checks that copy
+# first, where zp5 will run, and its findings are printed naming CONFIG, so
+# that the build log points at the source's lines; a read-only CONFIG is no
+# finding, since zp5 runs on the copy. With STRICT an error or a warning
+# fails the run before zp5 runs; without, zp5 runs anyway. A configuration
+# that zp5-check cannot read fails the run. The fresh output then replaces
+# WORK/OUTPUT only when its bytes differ, so that the build tools see an
+# unchanged table as unchanged and compile nothing again; STAMP, touched
+# last, records the successful run. zp5 leaves a partial output when it
+# stops on a bad range and keeps an older one on other failures; neither
+# ever reaches WORK/OUTPUT, and a failed run removes WORK/OUTPUT too, so that
+# no later build takes a table of an older configuration as current. With
+# CHECK_AGAINST, the output is then compared with the committed file, line
+# ends aside, and a difference is shown as `diff -u` shows it.
+cmake_minimum_required(VERSION 3.19)
 
 foreach(var ZP5 CONFIG WORK OUTPUT)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
@@ -18,19 +28,57 @@ foreach(var ZP5 CONFIG WORK OUTPUT)
 endforeach()
 
 set(output "${WORK}/${OUTPUT}")
+set(run "${WORK}/.zp5-run")
+set(fresh "${run}/${OUTPUT}")
 get_filename_component(output_dir "${output}" DIRECTORY)
-file(MAKE_DIRECTORY "${WORK}" "${output_dir}")
-file(REMOVE "${output}")
-file(COPY_FILE "${CONFIG}" "${WORK}/zp5.ini")
-file(CHMOD "${WORK}/zp5.ini" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+get_filename_component(fresh_dir "${fresh}" DIRECTORY)
+file(REMOVE_RECURSE "${run}")
+file(MAKE_DIRECTORY "${output_dir}" "${fresh_dir}")
+configure_file("${CONFIG}" "${run}/zp5.ini" COPYONLY)
+file(CHMOD "${run}/zp5.ini" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
-execute_process(COMMAND "${ZP5}" WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status)
+if(DEFINED ZP5_CHECK)
+  execute_process(COMMAND "${ZP5_CHECK}" zp5.ini WORKING_DIRECTORY "${run}"
+                  RESULT_VARIABLE check_status OUTPUT_VARIABLE findings ERROR_VARIABLE problem)
+  # Each diagnostic line starts with the file's name; the quoted source
+  # lines and carets under them start with spaces.
+  string(REPLACE "\nzp5.ini:" "\n${CONFIG}:" findings "\n${findings}")
+  string(REGEX REPLACE "^\n" "" findings "${findings}")
+  string(REGEX REPLACE "\n$" "" findings "${findings}")
+  if(NOT findings STREQUAL "")
+    message(NOTICE "${findings}")
+  endif()
+  if(NOT check_status MATCHES "^[01]$")
+    file(REMOVE "${output}")
+    message(FATAL_ERROR "zp5-check could not check ${CONFIG} (status ${check_status}): ${problem}")
+  endif()
+  if(check_status STREQUAL "1" AND STRICT)
+    file(REMOVE "${output}")
+    message(FATAL_ERROR "zp5-check found errors or warnings in ${CONFIG}, and the table is "
+      "STRICT: mend them, or silence a code with a line \"; zp5-check: allow CODE\"")
+  endif()
+endif()
+
+execute_process(COMMAND "${ZP5}" WORKING_DIRECTORY "${run}" RESULT_VARIABLE status)
 if(NOT status STREQUAL "0")
   file(REMOVE "${output}")
   message(FATAL_ERROR "zp5 failed (status ${status}) on ${CONFIG}; see zp5(1), EXIT STATUS")
 endif()
-if(NOT EXISTS "${output}")
+if(NOT EXISTS "${fresh}")
+  file(REMOVE "${output}")
   message(FATAL_ERROR "zp5 wrote no ${OUTPUT} from ${CONFIG}")
+endif()
+
+# Same bytes: the output keeps its time, and what depends on it stays built.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${fresh}" "${output}"
+                RESULT_VARIABLE differs OUTPUT_QUIET ERROR_QUIET)
+if(differs STREQUAL "0")
+  file(REMOVE "${fresh}")
+else()
+  file(RENAME "${fresh}" "${output}")
+endif()
+if(DEFINED STAMP)
+  file(TOUCH "${STAMP}")
 endif()
 
 if(DEFINED CHECK_AGAINST)
@@ -38,14 +86,14 @@ if(DEFINED CHECK_AGAINST)
                           "${CHECK_AGAINST}" "${output}"
                   RESULT_VARIABLE differs)
   if(NOT differs STREQUAL "0")
-    set(shown "")
+    # diff writes straight to this process's output: a message would wrap
+    # its lines and set them apart with blank ones.
     find_program(ZP5_DIFF diff)
     if(ZP5_DIFF)
-      execute_process(COMMAND "${ZP5_DIFF}" -u --strip-trailing-cr "${CHECK_AGAINST}" "${output}"
-                      OUTPUT_VARIABLE shown)
+      execute_process(COMMAND "${ZP5_DIFF}" -u --strip-trailing-cr "${CHECK_AGAINST}" "${output}")
     endif()
     message(FATAL_ERROR "${CHECK_AGAINST} is not what ${CONFIG} generates now "
-      "(the fresh table is ${output}):\n${shown}")
+      "(the fresh table is ${output})")
   endif()
   message(STATUS "${CHECK_AGAINST} is current")
 endif()

@@ -1,5 +1,7 @@
 # Where `cmake --install` puts zp5 (GNU layout under CMAKE_INSTALL_PREFIX),
-# and the packages CPack builds from the same rules.
+# and the packages CPack builds from the same rules: the .deb, the Linux
+# archive (ZP5_LINUX_ARCHIVE) and the Windows ZIP, each reproducible
+# (reproducible.cmake).
 #
 #   bin/zp5, bin/zp5-check
 #   share/man/man1/{zp5.1,zp5-check.1}
@@ -11,9 +13,18 @@
 # distribution packagers prefer; the .deb gets them gzip-compressed. A
 # Windows build lays out the ZIP archive instead: zp5.exe, README.md,
 # LICENSE and the manual pages as zp5.html and zp5-check.html at the top,
-# examples/ and cmake/ beside them.
+# examples/ and cmake/ beside them. The Linux archive is the plain install
+# with LICENSE beside the README and a statically linked zp5 and zp5-check,
+# which run on any Linux of their processor, whatever its C library.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+include("${CMAKE_CURRENT_LIST_DIR}/reproducible.cmake")
+
+option(ZP5_LINUX_ARCHIVE "Link zp5 statically and package it as a .tar.gz (the linux-archive presets)" OFF)
+if(ZP5_LINUX_ARCHIVE)
+  target_link_options(zp5 PRIVATE -static)
+  target_link_options(zp5-check PRIVATE -static)
+endif()
 
 if(WIN32)
   set(zp5_bin_dir .)
@@ -51,6 +62,9 @@ else()
   list(TRANSFORM zp5_man_pages REPLACE "(.+)" "man/\\1.1" OUTPUT_VARIABLE zp5_man_files)
   install(FILES ${zp5_man_files} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   install(FILES packaging/copyright packaging/changelog DESTINATION "${zp5_doc_dir}")
+  if(ZP5_LINUX_ARCHIVE)
+    install(FILES LICENSE DESTINATION "${zp5_doc_dir}")
+  endif()
 endif()
 
 # The examples without the tables generated in the source tree: each
@@ -65,7 +79,10 @@ foreach(config IN LISTS zp5_example_configs)
           PATTERN "${out_name}" EXCLUDE)
 endforeach()
 
-# The CMake package.
+# The CMake package. ZP5_CMAKE_MINIMUM is the oldest CMake whose commands
+# Zp5AddTable.cmake and Zp5RunTable.cmake use (file(CHMOD) and sources on
+# INTERFACE libraries came with 3.19); zp5-config.cmake checks it.
+set(ZP5_CMAKE_MINIMUM 3.19)
 configure_package_config_file(cmake/zp5-config.cmake.in
   "${PROJECT_BINARY_DIR}/zp5-config.cmake" INSTALL_DESTINATION "${zp5_cmake_dir}")
 # zp5 runs on the build host, whatever the consumer targets: no check of the
@@ -81,9 +98,17 @@ set(CPACK_PACKAGE_NAME zp5)
 set(CPACK_PACKAGE_VENDOR "The zp5 authors")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME "${CMAKE_SYSTEM_PROCESSOR}-windows")
+# The archives: zp5-<version>-<processor>-windows.zip and
+# zp5-<version>-<processor>-linux.tar.gz, their files under a folder of that
+# name.
+if(WIN32 OR ZP5_LINUX_ARCHIVE)
+  if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_SYSTEM_NAME "${CMAKE_SYSTEM_PROCESSOR}-windows")
+  else()
+    set(CPACK_GENERATOR TGZ)
+    set(CPACK_SYSTEM_NAME "${CMAKE_SYSTEM_PROCESSOR}-linux")
+  endif()
   set(CPACK_PACKAGE_FILE_NAME "zp5-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
   include(CPack)
   return()

@@ -20,7 +20,7 @@ mkdir -p "$artifacts"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-targets=(number_parse config_scans)
+targets=(number_parse config_scans check)
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$scratch/$t"

@@ -15,9 +15,9 @@ version=$(sed -n 's/^project(zp5 VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 arch=$(dpkg --print-architecture)
 deb="build/release/zp5_${version}_${arch}.deb"
 
-# Reproducible: every file in the package gets the last commit's time.
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
-export SOURCE_DATE_EPOCH
+# Nothing exported: the package takes the last commit's time by itself
+# (56-reproducible.sh compares two builds).
+unset SOURCE_DATE_EPOCH
 export ZP5_REQUIRE_MAN_TOOLS=1
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 rm -f build/release/zp5_*.deb
@@ -42,14 +42,16 @@ expected_of() {
   printf '%s\n' "$out" "examples/$1/$name"
 }
 
-step "plain install into a prefix"
-cmake --install build/release --prefix "$tmp/prefix" >/dev/null
-for f in bin/zp5 share/man/man1/zp5.1 share/man/man1/zp5-check.1 share/doc/zp5/README.md share/doc/zp5/copyright \
+step "plain install into a prefix, stripped, as the README gives it"
+cmake --install build/release --prefix "$tmp/prefix" --strip >/dev/null
+for f in bin/zp5 bin/zp5-check share/man/man1/zp5.1 share/man/man1/zp5-check.1 share/doc/zp5/README.md share/doc/zp5/copyright \
          share/doc/zp5/changelog share/cmake/zp5/zp5-config.cmake \
          share/cmake/zp5/zp5-config-version.cmake share/cmake/zp5/Zp5AddTable.cmake; do
   [ -f "$tmp/prefix/$f" ] || { echo "cmake --install did not install $f"; exit 1; }
 done
 for page in zp5 zp5-check; do cmp "man/$page.1" "$tmp/prefix/share/man/man1/$page.1"; done
+file "$tmp/prefix/bin/zp5" | grep -q ', stripped' || { echo "the installed bin/zp5 is not stripped"; exit 1; }
+echo "bin/zp5: $(stat -c %s "$tmp/prefix/bin/zp5") bytes, stripped"
 for name in "${examples[@]}"; do
   mapfile -t pair < <(expected_of "$name")
   cmp "${pair[1]}" "$tmp/prefix/share/doc/zp5/examples/$name/$(basename "${pair[1]}")"
@@ -70,11 +72,14 @@ for page in zp5 zp5-check; do
 done
 zcat "$tmp/root/usr/share/doc/zp5/changelog.gz" | cmp - packaging/changelog
 
-step "the unpacked zp5 on the examples it ships"
+step "the unpacked zp5-check and zp5 on the examples it ships"
 for name in "${examples[@]}"; do
   mapfile -t pair < <(expected_of "$name")
   mkdir -p "$tmp/run/$name"
   cp "$tmp/root/usr/share/doc/zp5/examples/$name/zp5.ini" "$tmp/run/$name/"
+  findings=$("$tmp/root/usr/bin/zp5-check" "$tmp/run/$name/zp5.ini" </dev/null) ||
+    { echo "$name: the unpacked zp5-check does not check it clean:"; echo "$findings"; exit 1; }
+  [ -z "$findings" ] || { echo "$name: the unpacked zp5-check printed:"; echo "$findings"; exit 1; }
   (cd "$tmp/run/$name" && "$tmp/root/usr/bin/zp5" </dev/null)
   cmp "${pair[1]}" "$tmp/run/$name/${pair[0]}"
   echo "$name: ${pair[0]} matches ${pair[1]}"
@@ -82,12 +87,7 @@ done
 
 step "the package's CMake package in a consumer project"
 # The unpacked tree stands for /usr: its zp5::zp5 must point into it.
-consumer="$tmp/consumer"
-cp -r tests/consumer/project "$consumer"
-cmake -S "$consumer" -B "$consumer/build" -DCMAKE_PREFIX_PATH="$tmp/root/usr" >/dev/null
-cmake --build "$consumer/build" >/dev/null
-"$consumer/build/firmware"
-ctest --test-dir "$consumer/build" --output-on-failure
+build_consumer_project "$tmp/root/usr" "$tmp/consumer"
 
 step "lintian"
 lintian --fail-on error,warning --info "$deb"

@@ -2,21 +2,21 @@
 # The Windows archive: the windows-zip workflow builds zp5.exe for
 # x86_64-w64-mingw32 (Release, no tests) and packs the ZIP with CPack. The
 # archive must hold a stripped zp5.exe, README.md, LICENSE, the manual pages
-# as zp5.html and zp5-check.html and the examples; its zp5.exe then runs under wine64 on every
+# as zp5.html and zp5-check.html and the examples; its zp5-check.exe checks
+# every example it carries clean, and its zp5.exe then runs under wine64 on every
 # example it carries, and each output must equal the expected file with
 # every line ending in CR LF.
 set -euo pipefail
 . .ci/lib.sh
 export CI_START=${CI_START:-$(date +%s)}  # when run on its own
 
-need_packages g++-mingw-w64-x86-64-posix wine64 mandoc unzip
+need_packages g++-mingw-w64-x86-64-posix wine64 mandoc unzip python3
 
 version=$(sed -n 's/^project(zp5 VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name="zp5-${version}-x86_64-windows"
 zip="build/windows-zip/$name.zip"
 rm -f "$zip"
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
-export SOURCE_DATE_EPOCH
+unset SOURCE_DATE_EPOCH  # the archive takes the last commit's time by itself
 cmake --workflow --preset windows-zip --fresh
 [ -f "$zip" ] || { echo "no $zip"; ls build/windows-zip/*.zip 2>/dev/null; exit 1; }
 
@@ -27,20 +27,22 @@ root="$tmp/$name"
 
 step "the archive's contents"
 unzip -l "$zip"
-for f in zp5.exe README.md LICENSE zp5.html zp5-check.html cmake/zp5-config.cmake; do
+for f in zp5.exe zp5-check.exe README.md LICENSE zp5.html zp5-check.html cmake/zp5-config.cmake; do
   [ -f "$root/$f" ] || { echo "$zip has no $name/$f"; exit 1; }
 done
 cmp README.md "$root/README.md"
 cmp LICENSE "$root/LICENSE"
 grep -q 'DIAGNOSTICS' "$root/zp5.html" || { echo "zp5.html is not the manual page"; exit 1; }
 grep -q 'FINDINGS' "$root/zp5-check.html" || { echo "zp5-check.html is not its manual page"; exit 1; }
-nm_out=$(x86_64-w64-mingw32-nm "$root/zp5.exe" 2>&1 || true)
-case "$nm_out" in
-  *"no symbols"*) echo "zp5.exe is stripped" ;;
-  *) echo "zp5.exe is not stripped:"; echo "$nm_out" | head -n 5; exit 1 ;;
-esac
+for exe in zp5.exe zp5-check.exe; do
+  nm_out=$(x86_64-w64-mingw32-nm "$root/$exe" 2>&1 || true)
+  case "$nm_out" in
+    *"no symbols"*) echo "$exe is stripped" ;;
+    *) echo "$exe is not stripped:"; echo "$nm_out" | head -n 5; exit 1 ;;
+  esac
+done
 
-step "the archive's zp5.exe under wine64 on its examples"
+step "the archive's zp5-check.exe and zp5.exe under wine64 on its examples"
 export WINEPREFIX="$PWD/build/windows-zip/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
 /usr/lib/wine/wine64 wineboot --init
@@ -54,6 +56,9 @@ for ini in "$root"/examples/*/zp5.ini; do
   run="$tmp/run/$example"
   mkdir -p "$run"
   cp "$ini" "$run/"
+  findings=$(cd "$run" && /usr/lib/wine/wine64 "$root/zp5-check.exe" </dev/null) ||
+    { echo "$example: zp5-check.exe does not check it clean:"; echo "$findings"; exit 1; }
+  [ -z "$findings" ] || { echo "$example: zp5-check.exe printed:"; echo "$findings"; exit 1; }
   (cd "$run" && /usr/lib/wine/wine64 "$root/zp5.exe" </dev/null)
   lines=$(wc -l <"$run/$out")
   crlf=$(grep -c $'\r$' "$run/$out" || true)

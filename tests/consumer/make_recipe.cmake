@@ -1,59 +1,50 @@
 # make_recipe.cmake: runs the Make recipe that docs/build-integration.md
 # gives (its ```make block, taken from the page as it stands) on a read-only
-# configuration, with GNU make and the built zp5, and checks the first build,
-# no rerun when nothing changed, and that a broken configuration fails the
-# build, leaves no table and fails again. The same recipe without
-# .DELETE_ON_ERROR: shows the fault it prevents: the partial table survives
-# and the next make takes it as up to date.
+# configuration, with GNU make and the built zp5 and zp5-check named by
+# relative paths, and checks the first build, in which zp5-check prints
+# nothing, no rerun when nothing changed, a comment edit that reruns zp5 but
+# leaves the table and a file made from it alone, a warning of zp5-check
+# that names the configuration and fails the build only with ZP5_STRICT=1,
+# and that a broken configuration fails the build, leaves no table and fails
+# again. The page's plain rule, `pwm_table.c: zp5.ini ; zp5`, shows the fault
+# the recipe prevents: the partial table survives and the next make takes it
+# as up to date.
 #
-#   cmake -DDOC=<build-integration.md> -DMAKE=<make> -DZP5=<zp5> -DWORK=<scratch>
-#         -P make_recipe.cmake
+#   cmake -DDOC=<build-integration.md> -DMAKE=<make> -DZP5=<zp5>
+#         -DZP5_CHECK=<zp5-check> -DWORK=<scratch> -P make_recipe.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var DOC MAKE ZP5 WORK)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "make_recipe.cmake: -D${var}=... is required")
-  endif()
-endforeach()
-
+include("${CMAKE_CURRENT_LIST_DIR}/recipe_common.cmake")
+require_arguments(make_recipe.cmake DOC MAKE ZP5 ZP5_CHECK WORK)
+recipe_from_page("${DOC}" make recipe)
 file(READ "${DOC}" page)
-if(NOT page MATCHES "\n```make\n(.*)\n```\n")
-  message(FATAL_ERROR "${DOC} has no ```make block")
+if(NOT page MATCHES "A plain rule such as `pwm_table.c: zp5.ini ; zp5`")
+  message(FATAL_ERROR "${DOC} no longer names the plain rule this test runs")
 endif()
-string(REGEX REPLACE "\n```.*" "" recipe "${CMAKE_MATCH_1}")
-if(NOT recipe MATCHES "\\.DELETE_ON_ERROR:\n")
-  message(FATAL_ERROR "the recipe in ${DOC} has no .DELETE_ON_ERROR: line")
-endif()
-string(REPLACE ".DELETE_ON_ERROR:\n" "" plain_recipe "${recipe}")
+# The plain rule, in the recipe's folders.
+string(CONCAT plain_recipe "gen/pwm/pwm_table.c: tables/pwm/zp5.ini\n"
+  "\tmkdir -p $(@D) && cp $< $(@D)/zp5.ini && chmod u+w $(@D)/zp5.ini && cd $(@D) && $(abspath $(ZP5))\n")
+# What the firmware would build from the table: a copy, made again only when
+# the table's time changes.
+set(user_rule "gen/pwm/copy.c: gen/pwm/pwm_table.c\n\tcp $< $@\n")
 
-set(config "OutFile=pwm_table.c\nCString=const unsigned char pwm_table[256] = {\nmaxZP5=100\nminZP5=0\nCString=};\n")
-set(broken "OutFile=pwm_table.c\nCString=const unsigned char pwm_table[256] = {\nmaxZP5=100\nCString=};\n")
 set(table gen/pwm/pwm_table.c)
 
-set(failures 0)
-# check(<what> <condition>...): the condition as if() takes it.
-macro(check what)
-  if(${ARGN})
-    message(STATUS "ok: ${what}")
-  else()
-    message(SEND_ERROR "FAILED: ${what}\n${output}")
-    math(EXPR failures "${failures} + 1")
-  endif()
-endmacro()
+# A finding of zp5-check: "<file>:<line>:<column>: <severity>: <text> [<code>]".
+set(finding_line "[^\n]*:[0-9]+:[0-9]+: (error|warning|note): [^\n]*\\[[a-z0-9-]+\\]")
 
-function(set_config dir text)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
-  set(file "${dir}/tables/pwm/zp5.ini")
-  if(EXISTS "${file}")
-    file(CHMOD "${file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  endif()
-  file(WRITE "${file}" "${text}")
-  file(CHMOD "${file}" PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
-endfunction()
-
-function(run_make dir)
-  execute_process(COMMAND "${MAKE}" "ZP5=${ZP5}" ${table} WORKING_DIRECTORY "${dir}"
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+# Runs make in `dir` on `target` (and any further arguments) with ZP5 and
+# ZP5_CHECK given as paths relative to `dir`.
+function(run_make dir target)
+  foreach(tool ZP5 ZP5_CHECK)
+    file(RELATIVE_PATH path "${dir}" "${${tool}}")
+    if(NOT path MATCHES "/")
+      set(path "./${path}")
+    endif()
+    set(${tool}_arg "${tool}=${path}")
+  endforeach()
+  execute_process(COMMAND "${MAKE}" "${ZP5_arg}" "${ZP5_CHECK_arg}" ${target} ${ARGN}
+    WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   set(status "${rc}" PARENT_SCOPE)
   set(output "${out}" PARENT_SCOPE)
 endfunction()
@@ -63,40 +54,63 @@ file(REMOVE_RECURSE "${WORK}")
 # With the recipe as the page gives it.
 set(dir "${WORK}/recipe")
 file(MAKE_DIRECTORY "${dir}")
-file(WRITE "${dir}/Makefile" "${recipe}\n")
-set_config("${dir}" "${config}")
-run_make("${dir}")
+file(WRITE "${dir}/Makefile" "${recipe}\n${user_rule}")
+write_config("${dir}" "${config}")
+run_make("${dir}" gen/pwm/copy.c)
 set(last_row "")
 if(EXISTS "${dir}/${table}")
   file(STRINGS "${dir}/${table}" last_row REGEX "^   100\t")
 endif()
-check("first make writes ${table} (last entry 100)"
-      status STREQUAL 0 AND last_row)
-run_make("${dir}")
+check("first make, ZP5 a relative path: writes ${table} (last entry 100)"
+      status STREQUAL 0 AND last_row AND EXISTS "${dir}/gen/pwm/copy.c")
+check("first make: zp5-check prints nothing for the clean, read-only configuration"
+      NOT output MATCHES "${finding_line}")
+run_make("${dir}" gen/pwm/copy.c)
 check("second make: up to date, no zp5 run"
       status STREQUAL 0 AND output MATCHES "is up to date")
-set_config("${dir}" "${broken}")
-run_make("${dir}")
-check("broken configuration: make fails and deletes the partial ${table}"
+file(TIMESTAMP "${dir}/${table}" table_time "%s")
+write_config("${dir}" "${config}; a comment line\n")
+run_make("${dir}" gen/pwm/copy.c)
+file(TIMESTAMP "${dir}/${table}" new_table_time "%s")
+check("comment edit: zp5 runs, the table keeps its time, the file made from it is not remade"
+      status STREQUAL 0 AND output MATCHES "zp5" AND NOT output MATCHES "cp gen/pwm/pwm_table.c"
+      AND table_time STREQUAL new_table_time)
+run_make("${dir}" gen/pwm/copy.c)
+check("make after the comment edit: up to date"
+      status STREQUAL 0 AND output MATCHES "is up to date")
+string(REPLACE "maxZP5=100" "maxZP5=2,5" mistaken "${config}")
+write_config("${dir}" "${mistaken}")
+run_make("${dir}" ${table})
+check("a comma in maxZP5=: make goes on and zp5-check's warning names the configuration"
+      status STREQUAL 0 AND EXISTS "${dir}/${table}"
+      AND output MATCHES "\ntables/pwm/zp5.ini:3:9: warning: [^\n]*\\[number-trailing\\]")
+write_config("${dir}" "${mistaken}; the same, with ZP5_STRICT=1\n")
+run_make("${dir}" ${table} ZP5_STRICT=1)
+check("the same with ZP5_STRICT=1: make fails on the warning and leaves no table"
+      NOT status STREQUAL 0 AND NOT EXISTS "${dir}/${table}"
+      AND output MATCHES "tables/pwm/zp5.ini:3:9: warning:")
+write_config("${dir}" "${broken}")
+run_make("${dir}" ${table})
+check("broken configuration: make fails and deletes ${table}"
       NOT status STREQUAL 0 AND NOT EXISTS "${dir}/${table}")
-run_make("${dir}")
+run_make("${dir}" ${table})
 check("broken configuration, make again: zp5 runs again and make fails again"
       NOT status STREQUAL 0 AND NOT EXISTS "${dir}/${table}")
-set_config("${dir}" "${config}")
-run_make("${dir}")
+write_config("${dir}" "${config}")
+run_make("${dir}" ${table})
 check("mended configuration: make succeeds"
       status STREQUAL 0 AND EXISTS "${dir}/${table}")
 
-# Without .DELETE_ON_ERROR: the fault the recipe prevents.
+# The plain rule: the fault the recipe prevents.
 set(dir "${WORK}/plain")
 file(MAKE_DIRECTORY "${dir}")
-file(WRITE "${dir}/Makefile" "${plain_recipe}\n")
-set_config("${dir}" "${broken}")
-run_make("${dir}")
-check("without .DELETE_ON_ERROR: make fails but the partial ${table} stays"
+file(WRITE "${dir}/Makefile" "${plain_recipe}")
+write_config("${dir}" "${broken}")
+run_make("${dir}" ${table})
+check("plain rule: make fails but the partial ${table} stays"
       NOT status STREQUAL 0 AND EXISTS "${dir}/${table}")
-run_make("${dir}")
-check("without .DELETE_ON_ERROR: the next make takes the partial table as up to date"
+run_make("${dir}" ${table})
+check("plain rule: the next make takes the partial table as up to date"
       status STREQUAL 0 AND output MATCHES "is up to date")
 
 if(failures GREATER 0)

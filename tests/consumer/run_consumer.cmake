@@ -1,9 +1,15 @@
 # run_consumer.cmake: builds the project in project/ against a zp5 installed
 # from this build tree, with one CMake generator, and checks zp5_add_table on
-# real builds: the first build, no rerun when nothing changed, reruns after
-# the configuration or zp5 changes, a failing build that leaves no stale
-# output, the configure-time error for a configuration without "OutFile=",
-# and the CHECK_AGAINST test passing and failing.
+# real builds: tables added from a subfolder and for a library that passes
+# its header on, OUTPUT_VARIABLE, the first build, no rerun when nothing
+# changed, a comment edit that reruns zp5 but compiles and links nothing,
+# reruns after the configuration or zp5 changes, a failing build that leaves
+# no stale output, the configure-time errors for a configuration without
+# "OutFile=" and for two headers of the same name, the CHECK_AGAINST test
+# passing and failing with a readable diff, and the package's check of the
+# CMake version; and zp5-check before zp5: nothing printed for clean
+# configurations, a warning in the log naming the source file, line and
+# column, and a STRICT table whose build fails on it.
 #
 #   cmake -DBUILD_TREE=<zp5 build folder> -DPROJECT=<project/> -DWORK=<scratch>
 #         -DGENERATOR=<Ninja|Unix Makefiles> [-DMAKE_PROGRAM=<ninja>]
@@ -11,7 +17,8 @@
 #
 # Every build's output is kept in WORK/logs/. A rule that runs zp5 prints
 # "zp5: generating <output> from <configuration>", which is how the runs are
-# counted.
+# counted; compilations and links are counted by the generators' "Building C
+# object" and "Linking C" lines.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var BUILD_TREE PROJECT WORK GENERATOR)
@@ -41,13 +48,20 @@ file(CHMOD ${configs} PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
 
 set(step 0)
 set(failures "")
-macro(fail what)
+# fail(<text>...) and pass(<text>...): the texts are joined.
+macro(fail)
+  string(CONCAT what ${ARGN})
   list(APPEND failures "${what}")
   message(SEND_ERROR "FAILED: ${what}")
 endmacro()
-macro(pass what)
+macro(pass)
+  string(CONCAT what ${ARGN})
   message(STATUS "ok: ${what}")
 endmacro()
+
+# A finding of zp5-check as the build log shows it: "<file>:<line>:<column>:
+# <severity>: <text> [<code>]".
+set(finding_line "[^\n]*:[0-9]+:[0-9]+: (error|warning|note): [^\n]*\\[[a-z0-9-]+\\]")
 
 # Runs a command, keeps its output in logs/<step>-<name>.log and sets
 # `status`, `output` and `runs` (the tables the build generated).
@@ -57,9 +71,12 @@ function(run name)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   file(WRITE "${logs}/${n}-${name}.log" "${out}")
   string(REGEX MATCHALL "zp5: generating [^\n]*" generated "${out}")
+  string(REGEX MATCHALL "(Building|Linking) C [^\n]*" compiled "${out}")
+  set(raw "${out}" PARENT_SCOPE)
   # CMake wraps its messages: `output` is the text on one line.
   string(REGEX REPLACE "[ \n]+" " " out "${out}")
   list(LENGTH generated count)
+  set(compiled "${compiled}" PARENT_SCOPE)
   set(status "${rc}" PARENT_SCOPE)
   set(output "${out}" PARENT_SCOPE)
   set(runs ${count} PARENT_SCOPE)
@@ -68,7 +85,7 @@ endfunction()
 
 function(build name)
   run(${name} "${CMAKE_COMMAND}" --build "${build}")
-  foreach(var status output runs generated step)
+  foreach(var status output raw runs generated compiled step)
     set(${var} "${${var}}" PARENT_SCOPE)
   endforeach()
 endfunction()
@@ -107,30 +124,51 @@ endif()
 
 set(pwm_dir "${build}/zp5-tables/firmware/tables/pwm")
 set(pwm_out "${pwm_dir}/table.c")
+set(ramp_out "${build}/tables/zp5-tables/firmware/ramp/table.c")
+set(adc_out "${build}/tables/zp5-tables/adc_tables/adc/adc_table.h")
 set(pwm_ini "${source}/tables/pwm/zp5.ini")
 set(adc_ini "${source}/tables/adc/zp5.ini")
 set(committed "${source}/tables/adc/adc_table.h.expected")
 
-# 1. The first build generates the three tables, two of them both named
-#    table.c, each in its folder, and compiles them in; main.c finds the
-#    generated adc_table.h through the include directories.
+# OUTPUT_VARIABLE gave the ramp table's full path, in tables/'s binary folder.
+file(READ "${logs}/1-configure.log" configure_log)
+if(configure_log MATCHES "-- ramp table: ${ramp_out}\n")
+  pass("OUTPUT_VARIABLE: ${ramp_out}")
+else()
+  fail("OUTPUT_VARIABLE: the configure step printed no \"ramp table: ${ramp_out}\"")
+endif()
+
+# 1. The first build generates the three tables: pwm's table.c for the
+#    firmware from the top folder, ramp's table.c for the firmware from the
+#    tables/ folder (two table.c side by side), and adc_table.h for the
+#    adc_tables library, whose source and main.c both include it: the
+#    library gives its folder on as a PUBLIC include directory.
 build(first)
 firmware_says(says)
-if(status STREQUAL "0" AND runs EQUAL 3 AND says STREQUAL "pwm 100 ramp 255 adc 64 (status 0)"
-   AND EXISTS "${pwm_out}" AND EXISTS "${build}/zp5-tables/firmware/tables/ramp/table.c")
-  pass("first build: 3 tables generated, the firmware prints \"${says}\"")
+if(status STREQUAL "0" AND runs EQUAL 3 AND says STREQUAL "pwm 100 ramp 255 adc 64 193 (status 0)"
+   AND EXISTS "${pwm_out}" AND EXISTS "${ramp_out}" AND EXISTS "${adc_out}")
+  pass("first build: 3 tables generated, from two folders and for a library; "
+       "the firmware prints \"${says}\"")
 else()
   fail("first build: status ${status}, ${runs} zp5 runs, the firmware prints \"${says}\"")
 endif()
+# zp5-check checked the three configurations (one of them read-only, one
+# with an intended wrap it allows) and printed nothing.
+if(raw MATCHES "${finding_line}")
+  fail("first build: zp5-check printed a finding for a clean configuration: ${CMAKE_MATCH_0}")
+else()
+  pass("first build: zp5-check printed nothing for the three clean configurations")
+endif()
 # zp5 ran on a writable copy of the read-only configuration.
 file(READ "${pwm_ini}" source_text)
-file(READ "${pwm_dir}/zp5.ini" copy_text)
-execute_process(COMMAND stat -c %A "${pwm_ini}" "${pwm_dir}/zp5.ini" OUTPUT_VARIABLE modes)
+file(READ "${pwm_dir}/.zp5-run/zp5.ini" copy_text)
+execute_process(COMMAND stat -c %A "${pwm_ini}" "${pwm_dir}/.zp5-run/zp5.ini"
+                OUTPUT_VARIABLE modes)
 string(REPLACE "\n" " " modes "${modes}")
 if(copy_text STREQUAL source_text AND modes MATCHES "^-r--r--r-- -rw-")
   pass("zp5 ran on a writable copy of the read-only configuration (${modes})")
 else()
-  fail("the configuration's copy in ${pwm_dir}: permissions ${modes}, same text: "
+  fail("the configuration's copy in ${pwm_dir}/.zp5-run: permissions ${modes}, same text: "
        "${copy_text} / ${source_text}")
 endif()
 
@@ -142,12 +180,31 @@ else()
   fail("second build with nothing changed: status ${status}, zp5 ran ${runs} times: ${generated}")
 endif()
 
+# A comment line added to a table's and to a header's configuration: zp5
+# runs for both, but the tables' bytes are the same, so nothing is compiled
+# or linked.
+edit("${pwm_ini}" "maxZP5=100\n" "maxZP5=100\n; a comment\n")
+edit("${adc_ini}" "maxZP5=" "; a comment\nmaxZP5=")
+build(comment-edit)
+if(status STREQUAL "0" AND runs EQUAL 2 AND compiled STREQUAL "")
+  pass("after a comment edit of two configurations: 2 zp5 runs, nothing compiled or linked")
+else()
+  fail("after a comment edit: status ${status}, runs: ${generated}; compiled: ${compiled}")
+endif()
+build(after-comment-edit)
+if(status STREQUAL "0" AND runs EQUAL 0 AND compiled STREQUAL "")
+  pass("the build after the comment edit: no zp5 run, nothing compiled")
+else()
+  fail("the build after the comment edit: status ${status}, runs: ${generated}; "
+       "compiled: ${compiled}")
+endif()
+
 # 3. A changed configuration: only its table is generated again.
 edit("${pwm_ini}" "maxZP5=100" "maxZP5=50")
 build(config-changed)
 firmware_says(says)
 if(status STREQUAL "0" AND runs EQUAL 1 AND generated MATCHES "tables/pwm/zp5.ini"
-   AND says STREQUAL "pwm 50 ramp 255 adc 64 (status 0)")
+   AND says STREQUAL "pwm 50 ramp 255 adc 64 193 (status 0)")
   pass("after the pwm configuration changed: 1 zp5 run, the firmware prints \"${says}\"")
 else()
   fail("after the pwm configuration changed: status ${status}, runs: ${generated}; "
@@ -186,13 +243,66 @@ endif()
 edit("${pwm_ini}" "maxZP5=50\n" "maxZP5=50\nminZP5=0\n")
 build(mended)
 firmware_says(says)
-if(status STREQUAL "0" AND runs EQUAL 1 AND says STREQUAL "pwm 50 ramp 255 adc 64 (status 0)")
+if(status STREQUAL "0" AND runs EQUAL 1 AND says STREQUAL "pwm 50 ramp 255 adc 64 193 (status 0)")
   pass("mended configuration: the build succeeds again")
 else()
   fail("mended configuration: status ${status}, ${runs} zp5 runs, the firmware prints \"${says}\"")
 endif()
 
-# 6. A configuration without "OutFile=" is an error when CMake configures,
+# 6. zp5-check before zp5: a comma as the decimal point, which zp5 reads
+#    without a word, is a warning in the log that names the source file by
+#    its full path, with line and column; the build goes on. On the STRICT
+#    ramp table the same mistake fails the build before zp5 runs and leaves
+#    no table; mended, both build again.
+edit("${pwm_ini}" "maxZP5=50\n" "maxZP5=50,5\n")
+build(check-warning)
+firmware_says(says)
+string(FIND "${raw}" "${pwm_ini}:3:10: warning: " warning_at)
+if(status STREQUAL "0" AND runs EQUAL 1 AND warning_at GREATER_EQUAL 0
+   AND raw MATCHES "\\[number-trailing\\]" AND says MATCHES "^pwm 50 ")
+  pass("a warning of zp5-check in the build log: \"${pwm_ini}:3:10: warning: ... "
+       "[number-trailing]\"; the build goes on")
+else()
+  fail("a configuration with \"maxZP5=50,5\": status ${status}, ${runs} zp5 runs, the firmware "
+       "prints \"${says}\"; no \"${pwm_ini}:3:10: warning:\" in:\n${raw}")
+endif()
+edit("${pwm_ini}" "maxZP5=50,5\n" "maxZP5=50\n")
+set(ramp_ini "${source}/tables/ramp/zp5.ini")
+edit("${ramp_ini}" "maxZP5=256\n" "maxZP5=256,0\n")
+build(strict-warning)
+string(FIND "${raw}" "${ramp_ini}:3:11: warning: " warning_at)
+if(NOT status STREQUAL "0" AND warning_at GREATER_EQUAL 0 AND output MATCHES "is STRICT"
+   AND NOT EXISTS "${ramp_out}")
+  pass("a warning on the STRICT ramp table fails the build and leaves no table")
+else()
+  fail("a warning on the STRICT ramp table: status ${status}, table left: "
+       "${ramp_out}; the build printed:\n${raw}")
+endif()
+edit("${ramp_ini}" "maxZP5=256,0\n" "maxZP5=256\n")
+build(strict-mended)
+firmware_says(says)
+if(status STREQUAL "0" AND generated MATCHES "tables/ramp/zp5.ini" AND NOT raw MATCHES "${finding_line}"
+   AND says STREQUAL "pwm 50 ramp 255 adc 64 193 (status 0)")
+  pass("both mended: the build succeeds and zp5-check prints nothing")
+else()
+  fail("both mended: status ${status}, runs: ${generated}; the firmware prints \"${says}\"")
+endif()
+
+# 7. A second header named adc_table.h on adc_tables is an error when CMake
+#    configures, naming both configurations; the project configures again
+#    without it.
+run(same-name-headers "${CMAKE_COMMAND}" -S "${source}" -B "${build}" -DSAME_NAME_HEADERS=ON)
+if(NOT status STREQUAL "0" AND output MATCHES "tables/adc/zp5.ini and [^ ]*tables/adc2/zp5.ini both give adc_tables a header named adc_table.h")
+  pass("two headers named adc_table.h on one target: CMake stops, naming both configurations")
+else()
+  fail("two headers named adc_table.h on one target: status ${status}, output: ${output}")
+endif()
+run(same-name-headers-off "${CMAKE_COMMAND}" -S "${source}" -B "${build}" -DSAME_NAME_HEADERS=OFF)
+if(NOT status STREQUAL "0")
+  fail("configuring again without the second header: status ${status}")
+endif()
+
+# 8. A configuration without "OutFile=" is an error when CMake configures,
 #    naming the file.
 edit("${adc_ini}" "OutFile=" "outfile=")
 build(no-outfile)
@@ -207,8 +317,9 @@ if(NOT status STREQUAL "0")
   fail("with OutFile= back: status ${status}")
 endif()
 
-# 7. The CHECK_AGAINST test: passes while the committed header is current,
-#    fails once it is not.
+# 9. The CHECK_AGAINST test: passes while the committed header is current,
+#    fails once it is not, showing the difference as diff -u does: each line
+#    once, nothing wrapped.
 run(ctest-current ctest --test-dir "${build}" --output-on-failure)
 if(status STREQUAL "0" AND output MATCHES "zp5-table-current:tables/adc/adc_table.h.expected")
   pass("CHECK_AGAINST test passes with the current committed header")
@@ -217,10 +328,37 @@ else()
 endif()
 file(APPEND "${committed}" "/* edited by hand */\n")
 run(ctest-stale ctest --test-dir "${build}" --output-on-failure)
-if(NOT status STREQUAL "0" AND output MATCHES "adc_table.h.expected is not what")
-  pass("CHECK_AGAINST test fails once the committed header differs")
+set(fresh "${build}/tables/zp5-tables/adc_tables/adc.check/adc_table.h")
+execute_process(COMMAND diff -u "${committed}" "${fresh}" OUTPUT_VARIABLE diff_u)
+string(FIND "${diff_u}" "\n@@" hunk)
+string(SUBSTRING "${diff_u}" ${hunk} -1 hunks)
+string(FIND "${raw}" "--- ${committed}\t" header_at)
+string(FIND "${raw}" "\n+++ ${fresh}\t" fresh_header_at)
+string(FIND "${raw}" "${hunks}" hunks_at)
+if(NOT status STREQUAL "0" AND output MATCHES "adc_table.h.expected is not what"
+   AND hunks MATCHES "\n-/\\* edited by hand \\*/\n$" AND header_at GREATER_EQUAL 0
+   AND fresh_header_at GREATER header_at AND hunks_at GREATER fresh_header_at)
+  pass("CHECK_AGAINST test fails once the committed header differs, "
+       "showing diff -u's lines as they are")
 else()
-  fail("CHECK_AGAINST test with a stale committed header: status ${status}")
+  fail("CHECK_AGAINST test with a stale committed header: status ${status}; "
+       "diff -u gives:\n${diff_u}\nthe test printed:\n${raw}")
+endif()
+
+# 10. The package states the oldest CMake it works with, and an older one is
+#     told so by find_package, not halfway through a build.
+set(old "${WORK}/old-cmake")
+file(WRITE "${old}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.19)
+project(old_cmake NONE)
+set(CMAKE_VERSION 3.18.4)  # what an older CMake would say
+find_package(zp5 1.0 CONFIG REQUIRED)
+")
+run(old-cmake "${CMAKE_COMMAND}" -S "${old}" -B "${old}/build" "-DCMAKE_PREFIX_PATH=${prefix}")
+if(NOT status STREQUAL "0"
+   AND output MATCHES "zp5 1\\.[0-9.]+ needs CMake 3\\.19 or later; this is CMake 3\\.18\\.4")
+  pass("find_package under CMake 3.18.4: stops with \"needs CMake 3.19 or later\"")
+else()
+  fail("find_package under CMake 3.18.4: status ${status}, output: ${output}")
 endif()
 
 if(failures)

@@ -5,6 +5,9 @@
 #     VERSION, man-db (groff with all warnings)
 #     must print no warning while formatting the page, and mandoc's linter
 #     must report no warning or error.
+#   cmake -DPAGE=<zp5-check.1> -DMODE=codes -DCODES=<check_codes.cpp> -P check_man.cmake
+#     checks that the FINDINGS section lists every code of zp5-check's table
+#     of codes under its severity (Errors, Warnings, Notes), and no other.
 #   cmake -DPAGE=<zp5.1> -DMODE=diagnostics -DEXE=<zp5> [-DEMU=<emulator;args>]
 #         -DWORK=<scratch dir> -DSOURCES=<src/> [-DFULL_DEVICE=/dev/full]
 #         -P check_man.cmake
@@ -69,7 +72,7 @@ if(MODE STREQUAL "lint")
   return()
 endif()
 
-if(NOT MODE STREQUAL "diagnostics")
+if(NOT MODE STREQUAL "diagnostics" AND NOT MODE STREQUAL "codes")
   message(FATAL_ERROR "check_man.cmake: unknown MODE '${MODE}'")
 endif()
 
@@ -80,6 +83,65 @@ execute_process(COMMAND "${MAN}" -E UTF-8 -l "${PAGE}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE page ERROR_VARIABLE err)
 if(NOT rc STREQUAL "0")
   message(FATAL_ERROR "man -l ${PAGE} failed (status ${rc}):\n${err}")
+endif()
+
+# The text of the page's subsection `title` of FINDINGS, up to the next one.
+function(get_findings title var)
+  string(FIND "${page}" "\nFINDINGS\n" findings)
+  string(FIND "${page}" "\nEXIT STATUS\n" end)
+  if(findings EQUAL -1 OR end LESS findings)
+    message(FATAL_ERROR "the page has no FINDINGS section before EXIT STATUS")
+  endif()
+  math(EXPR length "${end} - ${findings}")
+  string(SUBSTRING "${page}" ${findings} ${length} section)
+  string(FIND "${section}" "\n   ${title}\n" from)
+  if(from EQUAL -1)
+    message(FATAL_ERROR "FINDINGS has no subsection ${title}")
+  endif()
+  string(SUBSTRING "${section}" ${from} -1 rest)
+  string(LENGTH "\n   ${title}\n" skip)
+  string(SUBSTRING "${rest}" ${skip} -1 rest)
+  # The next subsection heading, indented by three spaces, ends this one.
+  string(REGEX MATCH "\n   [A-Z][^\n]*\n" next "${rest}")
+  if(next)
+    string(FIND "${rest}" "${next}" at)
+    string(SUBSTRING "${rest}" 0 ${at} rest)
+  endif()
+  set(${var} "\n${rest}" PARENT_SCOPE)
+endfunction()
+
+if(MODE STREQUAL "codes")
+  if(NOT CODES)
+    message(FATAL_ERROR "check_man.cmake: -DCODES=<check_codes.cpp> is required")
+  endif()
+  file(READ "${CODES}" source)
+  string(REGEX MATCHALL "{\"[a-z0-9-]+\", Severity::k[A-Za-z]+}" entries "${source}")
+  list(LENGTH entries n)
+  if(n LESS 20)
+    message(FATAL_ERROR "found ${n} codes in ${CODES}; has the table's form changed?")
+  endif()
+  foreach(severity Error Warning Note)
+    get_findings("${severity}s" listed)
+    set(expected "")
+    foreach(entry IN LISTS entries)
+      if(entry MATCHES "\"([a-z0-9-]+)\", Severity::k${severity}}")
+        set(code "${CMAKE_MATCH_1}")
+        list(APPEND expected "${code}")
+        # A tag line: the code, then its text on the next line or after spaces.
+        if(NOT listed MATCHES "\n       ${code}(\n| )")
+          message(FATAL_ERROR "FINDINGS lists no ${code} under ${severity}s")
+        endif()
+      endif()
+    endforeach()
+    string(REGEX MATCHALL "\n       [a-z0-9-]+(\n| )" tags "${listed}")
+    foreach(tag IN LISTS tags)
+      string(STRIP "${tag}" tag)
+      if(NOT tag IN_LIST expected)
+        message(FATAL_ERROR "FINDINGS lists ${tag} under ${severity}s, which is no such code")
+      endif()
+    endforeach()
+  endforeach()
+  return()
 endif()
 string(FIND "${page}" "\nDIAGNOSTICS\n" from)
 string(FIND "${page}" "\nEXAMPLES\n" to)

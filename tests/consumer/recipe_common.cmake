@@ -1,0 +1,49 @@
+# What the tests of the recipes in docs/build-integration.md share (included
+# by make_recipe.cmake and meson_recipe.cmake): the arguments check, the
+# recipe taken from the page, the pwm configuration, its read-only rewrite
+# and the check macro.
+
+# Stops unless every named variable was given with -D.
+function(require_arguments script)
+  foreach(var IN LISTS ARGN)
+    if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
+      message(FATAL_ERROR "${script}: -D${var}=... is required")
+    endif()
+  endforeach()
+endfunction()
+
+# Sets `var` to the page's first ```<language> block, as the page stands.
+function(recipe_from_page page_file language var)
+  file(READ "${page_file}" page)
+  if(NOT page MATCHES "\n```${language}\n(.*)\n```\n")
+    message(FATAL_ERROR "${page_file} has no ```${language} block")
+  endif()
+  string(REGEX REPLACE "\n```.*" "" recipe "${CMAKE_MATCH_1}")
+  set(${var} "${recipe}" PARENT_SCOPE)
+endfunction()
+
+set(config "OutFile=pwm_table.c\nCString=const unsigned char pwm_table[256] = {\nmaxZP5=100\nminZP5=0\nCString=};\n")
+string(REPLACE "minZP5=0\n" "" broken "${config}")
+
+# Writes <dir>/tables/pwm/zp5.ini read-only, as a checkout would have it.
+# The pause keeps the edit's time apart from the last build's.
+function(write_config dir text)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
+  set(file "${dir}/tables/pwm/zp5.ini")
+  if(EXISTS "${file}")
+    file(CHMOD "${file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+  file(WRITE "${file}" "${text}")
+  file(CHMOD "${file}" PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+endfunction()
+
+set(failures 0)
+# check(<what> <condition>...): the condition as if() takes it.
+macro(check what)
+  if(${ARGN})
+    message(STATUS "ok: ${what}")
+  else()
+    message(SEND_ERROR "FAILED: ${what}\n${output}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endmacro()
