@@ -7,21 +7,13 @@
 #include "config_scans.h"
 #include "console.h"
 #include "driver.h"
-#include "number_text.h"
 #include "program_state.h"
 
 namespace zp5::check {
 
 namespace {
 
-// A number as the header comment and the rows show it: the 10-digit
-// general format.
-std::string General10(double x) {
-  char text[kNumberTextSize];
-  return std::string(text, GetGeneral10Text(x, text));
-}
-
-constexpr uint64_t kMaxValueColumn = 8;  // after "maxZP5=" and "minZP5="
+constexpr uint64_t kNumberValueColumn = kMaxKey.size() + 1;  // as for "minZP5="
 
 void AddOutputFindings(const Prediction& run, const LineFacts& facts, FindingList& findings) {
   if (!facts.anyOutFile) {
@@ -61,7 +53,7 @@ void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, Find
   if (!std::isfinite(max) || !std::isfinite(min)) {
     const bool maxBad = !std::isfinite(max);
     const KeptLine& at = maxBad && facts.max.number != 0 ? facts.max : facts.min;
-    findings.Add(MakeFinding(Code::kFpDomain, at.View(), kMaxValueColumn,
+    findings.Add(MakeFinding(Code::kFpDomain, at.View(), kNumberValueColumn,
                              std::string("the ") + (maxBad ? "upper" : "lower") +
                                  std::string(" end is ") + General10(maxBad ? max : min) +
                                  ": zp5 stops with \"Floating point error: Domain.\", status 3"));
@@ -71,7 +63,7 @@ void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, Find
     // A row's exact value reached 2^63: the end of larger magnitude is to blame.
     const bool maxBad = std::fabs(max) >= std::fabs(min) && facts.max.number != 0;
     findings.Add(MakeFinding(
-        Code::kFpDomain, (maxBad ? facts.max : facts.min).View(), kMaxValueColumn,
+        Code::kFpDomain, (maxBad ? facts.max : facts.min).View(), kNumberValueColumn,
         std::string("the exact value of address ") + std::to_string(prediction.rowCount) +
             " reaches 2^63: zp5 stops with \"Floating point error: "
             "Domain.\", status 3"));
@@ -79,7 +71,7 @@ void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, Find
   }
   if (max == min) {
     findings.Add(MakeFinding(
-        Code::kFlatRange, facts.min.View(), kMaxValueColumn,
+        Code::kFlatRange, facts.min.View(), kNumberValueColumn,
         std::string("both ends are ") + General10(min) + ": every entry of the table is the same"));
   }
   if (!prediction.wraps.empty()) {
@@ -90,7 +82,7 @@ void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, Find
     const bool maxSide = high ? max >= min : max < min;
     const KeptLine& at = maxSide && facts.max.number != 0 ? facts.max : facts.min;
     findings.Add(MakeFinding(
-        Code::kWrap, at.View(), kMaxValueColumn,
+        Code::kWrap, at.View(), kNumberValueColumn,
         std::string("entries wrap modulo 256 from address ") + std::to_string(adr) +
             std::string(": its exact value ") + General10(row.exact) +
             std::string(" gives entry ") + std::to_string(row.entry) +

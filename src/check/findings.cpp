@@ -3,7 +3,14 @@
 
 #include <algorithm>
 
+#include "number_text.h"
+
 namespace zp5::check {
+
+std::string General10(double x) {
+  char text[kNumberTextSize];
+  return std::string(text, GetGeneral10Text(x, text));
+}
 
 Finding MakeFinding(Code code, const LineView& line, uint64_t column, std::string message,
                     std::string fix) {

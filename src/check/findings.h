@@ -28,6 +28,10 @@ struct Finding {
   bool shownCut = false;  ///< the line goes on past `shown`
 };
 
+/// `x` as the header comment and the rows show it, for messages: the
+/// 10-digit general format ("0.390625", "1.797693135e+308", "+INF").
+std::string General10(double x);
+
 /// The line a finding is about, as the walk over the lines holds it.
 struct LineView {
   uint64_t number = 0;    ///< from 1; 0: the whole file

@@ -6,7 +6,6 @@
 #include <cctype>
 
 #include "number_parse.h"
-#include "number_text.h"
 
 namespace zp5::check {
 
@@ -19,11 +18,6 @@ constexpr std::size_t kHexDigitsShown = 15;  // up to 2^60: exact in a double an
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string General10(double x) {
-  char text[kNumberTextSize];
-  return std::string(text, GetGeneral10Text(x, text));
-}
 
 std::string_view SkipBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) {

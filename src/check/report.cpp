@@ -5,16 +5,10 @@
 
 #include "check/table_plot.h"
 #include "driver.h"
-#include "number_text.h"
 
 namespace zp5::check {
 
 namespace {
-
-std::string General10(double x) {
-  char text[kNumberTextSize];
-  return std::string(text, GetGeneral10Text(x, text));
-}
 
 std::string Location(std::string_view fileName, const Finding& finding) {
   std::string text(fileName);
