@@ -8,13 +8,12 @@
 //    are those of zp5's real run on the same bytes;
 //  - the same bytes give the same report.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/check_api.h"
+#include "invariant.h"
 #include "json_check.h"
 #include "memory_host.h"
 
@@ -22,16 +21,7 @@ namespace {
 
 constexpr std::string_view kFileName = "zp5.ini";
 
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "invariant broken: %s\n", what);
-  std::abort();
-}
-
-void Expect(bool holds, const char* what) {
-  if (!holds) {
-    Fail(what);
-  }
-}
+using zp5::fuzz::Expect;
 
 bool Contains(const std::vector<std::string>& names, std::string_view name) {
   for (const std::string& n : names) {

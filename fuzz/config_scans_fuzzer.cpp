@@ -8,8 +8,6 @@
 //    rows, in that order, and exactly as much of them as the status says;
 //  - reading the configuration in pieces of any size changes nothing.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,20 +15,13 @@
 
 #include "dos_lines.h"
 #include "dos_text.h"
+#include "invariant.h"
 #include "memory_host.h"
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "invariant broken: %s\n", what);
-  std::abort();
-}
-
-void Expect(bool holds, const char* what) {
-  if (!holds) {
-    Fail(what);
-  }
-}
+using zp5::fuzz::Expect;
+using zp5::fuzz::Fail;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;

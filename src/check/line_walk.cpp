@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cctype>
 #include <memory>
 #include <string_view>
 
@@ -23,16 +22,20 @@ constexpr std::string_view kAllowWords = "zp5-check:";
 
 // The keys by name, without their "=", for the near-key test.
 struct KeyName {
-  std::string_view key;   ///< with "="
-  std::string_view name;  ///< without
-  bool number;            ///< the value is a number: white space before it does not matter
+  std::string_view key;    ///< with "="
+  std::string_view name;   ///< without
+  std::string_view lower;  ///< the name in lower case
+  bool number;             ///< the value is a number: white space before it does not matter
 };
 constexpr std::array<KeyName, 4> kKeys = {{
-    {kOutFileKey, "OutFile", false},
-    {kCStringKey, "CString", false},
-    {kMaxKey, "maxZP5", true},
-    {kMinKey, "minZP5", true},
+    {kOutFileKey, "OutFile", "outfile", false},
+    {kCStringKey, "CString", "cstring", false},
+    {kMaxKey, "maxZP5", "maxzp5", true},
+    {kMinKey, "minZP5", "minzp5", true},
 }};
+// A name one edit away from a key's has this many bytes at least and at most.
+constexpr std::size_t kShortestNearName = 5;
+constexpr std::size_t kLongestNearName = 8;
 
 enum class LineKind : uint8_t { kOutFile, kCString, kMax, kMin, kOther };
 
@@ -54,10 +57,11 @@ LineKind GetLineKind(std::string_view start) {
 
 bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// ASCII letters only: the keys are ASCII, and the locale plays no part.
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// True when a and b, letter case aside, are equal or one edit apart (one
-// byte replaced, added or removed).
+// True when a and b are equal or one edit apart (one byte replaced, added
+// or removed).
 bool WithinOneEdit(std::string_view a, std::string_view b) {
   if (a.size() > b.size()) {
     std::swap(a, b);
@@ -66,19 +70,21 @@ bool WithinOneEdit(std::string_view a, std::string_view b) {
     return false;
   }
   std::size_t i = 0;
-  while (i < a.size() && Lower(a[i]) == Lower(b[i])) {
+  while (i < a.size() && a[i] == b[i]) {
     ++i;
   }
   if (i == a.size()) {
     return true;
   }
-  // The first difference: replaced (same sizes) or added in b.
-  const std::size_t skipA = a.size() == b.size() ? 1 : 0;
-  return std::equal(a.begin() + static_cast<std::ptrdiff_t>(i + skipA), a.end(),
-                    b.begin() + static_cast<std::ptrdiff_t>(i + 1), b.end(),
-                    [](char x, char y) { return Lower(x) == Lower(y); });
+  // The first difference: replaced (same sizes) or added in b. A byte loop:
+  // the names are short, and a library comparison costs more to call.
+  for (std::size_t j = a.size() == b.size() ? i + 1 : i, k = i + 1; j < a.size(); ++j, ++k) {
+    if (a[j] != b[k]) {
+      return false;
+    }
+  }
+  return true;
 }
-
 // A line in the walk: its number and first bytes.
 struct Line {
   uint64_t number = 0;
@@ -145,11 +151,58 @@ void Walk::ReadLine(std::string_view first, bool complete, const OnPart& onPart)
   }
 }
 
-// True when a skipped line may be an allow-comment or a near key: only
-// those need a look of their own. Both hold a '=' or "zp5-check:", and
-// the comment's words come first, after blanks and comment marks.
+// Where a skipped line holds a key's name, one edit away at most, between
+// blanks and a '=': " minZP5=3", "MaxZP5=5", "maxZP5 = 100", "maxZP=1",
+// "CStrng=x". The line ends at its first CR or LF.
+struct NearKey {
+  std::size_t at = 0;       ///< the name's start, after the blanks
+  std::size_t nameEnd = 0;  ///< its end
+  std::size_t equals = 0;   ///< where its '=' stands
+  const KeyName* meant = nullptr;
+};
+
+bool FindNearKey(std::string_view text, NearKey& near) {
+  const auto isEnd = [](char c) { return c == '\n' || c == '\r'; };
+  std::size_t at = 0;
+  while (at < text.size() && IsSpaceOrTab(text[at])) {
+    ++at;
+  }
+  std::size_t nameEnd = at;
+  while (nameEnd < text.size() && text[nameEnd] != '=' && !IsSpaceOrTab(text[nameEnd]) &&
+         !isEnd(text[nameEnd])) {
+    ++nameEnd;
+  }
+  const std::size_t nameSize = nameEnd - at;
+  if (nameSize < kShortestNearName || nameSize > kLongestNearName) {
+    return false;
+  }
+  std::size_t equals = nameEnd;
+  while (equals < text.size() && IsSpaceOrTab(text[equals])) {
+    ++equals;
+  }
+  if (equals == text.size() || text[equals] != '=') {
+    return false;
+  }
+  char lower[kLongestNearName];
+  std::transform(text.begin() + static_cast<std::ptrdiff_t>(at),
+                 text.begin() + static_cast<std::ptrdiff_t>(nameEnd), lower, Lower);
+  const std::string_view name(lower, nameSize);
+  const auto meant = std::find_if(kKeys.begin(), kKeys.end(), [name](const KeyName& k) {
+    return WithinOneEdit(name, k.lower);
+  });
+  if (meant == kKeys.end()) {
+    return false;
+  }
+  near = {at, nameEnd, equals, &*meant};
+  return true;
+}
+
+// True when a skipped line is an allow-comment or a near key: only those
+// need a look of their own. An allow-comment's words come first, after
+// blanks and comment marks.
 bool MayBeRemarkable(std::string_view line) {
-  if (line.find('=') != std::string_view::npos) {
+  NearKey near;
+  if (FindNearKey(line, near)) {
     return true;
   }
   std::size_t at = 0;
@@ -368,27 +421,15 @@ void Walk::OnOther(std::string_view first, bool complete) {
 // A skipped line that was plainly meant as a key: " minZP5=3", "MaxZP5=5",
 // "maxZP5 = 100", "maxZP=1", "CStrng=x".
 void Walk::CheckNearKey(std::string_view text, uint64_t offset) {
-  std::size_t at = 0;
-  while (at < text.size() && IsSpaceOrTab(text[at])) {
-    ++at;
-  }
-  std::size_t nameEnd = at;
-  while (nameEnd < text.size() && text[nameEnd] != '=' && !IsSpaceOrTab(text[nameEnd])) {
-    ++nameEnd;
-  }
-  std::size_t equals = nameEnd;
-  while (equals < text.size() && IsSpaceOrTab(text[equals])) {
-    ++equals;
-  }
-  if (equals == text.size() || text[equals] != '=') {
+  NearKey near;
+  if (!FindNearKey(text, near)) {
     return;
   }
+  const std::size_t at = near.at;
+  const std::size_t nameEnd = near.nameEnd;
+  const std::size_t equals = near.equals;
   const std::string_view name = text.substr(at, nameEnd - at);
-  const auto meant = std::find_if(kKeys.begin(), kKeys.end(),
-                                  [name](const KeyName& k) { return WithinOneEdit(name, k.name); });
-  if (meant == kKeys.end()) {
-    return;
-  }
+  const KeyName* const meant = near.meant;
   std::string message = "this line is skipped: ";
   uint64_t column = offset + at + 1;
   if (at != 0) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "check/table_plot.h"
+#include "check/utf8.h"
 #include "driver.h"
 
 namespace zp5::check {
@@ -57,40 +58,6 @@ std::string LineAndCaret(const Finding& finding) {
   return text;
 }
 
-// The length of the valid UTF-8 sequence at the start of `text`; 0 when it
-// is none.
-std::size_t Utf8Length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xbf;
-  if (lead < 0x80) {
-    return 1;
-  } else if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    low = lead == 0xe0 ? 0xa0 : 0x80;
-    high = lead == 0xed ? 0x9f : 0xbf;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    low = lead == 0xf0 ? 0x90 : 0x80;
-    high = lead == 0xf4 ? 0x8f : 0xbf;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) {
-    return 0;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xbf)) {
-      return 0;
-    }
-  }
-  return length;
-}
-
 std::string Plural(uint64_t count, std::string_view word) {
   return std::to_string(count) + std::string(" ") + std::string(word) + (count == 1 ? "" : "s");
 }
@@ -141,7 +108,7 @@ std::string JsonString(std::string_view text) {
   while (!text.empty()) {
     const char c = text[0];
     const auto byte = static_cast<unsigned char>(c);
-    const std::size_t length = Utf8Length(text);
+    const std::size_t length = GetUtf8Length(text);
     if (c == '"' || c == '\\') {
       json += '\\';
       json += c;

@@ -5,8 +5,11 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <system_error>
+#include <utility>
 
+#include "check/utf8.h"
 #include "double_format.h"
 #include "number_text.h"
 #include "table_rows.h"
@@ -101,33 +104,16 @@ void AppendValue(std::string& svg, double value) {
 }
 
 // The length of the UTF-8 sequence at text[i] of a character XML allows
-// (no control character other than tab, no surrogate, no U+FFFE or U+FFFF,
-// nothing beyond U+10FFFF, shortest form only), or 0.
+// (no control character but tab, no U+FFFE or U+FFFF), or 0.
 std::size_t GetXmlCharLength(std::string_view text, std::size_t i) {
+  const std::size_t length = GetUtf8Length(text.substr(i));
   const auto lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x80) {
+  if (length == 1) {
     return (lead >= 0x20 && lead != 0x7f) || lead == '\t' ? 1 : 0;
   }
-  const std::size_t length = lead >= 0xf8   ? 0
-                             : lead >= 0xf0 ? 4
-                             : lead >= 0xe0 ? 3
-                             : lead >= 0xc0 ? 2
-                                            : 0;
-  if (length == 0 || i + length > text.size()) {
-    return 0;
-  }
-  uint32_t code = lead & (0x7fu >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xc0) != 0x80) {
-      return 0;
-    }
-    code = (code << 6) | (next & 0x3fu);
-  }
-  constexpr uint32_t kLeastOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
-  const bool allowed = code >= kLeastOfLength[length] && code <= 0x10ffff &&
-                       (code < 0xd800 || code > 0xdfff) && code != 0xfffe && code != 0xffff;
-  return allowed ? length : 0;
+  const bool nonCharacter = length == 3 && text.substr(i, 2) == "\xef\xbf" &&
+                            (text[i + 2] == '\xbe' || text[i + 2] == '\xbf');
+  return nonCharacter ? 0 : length;
 }
 
 // Text in an element, with the XML specials as references and anything XML
@@ -230,44 +216,50 @@ double GetWrapCount(const PlotPoint& row) {
   return std::round((row.exact - row.entry) / kEntriesPerWrap);
 }
 
-// A horizontal or vertical line.
-void AppendLine(std::string& svg, double x1, double y1, double x2, double y2,
-                std::string_view style) {
-  svg += "<line x1=\"";
-  AppendCoordinate(svg, x1);
-  svg += "\" y1=\"";
-  AppendCoordinate(svg, y1);
-  svg += "\" x2=\"";
-  AppendCoordinate(svg, x2);
-  svg += "\" y2=\"";
-  AppendCoordinate(svg, y2);
-  svg += "\" ";
+// ` name="x"`, x a coordinate.
+void AppendAttribute(std::string& svg, std::string_view name, double x) {
+  svg += ' ';
+  svg += name;
+  svg += "=\"";
+  AppendCoordinate(svg, x);
+  svg += '"';
+}
+
+// An empty element with coordinate attributes, in the order given, then the
+// style: <circle cx="56" cy="207.8" r="1.6" fill="#1f77b4"/>.
+void AppendElement(std::string& svg, std::string_view element,
+                   std::initializer_list<std::pair<std::string_view, double>> coordinates,
+                   std::string_view style) {
+  svg += '<';
+  svg += element;
+  for (const auto& [name, x] : coordinates) {
+    AppendAttribute(svg, name, x);
+  }
+  svg += ' ';
   svg += style;
   svg += "/>\n";
 }
 
+// A horizontal or vertical line.
+void AppendLine(std::string& svg, double x1, double y1, double x2, double y2,
+                std::string_view style) {
+  AppendElement(svg, "line", {{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}}, style);
+}
+
+void AppendCircle(std::string& svg, double x, double y, std::string_view style) {
+  AppendElement(svg, "circle", {{"cx", x}, {"cy", y}}, style);
+}
+
 // The start tag of a text element at (x, y), with its further attributes.
 void AppendTextStart(std::string& svg, double x, double y, std::string_view attributes) {
-  svg += "<text x=\"";
-  AppendCoordinate(svg, x);
-  svg += "\" y=\"";
-  AppendCoordinate(svg, y);
-  svg += '"';
+  svg += "<text";
+  AppendAttribute(svg, "x", x);
+  AppendAttribute(svg, "y", y);
   if (!attributes.empty()) {
     svg += ' ';
     svg += attributes;
   }
   svg += '>';
-}
-
-void AppendCircle(std::string& svg, double x, double y, std::string_view style) {
-  svg += "<circle cx=\"";
-  AppendCoordinate(svg, x);
-  svg += "\" cy=\"";
-  AppendCoordinate(svg, y);
-  svg += "\" ";
-  svg += style;
-  svg += "/>\n";
 }
 
 void PutOutFrame(std::string& svg, std::string_view title) {
@@ -283,8 +275,10 @@ void PutOutFrame(std::string& svg, std::string_view title) {
 
 // The value ticks as grid lines with their labels, the address ticks below.
 void PutOutAxes(std::string& svg, const ValueAxis& axis) {
-  for (double tick = axis.lowTick; tick <= axis.highTick; ++tick) {
-    const double value = tick * axis.step;
+  // A few ticks: the axis spans at most about seven steps.
+  const auto intervals = static_cast<int>(axis.highTick - axis.lowTick);
+  for (int k = 0; k <= intervals; ++k) {
+    const double value = (axis.lowTick + k) * axis.step;
     const double y = GetY(axis, value);
     AppendLine(svg, kLeft, y, kWidth - kRight, y, "stroke=\"#ddd\"");
     AppendTextStart(svg, kLeft - 6, y, "dy=\"4\" text-anchor=\"end\"");

@@ -96,8 +96,8 @@ else()
         endif()
       endforeach()
     endif()
-    # CMake's JSON reader does not keep a CR: line ends are compared as LF
-    # here (the in-memory agreement test holds every byte).
+    # file(READ) gives a CR LF as LF: line ends are compared as LF here
+    # (the in-memory agreement test holds every byte).
     string(REPLACE "\r" "" want "${want}")
     string(REPLACE "\r" "" got "${got}")
     if(NOT got STREQUAL want)
