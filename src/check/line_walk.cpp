@@ -168,8 +168,9 @@ bool FindNearKey(std::string_view text, NearKey& near) {
     ++at;
   }
   std::size_t nameEnd = at;
-  while (nameEnd < text.size() && text[nameEnd] != '=' && !IsSpaceOrTab(text[nameEnd]) &&
-         !isEnd(text[nameEnd])) {
+  // A name longer than any near key's is not read to its end.
+  while (nameEnd < text.size() && nameEnd - at <= kLongestNearName && text[nameEnd] != '=' &&
+         !IsSpaceOrTab(text[nameEnd]) && !isEnd(text[nameEnd])) {
     ++nameEnd;
   }
   const std::size_t nameSize = nameEnd - at;
@@ -183,12 +184,17 @@ bool FindNearKey(std::string_view text, NearKey& near) {
   if (equals == text.size() || text[equals] != '=') {
     return false;
   }
-  char lower[kLongestNearName];
+  char lower[kLongestNearName] = {};
   std::transform(text.begin() + static_cast<std::ptrdiff_t>(at),
                  text.begin() + static_cast<std::ptrdiff_t>(nameEnd), lower, Lower);
   const std::string_view name(lower, nameSize);
-  const auto meant = std::find_if(kKeys.begin(), kKeys.end(), [name](const KeyName& k) {
-    return WithinOneEdit(name, k.lower);
+  // One edit leaves one of the first two bytes where it was, or moves it by
+  // one: a quick test that spares most names the whole comparison.
+  const auto mayBe = [name](std::string_view key) {
+    return name[0] == key[0] || name[1] == key[1] || name[0] == key[1] || name[1] == key[0];
+  };
+  const auto meant = std::find_if(kKeys.begin(), kKeys.end(), [name, mayBe](const KeyName& k) {
+    return mayBe(k.lower) && WithinOneEdit(name, k.lower);
   });
   if (meant == kKeys.end()) {
     return false;
