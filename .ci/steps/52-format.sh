@@ -8,7 +8,7 @@ set -euo pipefail
 need_packages clang-format-14
 # (examples/ holds zp5's own output, formatted as the tool writes it.)
 dirs=()
-for d in src tests fuzz bench; do [ -d "$d" ] && dirs+=("$d"); done
+for d in src tests fuzz bench web; do [ -d "$d" ] && dirs+=("$d"); done
 mapfile -t sources < <(find "${dirs[@]}" -type f \
   \( -name '*.cpp' -o -name '*.cc' -o -name '*.h' -o -name '*.hpp' -o -name '*.c' \) | sort)
 [ ${#sources[@]} -gt 0 ] || { echo "no sources found"; exit 1; }

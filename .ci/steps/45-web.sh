@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The browser playground (the "web" presets): the core built as WebAssembly
+# with Debian's emscripten, the module run under Node on the end-to-end cases
+# and the reproducibility configurations (the committed hashes), and the page
+# served over local HTTP and opened as a local file in headless Chromium.
+set -euo pipefail
+. .ci/lib.sh
+export CI_START=${CI_START:-$(date +%s)}  # when run on its own
+
+need_packages emscripten nodejs chromium chromium-driver python3-selenium
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+em++ --version | head -n 1
+cmake --preset web --fresh
+# The browser test is registered only where its tools are found: here they
+# must be.
+ctest --preset web -N | grep -q 'web\.browser' || { echo "web.browser is not registered"; exit 1; }
+cmake --workflow --preset web
+ls -l build/web/playground
