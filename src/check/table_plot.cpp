@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "check/utf8.h"
+#include "compiler.h"
 #include "double_format.h"
 #include "number_text.h"
 #include "table_rows.h"
@@ -366,11 +367,9 @@ void PutOutLegend(std::string& svg, bool wraps) {
   }
 }
 
-}  // namespace
-
-std::string DrawTablePlot(std::string_view title, std::span<const PlotPoint> rows) {
-  assert(rows.size() <= kTableRows);
-  rows = rows.first(std::min<std::size_t>(rows.size(), kTableRows));
+// The drawing, out of line so that all of its arithmetic runs while the
+// caller's DoubleRounding lives.
+ZP5_NOINLINE std::string DrawRounded(std::string_view title, std::span<const PlotPoint> rows) {
   const ValueAxis axis = GetValueAxis(rows);
   std::string svg;
   PutOutFrame(svg, title);
@@ -381,6 +380,15 @@ std::string DrawTablePlot(std::string_view title, std::span<const PlotPoint> row
   PutOutLegend(svg, wraps);
   svg += "</svg>\n";
   return svg;
+}
+
+}  // namespace
+
+std::string DrawTablePlot(std::string_view title, std::span<const PlotPoint> rows) {
+  assert(rows.size() <= kTableRows);
+  rows = rows.first(std::min<std::size_t>(rows.size(), kTableRows));
+  [[maybe_unused]] const DoubleRounding rounding;
+  return DrawRounded(title, rows);
 }
 
 }  // namespace zp5
