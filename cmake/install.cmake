@@ -124,7 +124,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "row carrying the exact value it was rounded from."
   ""
   "It is meant for firmware and driver builds: PWM duty tables, ramps, scaled"
-  "sensor steps. The same configuration gives the same bytes on every host.")
+  "sensor steps. The same configuration gives the same bytes on every host."
+  ""
+  "zp5-check, beside it, reads a configuration the same way, predicts what zp5"
+  "will write and reports the mistakes zp5 itself is silent about.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
