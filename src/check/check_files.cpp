@@ -5,6 +5,15 @@
 
 namespace zp5::check {
 
+// "tables/pwm/zp5.ini" -> "tables/pwm"; "zp5.ini" -> ".".
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of(FolderSeparators());
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 FileInput::FileInput(std::string path) : path_(std::move(path)), folder_(FolderOf(path_)) {}
 
 }  // namespace zp5::check

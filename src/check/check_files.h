@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "check/check_input.h"
 #include "system_host.h"
@@ -38,8 +39,12 @@ class FileInput final : public CheckInput {
   uint64_t inode_ = 0;
 };
 
+/// The characters that end a folder's name in a path: "/" on POSIX; "/",
+/// "\\" and a drive's ":" on Windows. Each system's file gives its own.
+std::string_view FolderSeparators();
+
 /// The folder of a path, "." when it names none: "tables/pwm/zp5.ini" ->
-/// "tables/pwm". Each system's file says what separates its folders.
+/// "tables/pwm".
 std::string FolderOf(const std::string& path);
 
 }  // namespace zp5::check

@@ -17,14 +17,7 @@ bool IsAbsolute(const std::string& name) { return !name.empty() && name[0] == '/
 
 }  // namespace
 
-// "tables/pwm/zp5.ini" -> "tables/pwm"; "zp5.ini" -> ".".
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
+std::string_view FolderSeparators() { return "/"; }
 
 bool FileInput::Open() {
   Close();

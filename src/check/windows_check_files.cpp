@@ -18,14 +18,7 @@ bool IsAbsolute(const std::string& name) {
 
 }  // namespace
 
-// "tables\\pwm\\zp5.ini" -> "tables\\pwm"; "zp5.ini" -> ".".
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\:");
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
+std::string_view FolderSeparators() { return "/\\:"; }
 
 bool FileInput::Open() {
   Close();
