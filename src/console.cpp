@@ -42,6 +42,24 @@ void PutCannotOpenMessage(Host& host, std::string_view fileName) {
   PutStdout(host, message);
 }
 
+void PutWaitingForOutput(Host& host, std::string_view name) {
+  constexpr std::string_view kHexDigits = "0123456789abcdef";
+  std::string message(kWaitingForOutput);
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      message += "\\x";
+      message += kHexDigits[byte >> 4];
+      message += kHexDigits[byte & 0xf];
+    } else {
+      message += c;
+    }
+  }
+  message += '.';
+  message += kNewline;
+  PutStderr(host, message);
+}
+
 void PutFloatingPointStop(Host& host, std::string_view stop) {
   std::string message(kFloatingPointError);
   message += stop;

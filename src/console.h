@@ -16,6 +16,11 @@ inline constexpr std::string_view kCannotWriteOutput = "Cannot write output file
 inline constexpr std::string_view kCannotReadIni = "Cannot read zp5.ini.";
 inline constexpr std::string_view kCheckParameters = "Check papametrs K and maxAmpl.";
 
+/// Before the output's name, while another program holds the output locked;
+/// PutWaitingForOutput writes the whole line.
+inline constexpr std::string_view kWaitingForOutput =
+    "Waiting for another program to finish writing ";
+
 /// "Не могу открыть файл " (cannot open file), before the configuration's
 /// name, in UTF-8; PutCannotOpenMessage writes it in code page 866 where
 /// the console asks for that.
@@ -40,6 +45,12 @@ void PutStderrLine(Host& host, std::string_view text);
 /// (code page 866 or UTF-8) on standard output, without a line break, in one
 /// write: the message for a configuration that cannot be opened.
 void PutCannotOpenMessage(Host& host, std::string_view fileName);
+
+/// Prints "Waiting for another program to finish writing <name>." on
+/// standard error with the host's line end, in one write, control bytes of
+/// the name (below 0x20, and 0x7f) shown as \xNN: the notice of a run
+/// that waits for the lock on its output.
+void PutWaitingForOutput(Host& host, std::string_view name);
 
 /// Prints the floating-point stop on standard error in one write:
 /// "Floating point error: <stop>." with the host's line end, then

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "console.h"
 #include "system_host.h"
@@ -55,69 +57,101 @@ void PrepareProcess() {
 }
 
 // Opens the output without truncating it, creating it when there is none;
-// `created` tells whether this open made the file.
+// `created` tells whether this open made the file. The open does not wait:
+// a FIFO that no program reads fails at once (ENXIO), where a plain open
+// would wait for a reader that may never come; a device opens without
+// waiting for its line. ReadyOutput clears the flag again.
 int OpenOutput(const char* name, bool& created) {
-  int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
   created = fd >= 0;
   if (fd < 0 && errno == EEXIST) {
-    fd = ::open(name, O_WRONLY | O_CLOEXEC);
+    fd = ::open(name, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
       // A symbolic link to no file (or a file removed meanwhile): the file
       // is made as before, but not known to be new, so never removed.
-      fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      fd = ::open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     }
   }
   return fd;
 }
 
-// Locks the whole file for writing, waiting while another process holds a
-// lock on any of it; true when it had to wait. A failed wait is made again
-// after an interruption; a file system without locks (ENOLCK, EINVAL,
-// EOPNOTSUPP and the like) leaves the file unlocked, and the run goes on.
-bool LockOutput(int fd) {
+// How the lock on the output was taken.
+enum class Lock : uint8_t {
+  kTaken,     // at once, or not at all on a file system without locks
+  kAfterWait  // once another process let it go
+};
+
+// Locks the whole file for writing; while another process holds a lock on
+// any of it, says so on `host`'s standard error (once: `told`) and waits. A failed
+// wait is made again after an interruption; a file system without locks
+// (ENOLCK, EINVAL, EOPNOTSUPP and the like) leaves the file unlocked, and
+// the run goes on.
+Lock LockOutput(Host& host, int fd, std::string_view name, bool& told) {
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;  // from byte 0, with no end
   int command = F_SETLK;
   while (::fcntl(fd, command, &whole) != 0) {
     if (command == F_SETLK && (errno == EAGAIN || errno == EACCES)) {
+      if (!told) {
+        PutWaitingForOutput(host, name);
+        told = true;
+      }
       command = F_SETLKW;
     } else if (errno != EINTR) {
       break;
     }
   }
-  return command == F_SETLKW;
+  return command == F_SETLKW ? Lock::kAfterWait : Lock::kTaken;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// What became of readying the opened output.
+enum class Ready : uint8_t {
+  kReady,    // the table can be written
+  kRefused,  // the protected file, or a failed call: "Cannot open output file."
+  kMoved     // the name leads elsewhere since the wait for the lock: open it again
+};
+
 // Readies the opened output for the table: refused when it is the protected
-// file; a regular file is locked, then emptied. `removable` is cleared when
-// another run may have written the file meanwhile.
-bool ReadyOutput(int fd, const char* protectedName, bool& removable) {
+// file; a regular file is locked, then emptied; anything else has its
+// waiting flag cleared. `removable` is cleared when another run may have
+// written the file meanwhile.
+Ready ReadyOutput(Host& host, int fd, const char* name, const char* protectedName, bool& removable,
+                  bool& told) {
   struct stat opened {};
   struct stat guarded {};
   if (::fstat(fd, &opened) != 0 ||
       (::stat(protectedName, &guarded) == 0 && SameFile(opened, guarded))) {
-    return false;
+    return Ready::kRefused;
   }
   if (!S_ISREG(opened.st_mode)) {
-    return true;  // a device or a pipe takes the table as it comes
+    // A device or a pipe takes the table as it comes, its writes waiting
+    // as writes do.
+    return ::fcntl(fd, F_SETFL, 0) == 0 ? Ready::kReady : Ready::kRefused;
   }
   // Held from before the truncation until the close: a second run on the
   // same file waits here, then sees the first one's table and replaces it.
-  if (LockOutput(fd)) {
+  if (LockOutput(host, fd, name, told) == Lock::kAfterWait) {
     removable = false;
-    if (::fstat(fd, &opened) != 0) {
-      return false;
+    // The holder may have removed the file, or put another in its place:
+    // the table goes to the file the name leads to now.
+    struct stat named {};
+    if (::stat(name, &named) != 0 || ::fstat(fd, &opened) != 0 || !SameFile(opened, named)) {
+      return Ready::kMoved;
     }
   }
   // An empty file is left untruncated: on ext4 a truncation to zero makes
   // the close wait for the new data to be allocated on disk.
-  return opened.st_size == 0 || ::ftruncate(fd, 0) == 0;
+  return opened.st_size == 0 || ::ftruncate(fd, 0) == 0 ? Ready::kReady : Ready::kRefused;
 }
+
+// How often the output is opened again when, each time after the wait for
+// its lock, the name leads to another file.
+constexpr int kOpenAttempts = 4;
 
 class SystemHost final : public Host {
  public:
@@ -164,24 +198,33 @@ class SystemHost final : public Host {
   // Opens without truncating first, so that the identity with the protected
   // file is checked, and the lock taken, on the very file that will be
   // written. A file this run created and cannot use is removed again:
-  // "Cannot open output file." leaves no new file behind.
+  // "Cannot open output file." leaves no new file behind. When the name
+  // leads to another file after the wait for the lock, the open is made
+  // again, with all its checks, a few times at most.
   bool CreateOutput(const std::string& name, const char* protectedName) override {
     DropOutput();
-    bool created = false;
-    const int fd = OpenOutput(name.c_str(), created);
-    if (fd < 0) {
-      return false;
-    }
-    bool removable = created;
-    if (!ReadyOutput(fd, protectedName, removable)) {
+    bool told = false;
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+      bool created = false;
+      const int fd = OpenOutput(name.c_str(), created);
+      if (fd < 0) {
+        return false;
+      }
+      bool removable = created;
+      const Ready ready = ReadyOutput(*this, fd, name.c_str(), protectedName, removable, told);
+      if (ready == Ready::kReady) {
+        output_ = fd;
+        return true;
+      }
       if (removable) {
         (void)::unlink(name.c_str());  // before the close, while the lock is held
       }
       (void)::close(fd);
-      return false;
+      if (ready == Ready::kRefused) {
+        return false;
+      }
     }
-    output_ = fd;
-    return true;
+    return false;
   }
 
   bool WriteOutput(const char* bytes, std::size_t size) override {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "console.h"
 #include "system_host.h"
@@ -39,10 +40,13 @@ int OpenOutput(const char* name, bool& created) {
 // The whole file, from byte 0 to the largest offset.
 constexpr DWORD kWholeFile = MAXDWORD;
 
-// Locks the whole file for writing, waiting while another process holds a
-// lock on any of it. `waited` tells whether it had to wait; false when the
-// file system has no locks, and the run goes on unlocked.
-bool LockOutput(HANDLE handle, bool& waited) {
+// Locks the whole file for writing; while another process holds a lock on
+// any of it, says so on `host`'s standard error and waits. `waited` tells
+// whether it had to wait; false when the file system has no locks, and the
+// run goes on unlocked. The name still leads to the same file after the
+// wait: the C runtime opens files without FILE_SHARE_DELETE, so that no
+// other program can remove or replace it while zp5 holds it open.
+bool LockOutput(Host& host, HANDLE handle, std::string_view name, bool& waited) {
   OVERLAPPED start{};
   waited = false;
   if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, kWholeFile,
@@ -53,6 +57,7 @@ bool LockOutput(HANDLE handle, bool& waited) {
     return false;
   }
   waited = true;
+  PutWaitingForOutput(host, name);
   start = OVERLAPPED{};
   return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, kWholeFile, kWholeFile, &start) != 0;
 }
@@ -105,7 +110,7 @@ class SystemHost final : public Host {
       return false;
     }
     bool removable = created;
-    output_ = ReadyOutput(fd, removable);
+    output_ = ReadyOutput(fd, name, removable);
     if (output_ == nullptr) {
       if (locked_) {
         UnlockOutput(HandleOf(fd));
@@ -164,11 +169,11 @@ class SystemHost final : public Host {
   // Locks and empties the opened output and gives it a stream; null when
   // that fails. `removable` is cleared when another run may have written
   // the file meanwhile.
-  std::FILE* ReadyOutput(int fd, bool& removable) {
+  std::FILE* ReadyOutput(int fd, std::string_view name, bool& removable) {
     const HANDLE handle = HandleOf(fd);
     if (GetFileType(handle) == FILE_TYPE_DISK) {
       bool waited = false;
-      locked_ = LockOutput(handle, waited);
+      locked_ = LockOutput(*this, handle, name, waited);
       removable = removable && !waited;
       if (_filelengthi64(fd) != 0 && _chsize(fd, 0) != 0) {
         return nullptr;

@@ -21,6 +21,8 @@
 //   output file.", status 2, and no output file (the run created it, so it
 //   removes it);
 // - a failed lock of the output changes nothing: the run goes on unlocked;
+//   refused with EACCES, as when another process holds it, the run writes
+//   the notice of its wait on standard error and goes on once it has the lock;
 // - a failed write or close of the output: "Cannot write output file.",
 //   status 2; on a stop that fails already (no "minZP5=" line), the stop's
 //   message and status stand, and the failed write may be reported too;
@@ -424,6 +426,8 @@ struct Outcome {
   OutputSpan span = {};
   bool stdoutChecked = true;  // false for a stream whose write was made to fail
   bool stderrChecked = true;
+  bool noticeFirst =
+      false;  // the first message is the notice of a wait, made while the output is open
 };
 
 std::string Joined(const std::vector<std::string>& messages) {
@@ -564,6 +568,16 @@ std::vector<Outcome> Allowed(const Config& config, const Call& call, const Place
       }
       break;
     case Target::kOutput:
+      if (family == Family::kLock && error == "EACCES") {
+        // The lock is held by another process: the run says so, waits for
+        // it, then goes on as usual.
+        Outcome told = clean;
+        told.rule = "a lock held elsewhere is waited for, with a notice";
+        told.stderrMessages.insert(told.stderrMessages.begin(),
+                                   LfLine(zp5::messages::WaitingForOutput("t.c")));
+        told.noticeFirst = true;
+        return {told};
+      }
       if (family == Family::kLock) {
         return {clean};  // the run goes on unlocked, or waits again after an interruption
       }
@@ -611,7 +625,8 @@ std::vector<Outcome> Allowed(const Config& config, const Call& call, const Place
 }
 
 // The order of the calls: the output, once created, is closed before any
-// message is written, and each message goes out in one write.
+// message is written (but the notice of a wait for its lock), and each
+// message goes out in one write.
 std::string OrderMismatch(const std::vector<Call>& calls, const Outcome& outcome) {
   std::string why;
   bool messageWritten = false;
@@ -619,7 +634,9 @@ std::string OrderMismatch(const std::vector<Call>& calls, const Outcome& outcome
   std::vector<long long> stderrWrites;
   for (const Call& call : calls) {
     if (IsConsole(call.target) && FamilyOf(call.name) == Family::kWrite) {
-      messageWritten = true;
+      const bool notice =
+          outcome.noticeFirst && call.target == Target::kStderr && stderrWrites.empty();
+      messageWritten = messageWritten || !notice;
       (call.target == Target::kStdout ? stdoutWrites : stderrWrites).push_back(call.result);
     } else if (call.target == Target::kOutput && messageWritten) {
       why += call.name + " on the output after a message was written\n";

@@ -17,12 +17,14 @@
 // the middle of lines.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +35,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "run_zp5.h"
@@ -662,49 +665,149 @@ INSTANTIATE_TEST_SUITE_P(Hostile, OneOutput, testing::Values(2, 4),
                            return std::to_string(caseInfo.param) + "Runs";
                          });
 
-// A run on an output that another process holds locked waits until the
-// lock is let go, leaving the file alone meanwhile, then writes its table.
-TEST(OneOutputLocked, WaitsForTheLockThenWritesItsTable) {
+// A run on an output that another process holds locked says so once, waits
+// until the lock is let go, leaving the file alone meanwhile, then writes its
+// table to the file the name leads to then: the holder may have removed the
+// file or put another in its place, but never makes zp5 write into zp5.ini.
+struct LockedOutput {
+  const char* name;
+  std::string outName;  // as OutFile= names it
+  std::chrono::milliseconds hold;
+  // What the holder does to the name before it lets the lock go.
+  std::function<void(const fs::path& work, const fs::path& out)> beforeRelease;
+  int status;
+  std::string afterNotice;  // on standard error after the notice
+};
+
+std::vector<LockedOutput> LockedOutputs() {
+  using std::chrono::milliseconds;
+  return {
+      // The notice shows the control byte as \x01.
+      {"HeldForThreeSeconds", "t\x01.c", milliseconds(3000),
+       [](const fs::path&, const fs::path&) {}, 0, ""},
+      {"RemovedMeanwhile", "t.c", milliseconds(300),
+       [](const fs::path&, const fs::path& out) { fs::remove(out); }, 0, ""},
+      {"ReplacedByARename", "t.c", milliseconds(300),
+       [](const fs::path& work, const fs::path& out) {
+         WriteFile(work / "other.tmp", "another program's file\n");
+         fs::rename(work / "other.tmp", out);
+       },
+       0, ""},
+      {"ReplacedByALinkToTheIni", "t.c", milliseconds(300),
+       [](const fs::path& work, const fs::path& out) {
+         fs::create_hard_link(work / "zp5.ini", work / "link.tmp");
+         fs::rename(work / "link.tmp", out);
+       },
+       2, kCannotOpenOutput},
+  };
+}
+
+void PrintTo(const LockedOutput& c, std::ostream* os) { *os << c.name; }
+
+class OneOutputLocked : public testing::TestWithParam<LockedOutput> {};
+
+TEST_P(OneOutputLocked, TellsWaitsAndWritesWhereTheNameLeads) {
+  const LockedOutput& c = GetParam();
   Scratch scratch;
-  WriteFile(scratch.work() / "zp5.ini", kPlainIni);
-  const fs::path out = scratch.work() / "t.c";
+  const std::string ini = "OutFile=" + c.outName + "\nmaxZP5=256\nminZP5=0\n";
+  WriteFile(scratch.work() / "zp5.ini", ini);
+  const fs::path out = scratch.work() / c.outName;
   SKIP_WITHOUT_LOCKS(out);
   const std::string locked = "held by another process\n";
   WriteFile(out, locked);
-  constexpr auto kHold = std::chrono::milliseconds(400);
-  int ready[2] = {-1, -1};
-  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    // Locks the whole file as zp5 does, says so, holds the lock, and ends
-    // with status 0 only when the file has not changed meanwhile.
-    const int fd = ::open(out.c_str(), O_RDWR);
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    if (fd < 0 || ::fcntl(fd, F_SETLKW, &whole) != 0 || ::write(ready[1], "L", 1) != 1) {
-      ::_exit(2);
-    }
-    std::this_thread::sleep_for(kHold);
-    char bytes[64];
-    const ssize_t got = ::pread(fd, bytes, sizeof bytes, 0);
-    ::_exit(got == static_cast<ssize_t>(locked.size()) &&
-                    locked == std::string_view(bytes, static_cast<std::size_t>(got))
-                ? 0
-                : 1);
+  // This process holds the lock; zp5, a child, waits for it.
+  const int fd = ::open(out.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_SETLK, &whole), 0);
+  const std::string notice = "Waiting for another program to finish writing " +
+                             std::string(c.outName == "t.c" ? "t.c" : "t\\x01.c") + ".\n";
+  const auto start = std::chrono::steady_clock::now();
+  const Child child = StartZp5(scratch);
+  // The notice comes while the lock is held, before anything is written.
+  std::string told;
+  while (told != notice && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    told = ReadFile(scratch.stderrFile());
   }
-  ASSERT_GT(holder, 0);
-  ::close(ready[1]);
-  char signal = 0;
-  ASSERT_EQ(::read(ready[0], &signal, 1), 1) << "the holder could not lock " << out;
-  ::close(ready[0]);
-  const RunResult run = RunZp5(scratch);
-  int raw = 0;
-  ASSERT_EQ(::waitpid(holder, &raw, 0), holder);
-  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "t.c changed while it was locked";
-  EXPECT_EQ(run.status, 0) << run.what;
-  EXPECT_GE(run.seconds, 0.3) << "the run did not wait for the lock";
-  EXPECT_EQ(Difference(HeaderAndRows(), ReadFile(out)), "") << "in t.c";
+  EXPECT_EQ(told, notice) << "no notice while the lock was held";
+  std::this_thread::sleep_until(start + c.hold);
+  char bytes[64];
+  const ssize_t got = ::pread(fd, bytes, sizeof bytes, 0);
+  EXPECT_EQ(std::string_view(bytes, got > 0 ? static_cast<std::size_t>(got) : 0), locked)
+      << "the file changed while it was locked";
+  c.beforeRelease(scratch.work(), out);
+  ::close(fd);  // lets the lock go
+  const RunResult run = FinishZp5(scratch, child);
+  EXPECT_EQ(run.status, c.status) << run.what;
+  EXPECT_GE(run.seconds, std::chrono::duration<double>(c.hold).count() - 0.05)
+      << "the run did not wait for the lock";
+  EXPECT_EQ(run.stderrText, notice + c.afterNotice);
+  EXPECT_EQ(run.stdoutText, "");
+  EXPECT_EQ(Difference(ini, ReadFile(scratch.work() / "zp5.ini")), "") << "in zp5.ini";
+  if (c.status == 0) {
+    EXPECT_EQ(Difference(HeaderAndRows(), ReadFile(out)), "") << "at the output's name";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, OneOutputLocked, testing::ValuesIn(LockedOutputs()),
+                         [](const testing::TestParamInfo<LockedOutput>& caseInfo) {
+                           return std::string(caseInfo.param.name);
+                         });
+
+// An output that is a FIFO is written while a program reads it; with no
+// reader the run ends at once, touching nothing, where an open that waited
+// for a reader would hang a build.
+TEST(FifoOutput, WrittenWithAReaderRefusedAtOnceWithout) {
+  for (const bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "with a reader" : "without a reader");
+    Scratch scratch;
+    const std::string ini = "OutFile=t.c\nmaxZP5=256\nminZP5=0\n";
+    WriteFile(scratch.work() / "zp5.ini", ini);
+    const fs::path out = scratch.work() / "t.c";
+    ASSERT_EQ(::mkfifo(out.c_str(), 0644), 0);
+    // A reader that takes everything up to the end of file.
+    const int readEnd = reader ? ::open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    std::string table;
+    std::thread drain;
+    if (reader) {
+      ASSERT_GE(readEnd, 0);
+      drain = std::thread([readEnd, &table] {
+        char buffer[4096];
+        pollfd ready{readEnd, POLLIN, 0};
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+          (void)::poll(&ready, 1, 20'000);
+          const ssize_t got = ::read(readEnd, buffer, sizeof buffer);
+          if (got > 0) {
+            table.append(buffer, static_cast<std::size_t>(got));
+          } else if (got == 0 ? !table.empty() : errno != EAGAIN) {
+            return;  // the writer has closed it
+          } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }
+      });
+    }
+    RunOptions options;
+    options.timeLimit = std::chrono::seconds(10);
+    const RunResult run = RunZp5(scratch, options);
+    if (reader) {
+      drain.join();
+      ::close(readEnd);
+      EXPECT_EQ(run.status, 0) << run.what;
+      EXPECT_EQ(run.stderrText, "");
+      EXPECT_EQ(Difference(HeaderAndRows(), table), "") << "through the FIFO";
+    } else {
+      EXPECT_EQ(run.status, 2) << run.what;
+      EXPECT_EQ(run.stderrText, kCannotOpenOutput);
+      EXPECT_LT(run.seconds, 5.0);
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(out))) << "t.c is no longer the FIFO";
+    EXPECT_EQ(Difference(ini, ReadFile(scratch.work() / "zp5.ini")), "") << "in zp5.ini";
+  }
 }
 
 // ---------------------------------------------------------------------------

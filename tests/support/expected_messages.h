@@ -15,6 +15,12 @@ inline constexpr std::string_view kCannotWriteOutput = "Cannot write output file
 inline constexpr std::string_view kCannotReadIni = "Cannot read zp5.ini.";
 inline constexpr std::string_view kCheckParameters = "Check papametrs K and maxAmpl.";
 
+/// The notice of a run that waits for the lock on its output `name`, as
+/// the name is shown (control bytes as \xNN); the host's line end follows.
+inline std::string WaitingForOutput(std::string_view shownName) {
+  return "Waiting for another program to finish writing " + std::string(shownName) + ".";
+}
+
 /// The floating-point stop named `stop` ("Overflow", "Domain") on standard
 /// error: its line with `lineEnd`, the host's line end, then a line that ends
 /// in CR LF on every host.
