@@ -5,6 +5,7 @@
 #define ZP5_CHECK_CHECK_FILES_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,10 @@ class FileInput final : public CheckInput {
   uint64_t device_ = 0;
   uint64_t inode_ = 0;
 };
+
+/// Opens `path` for writing, creating or emptying it, without waiting: a
+/// FIFO that no program reads fails at once. Null when it cannot be opened.
+std::FILE* OpenForWriting(const std::string& path);
 
 /// The characters that end a folder's name in a path: "/" on POSIX; "/",
 /// "\\" and a drive's ":" on Windows. Each system's file gives its own.

@@ -19,6 +19,7 @@ enum class OutputProbe : uint8_t {
   kOpens,     ///< the output can be created
   kIsConfig,  ///< the name opens the configuration itself: zp5 refuses it
   kFails,     ///< the system would refuse it (a folder, a missing folder, no permission)
+  kFifo,      ///< a FIFO: zp5 writes into it while a program reads it, and refuses it otherwise
 };
 
 class CheckInput {

@@ -61,7 +61,7 @@ bool WriteSvg(const std::string& svgPath, const std::string& configPath,
     return false;
   }
   const std::string svg = DrawPlot(result);
-  std::FILE* file = std::fopen(svgPath.c_str(), "wb");
+  std::FILE* file = OpenForWriting(svgPath);
   bool written = file != nullptr && std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
   written = file != nullptr && std::fclose(file) == 0 && written;
   if (!written) {

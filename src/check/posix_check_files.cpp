@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "check/check_files.h"
@@ -69,7 +70,8 @@ bool FileInput::OpensForUpdate() { return ::access(path_.c_str(), R_OK | W_OK) =
 
 // As zp5 in the configuration's folder would fare: the same file as the
 // configuration (by any path or link) is refused; a folder, a missing
-// folder or a file or folder without write permission fail.
+// folder or a file or folder without write permission fail. A FIFO is never
+// opened: a probe would end its reader's input.
 OutputProbe FileInput::ProbeOutput(const std::string& name) {
   if (WithoutDotSlash(name) == IniFileName) {
     return OutputProbe::kIsConfig;
@@ -84,7 +86,7 @@ OutputProbe FileInput::ProbeOutput(const std::string& name) {
     if (S_ISDIR(info.st_mode) || ::access(path.c_str(), W_OK) != 0) {
       return OutputProbe::kFails;
     }
-    return OutputProbe::kOpens;
+    return S_ISFIFO(info.st_mode) ? OutputProbe::kFifo : OutputProbe::kOpens;
   }
   const std::string parent = FolderOf(path);
   struct stat folder {};
@@ -93,6 +95,18 @@ OutputProbe FileInput::ProbeOutput(const std::string& name) {
     return OutputProbe::kFails;
   }
   return OutputProbe::kOpens;
+}
+
+std::FILE* OpenForWriting(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return nullptr;
+  }
+  std::FILE* file = ::fcntl(fd, F_SETFL, 0) == 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (file == nullptr) {
+    (void)::close(fd);
+  }
+  return file;
 }
 
 }  // namespace zp5::check

@@ -81,6 +81,7 @@ void PredictionHost::CloseInput() {
 
 bool PredictionHost::CreateOutput(const std::string& name, const char* /*protectedName*/) {
   prediction_.outputProbe = input_.ProbeOutput(name);
+  // A FIFO is predicted as one that no program reads: the explanation says so.
   prediction_.outputCreated = prediction_.outputProbe == OutputProbe::kOpens;
   return prediction_.outputCreated;
 }

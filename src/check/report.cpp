@@ -243,6 +243,9 @@ std::string FormatExplanation(const CheckResult& result) {
     text = "writes nothing: zp5 cannot open zp5.ini for reading and writing";
   } else if (!p.nameRead) {
     text = "writes nothing: there is no \"OutFile=\" line";
+  } else if (p.outputProbe == OutputProbe::kFifo) {
+    text = "writes nothing: the output \"" + p.output +
+           "\" is a FIFO, which zp5 writes into only while a program reads it";
   } else if (!p.outputCreated) {
     text = "writes nothing: the output \"" + p.output + "\" cannot be created";
   } else if (!p.rangeRead) {

@@ -90,4 +90,6 @@ OutputProbe FileInput::ProbeOutput(const std::string& name) {
              : OutputProbe::kFails;
 }
 
+std::FILE* OpenForWriting(const std::string& path) { return std::fopen(path.c_str(), "wb"); }
+
 }  // namespace zp5::check

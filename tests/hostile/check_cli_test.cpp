@@ -4,6 +4,7 @@
 // inputs of a gigabyte and of a hundred million lines. POSIX only, never
 // under an emulator.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +127,47 @@ TEST(CheckCli, UnreadableFiles) {
     EXPECT_EQ(result.stderrText.substr(0, message.size()), message) << result.stderrText;
     EXPECT_EQ(result.stderrText.back(), '\n');
   }
+}
+
+// zp5-check never opens a FIFO the configuration names as the output: a
+// probe would end its reader's input. It predicts the run as one without a
+// reader, status 2, and says so. A FIFO as the plot's file, with no reader,
+// fails at once with status 2 instead of waiting for one.
+TEST(CheckCli, FifoOutputs) {
+  Scratch scratch;
+  const fs::path work = scratch.work();
+  WriteFile(work / "zp5.ini", "OutFile=out.fifo\nmaxZP5=256\nminZP5=0\n");
+  ASSERT_EQ(::mkfifo((work / "out.fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((work / "plot.fifo").c_str(), 0644), 0);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, (work / "out.fifo").c_str(), IN_OPEN), 0);
+  auto opens = [watch] {
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    return got > 0 ? static_cast<std::size_t>(got) / sizeof(inotify_event) : 0;
+  };
+  RunOptions options;
+  options.timeLimit = std::chrono::seconds(10);
+  const RunResult explained = Check(scratch, {"--explain"}, options);
+  EXPECT_NE(
+      explained.stdoutText.find("writes nothing: the output \"out.fifo\" is a FIFO, which zp5 "
+                                "writes into only while a program reads it; exit status 2, "
+                                "printing \"Cannot open output file.\""),
+      std::string::npos)
+      << explained.stdoutText;
+  EXPECT_EQ(opens(), 0u) << "zp5-check opened the output FIFO";
+  // The watch sees an open: the check above can fail.
+  const int reader = ::open((work / "out.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_GT(opens(), 0u) << "the watch missed an open";
+  ::close(reader);
+  ::close(watch);
+
+  const RunResult plotted = Check(scratch, {"--svg=plot.fifo"}, options);
+  EXPECT_EQ(plotted.status, 2) << plotted.what;
+  EXPECT_EQ(plotted.stderrText, "zp5-check: cannot write 'plot.fifo'\n");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(work / "plot.fifo")));
 }
 
 // zp5 opens its configuration for updating; zp5-check only reads, so it
