@@ -27,10 +27,11 @@ ZP5_ALWAYS_INLINE bool IsCStringLine(std::string_view line) {
 }
 
 // Copies the values of the "CString=" lines that follow, as many as can go
-// in bulk.
-void PutOutCStringRun() {
+// in bulk, passing over the lines that isSkipped accepts.
+template <class SkipTest>
+void PutOutCStringRun(const SkipTest& isSkipped) {
   const auto isCString = [](std::string_view line) { return IsCStringLine(line); };
-  PutDosLineValues(IniFile, kCStringKey.size(), isCString, fo);
+  PutDosLineValues(IniFile, kCStringKey.size(), isCString, isSkipped, fo);
 }
 
 // Copies the value of a "CString=" line into the output as it arrives, line
@@ -104,13 +105,16 @@ void PutOutHeaderComment() {
 // The loop of the second and the third scan: copies the "CString=" lines
 // from where IniFile stands and hands every other line, by its first part,
 // to `other`, which reads or skips it and tells whether the scan goes on.
-// Returns at the end of the file or where `other` stops the scan.
-template <class OtherLine>
-void PutOutCStringsAround(const OtherLine& other) {
+// The lines isSkipped accepts (seeing a whole line as it stands, or its
+// first part) are ones `other` would only skip: in bulk, they are passed
+// over unseen. Returns at the end of the file or where `other` stops the
+// scan.
+template <class OtherLine, class SkipTest>
+void PutOutCStringsAround(const OtherLine& other, const SkipTest& isSkipped) {
   std::string_view start;
   bool complete = false;
   for (;;) {
-    PutOutCStringRun();
+    PutOutCStringRun(isSkipped);
     if (!GetDosLineStart(IniFile, start, complete)) {
       return;
     }
@@ -151,28 +155,35 @@ uint8_t PutOutLeaderStrings() {
   if (!OpenDosTextIn(IniFile, IniFileName)) {
     return Result;
   }
-  PutOutCStringsAround([&Result](std::string_view start, bool complete) {
-    if (StartsWithKey(start, kMaxKey)) {
-      return GetRangeValue(start, complete, kMaxKey, maxZP5);
-    }
-    if (StartsWithKey(start, kMinKey)) {
-      if (GetRangeValue(start, complete, kMinKey, minZP5)) {
-        PutOutHeaderComment();
-        Result = 1;
-      }
-      return false;
-    }
-    SkipDosLine(IniFile, complete);
-    return true;
-  });
+  const auto isRangeLine = [](std::string_view start) {
+    return StartsWithKey(start, kMaxKey) || StartsWithKey(start, kMinKey);
+  };
+  PutOutCStringsAround(
+      [&Result](std::string_view start, bool complete) {
+        if (StartsWithKey(start, kMaxKey)) {
+          return GetRangeValue(start, complete, kMaxKey, maxZP5);
+        }
+        if (StartsWithKey(start, kMinKey)) {
+          if (GetRangeValue(start, complete, kMinKey, minZP5)) {
+            PutOutHeaderComment();
+            Result = 1;
+          }
+          return false;
+        }
+        SkipDosLine(IniFile, complete);
+        return true;
+      },
+      [&isRangeLine](std::string_view line) { return !isRangeLine(line); });
   return Result;
 }
 
 void PutOutLastStrings() {
-  PutOutCStringsAround([](std::string_view /*start*/, bool complete) {
-    SkipDosLine(IniFile, complete);
-    return true;
-  });
+  PutOutCStringsAround(
+      [](std::string_view /*start*/, bool complete) {
+        SkipDosLine(IniFile, complete);
+        return true;
+      },
+      [](std::string_view /*line*/) { return true; });
   CloseDosTextIn(IniFile);
 }
 

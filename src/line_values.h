@@ -36,11 +36,14 @@ struct CopiedValues {
 // The marked lines from the one at lines.start on: while isKeyed(line)
 // holds for a complete line (its bytes up to and including the LF, as they
 // stand in the chunk), the value after its first `keySize` bytes is copied
-// to `to`, in whole blocks; with kCrLf a CR before the LF is dropped. Stops
-// at the first line the test refuses, or one that goes on past the chunk.
-template <bool kCrLf, class KeyTest>
+// to `to`, in whole blocks; with kCrLf a CR before the LF is dropped. A
+// complete line that isKeyed refuses and isSkipped accepts is passed over.
+// Stops at the first line both tests refuse, or one that goes on past the
+// chunk.
+template <bool kCrLf, class KeyTest, class SkipTest>
 ZP5_ALWAYS_INLINE CopiedValues CopyKeyedValues(const MarkedLines& lines, std::size_t keySize,
-                                               const KeyTest& isKeyed, char* const to) {
+                                               const KeyTest& isKeyed, const SkipTest& isSkipped,
+                                               char* const to) {
   // Locals throughout: the copies could alias anything held in memory.
   const char* const chunk = lines.chunk;
   const uint64_t* const newlines = lines.newlines;
@@ -57,10 +60,15 @@ ZP5_ALWAYS_INLINE CopiedValues CopyKeyedValues(const MarkedLines& lines, std::si
       marks = newlines[word];
     }
     const std::size_t newline = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
-    if (!isKeyed(std::string_view(chunk + start, newline + 1 - start))) {
-      return {start, static_cast<std::size_t>(out - to)};
-    }
+    const std::string_view line(chunk + start, newline + 1 - start);
     marks &= marks - 1;
+    if (!isKeyed(line)) {
+      if (!isSkipped(line)) {
+        return {start, static_cast<std::size_t>(out - to)};
+      }
+      start = newline + 1;
+      continue;
+    }
     const char* const value = chunk + start + keySize;
     const std::size_t length = newline + 1 - (start + keySize);
     // Two blocks at once cover most values; a value holds at least its LF.
@@ -80,22 +88,24 @@ ZP5_ALWAYS_INLINE CopiedValues CopyKeyedValues(const MarkedLines& lines, std::si
 
 #ifdef ZP5_HAVE_AVX2
 // The same loop with the copies in single AVX2 moves.
-template <bool kCrLf, class KeyTest>
+template <bool kCrLf, class KeyTest, class SkipTest>
 ZP5_TARGET_AVX2 CopiedValues CopyKeyedValuesAvx2(const MarkedLines& lines, std::size_t keySize,
-                                                 const KeyTest& isKeyed, char* to) {
-  return CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, to);
+                                                 const KeyTest& isKeyed, const SkipTest& isSkipped,
+                                                 char* to) {
+  return CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, isSkipped, to);
 }
 #endif
 
-template <bool kCrLf, class KeyTest>
+template <bool kCrLf, class KeyTest, class SkipTest>
 CopiedValues CopyKeyedValuesOnThisProcessor(const MarkedLines& lines, std::size_t keySize,
-                                            const KeyTest& isKeyed, char* to) {
+                                            const KeyTest& isKeyed, const SkipTest& isSkipped,
+                                            char* to) {
 #ifdef ZP5_HAVE_AVX2
   if (HasAvx2()) {
-    return CopyKeyedValuesAvx2<kCrLf>(lines, keySize, isKeyed, to);
+    return CopyKeyedValuesAvx2<kCrLf>(lines, keySize, isKeyed, isSkipped, to);
   }
 #endif
-  return CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, to);
+  return CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, isSkipped, to);
 }
 
 }  // namespace line_values_detail
@@ -111,10 +121,14 @@ CopiedValues CopyKeyedValuesOnThisProcessor(const MarkedLines& lines, std::size_
 /// bulk (it goes on in the next chunk, or the chunk holds a CR that does not
 /// end a line, or the host's line end is CR LF): the caller reads that one
 /// with GetDosLineStart, and the next run starts after it.
+/// A complete line that isKeyed refuses and isSkipped accepts (seeing it as
+/// isKeyed does) is passed over: the caller would have read past it unseen.
 /// "CString=a\nCString=b\nmaxZP5=1\n" with a test for "CString=" -> "a\nb\n",
-/// in front of "maxZP5=1".
-template <class KeyTest>
-void PutDosLineValues(DosTextIn& in, std::size_t keySize, const KeyTest& isKeyed, DosTextOut& out) {
+/// in front of "maxZP5=1"; with "; note\n" between the two values and a skip
+/// test for ';', the same.
+template <class KeyTest, class SkipTest>
+void PutDosLineValues(DosTextIn& in, std::size_t keySize, const KeyTest& isKeyed,
+                      const SkipTest& isSkipped, DosTextOut& out) {
   MarkedLines lines;
   if (!GetMarkedLines(in, lines)) {
     return;
@@ -126,9 +140,10 @@ void PutDosLineValues(DosTextIn& in, std::size_t keySize, const KeyTest& isKeyed
     return;
   }
   const line_values_detail::CopiedValues copied =
-      lines.crLf
-          ? line_values_detail::CopyKeyedValuesOnThisProcessor<true>(lines, keySize, isKeyed, to)
-          : line_values_detail::CopyKeyedValuesOnThisProcessor<false>(lines, keySize, isKeyed, to);
+      lines.crLf ? line_values_detail::CopyKeyedValuesOnThisProcessor<true>(lines, keySize, isKeyed,
+                                                                            isSkipped, to)
+                 : line_values_detail::CopyKeyedValuesOnThisProcessor<false>(
+                       lines, keySize, isKeyed, isSkipped, to);
   SkipMarkedLines(in, copied.next);
   CommitDosText(out, copied.written);
 }

@@ -170,27 +170,51 @@ TEST(DosText, BulkCopiesGiveTheBytesOfLineByLineReads) {
   }
 }
 
+// The bulk copy stops in front of the first line that is neither a value's
+// nor one to pass over; the lines passed over (LF or CR LF) leave nothing.
 TEST(DosText, BulkCopyStopsInFrontOfTheFirstOtherLine) {
   if (kNewline.size() != 1) {
     GTEST_SKIP() << "the bulk copy serves hosts whose line end is LF";
   }
-  MemoryFiles files;
-  files.ini = "first\nCString=a\nCString=bb\nmaxZP5=1\nCString=c\n";
-  MemoryHost host(files);
-  gIn.host = &host;
-  gOut.host = &host;
   const auto isCString = [](std::string_view line) { return line.starts_with("CString="); };
-  ASSERT_TRUE(OpenDosTextIn(gIn, "zp5.ini"));
-  ASSERT_TRUE(CreateDosTextOut(gOut, "t.c", "zp5.ini"));
-  EXPECT_EQ(ReadLine(gIn), "first\n");  // reads the chunk
-  PutDosLineValues(gIn, 8, isCString, gOut);
-  EXPECT_EQ(ReadLine(gIn), "maxZP5=1\n");
-  PutDosLineValues(gIn, 8, isCString, gOut);
-  EXPECT_EQ(ReadLine(gIn), std::nullopt);
-  EXPECT_TRUE(CloseDosTextOut(gOut));
-  CloseDosTextIn(gIn);
-  EXPECT_EQ(files.out, std::string("a") + std::string(kNewline) + "bb" + std::string(kNewline) +
-                           "c" + std::string(kNewline));
+  const auto isComment = [](std::string_view line) { return line.starts_with(';'); };
+  const auto nothing = [](std::string_view /*line*/) { return false; };
+  const struct {
+    const char* ini;
+    bool skipComments;
+    std::vector<std::optional<std::string>> stops;  // the lines read after each bulk copy
+  } kCases[] = {
+      {"first\nCString=a\nCString=bb\nmaxZP5=1\nCString=c\n", false, {"maxZP5=1\n", std::nullopt}},
+      {"first\nCString=a\n; one\nCString=bb\nmaxZP5=1\n; two\nCString=c\n",
+       false,
+       {"; one\n", "maxZP5=1\n", "; two\n", std::nullopt}},
+      {"first\nCString=a\n; one\nCString=bb\nmaxZP5=1\n; two\r\nCString=c\r\n;\n",
+       true,
+       {"maxZP5=1\n", std::nullopt}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.ini);
+    MemoryFiles files;
+    files.ini = c.ini;
+    MemoryHost host(files);
+    gIn.host = &host;
+    gOut.host = &host;
+    ASSERT_TRUE(OpenDosTextIn(gIn, "zp5.ini"));
+    ASSERT_TRUE(CreateDosTextOut(gOut, "t.c", "zp5.ini"));
+    EXPECT_EQ(ReadLine(gIn), "first\n");  // reads the chunk
+    for (const std::optional<std::string>& stop : c.stops) {
+      if (c.skipComments) {
+        PutDosLineValues(gIn, 8, isCString, isComment, gOut);
+      } else {
+        PutDosLineValues(gIn, 8, isCString, nothing, gOut);
+      }
+      EXPECT_EQ(ReadLine(gIn), stop);
+    }
+    EXPECT_TRUE(CloseDosTextOut(gOut));
+    CloseDosTextIn(gIn);
+    EXPECT_EQ(files.out, std::string("a") + std::string(kNewline) + "bb" + std::string(kNewline) +
+                             "c" + std::string(kNewline));
+  }
 }
 
 TEST(DosText, BulkCopiedOutputStillReportsWriteFailures) {
