@@ -107,38 +107,49 @@ ZP5_TARGET_AVX2 uint64_t MarkBytesAvx2(__m256i low, __m256i high, __m256i wanted
   return lowMarks | (uint64_t{highMarks} << 32);
 }
 
-ZP5_TARGET_AVX2 uint64_t MarkBytesAvx2(const char* data, char byte) {
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
-  return MarkBytesAvx2(low, high, _mm256_set1_epi8(byte));
-}
-
-ZP5_TARGET_AVX2 bool CrsEndLinesEverywhereAvx2(const char* data, std::size_t size,
-                                               const uint64_t* newlines) {
-  return CrsEndLinesEverywhere<MarkBytesAvx2>(data, size, newlines);
-}
-
 }  // namespace
 
-// The LF marks 64 bytes at a time, with CR and Ctrl-Z only noted in
-// passing; the CR rule takes a second pass, only over data that holds CRs.
+// The LF marks 64 bytes at a time, in one pass that notes any Ctrl-Z and,
+// from the first CR on, holds each word's CRs to the CR rule (against its
+// own LFs and the next word's first byte).
 ZP5_TARGET_AVX2 LineMarks MarkNewlinesAvx2(const char* data, std::size_t size, uint64_t* newlines) {
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i ctrlZ = _mm256_set1_epi8(kCtrlZByte);
-  __m256i crSeen = _mm256_setzero_si256();
   __m256i ctrlZSeen = _mm256_setzero_si256();
+  uint64_t anyCr = 0;
+  uint64_t strayCrs = 0;  // CRs found not to end a line
+  uint64_t lastCrs = 0;   // the previous word's marks, held until the next word's LFs are known
+  uint64_t lastLfs = 0;
   const std::size_t wholeBlocks = size / kBlock * kBlock;
-  for (std::size_t block = 0; block < wholeBlocks; block += kBlock) {
+  std::size_t block = 0;
+  // Up to the first block that holds a CR: the LF marks alone.
+  for (; block < wholeBlocks; block += kBlock) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block + 32));
     newlines[block / kBlock] = MarkBytesAvx2(low, high, lf);
-    crSeen = _mm256_or_si256(
-        crSeen, _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)));
+    ctrlZSeen = _mm256_or_si256(
+        ctrlZSeen, _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrlZ), _mm256_cmpeq_epi8(high, ctrlZ)));
+    const __m256i crs = _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr));
+    if (_mm256_testz_si256(crs, crs) == 0) {
+      break;  // this block again, in the loop below
+    }
+  }
+  // From there on the CR marks too, each word's held to the rule once the
+  // next word's LFs are known.
+  for (; block < wholeBlocks; block += kBlock) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block + 32));
+    const uint64_t lfs = MarkBytesAvx2(low, high, lf);
+    const uint64_t crs = MarkBytesAvx2(low, high, cr);
+    newlines[block / kBlock] = lfs;
+    strayCrs |= lastCrs & ~((lastLfs >> 1) | (lfs << 63));
+    anyCr |= crs;
+    lastCrs = crs;
+    lastLfs = lfs;
     ctrlZSeen = _mm256_or_si256(
         ctrlZSeen, _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrlZ), _mm256_cmpeq_epi8(high, ctrlZ)));
   }
-  bool anyCr = _mm256_testz_si256(crSeen, crSeen) == 0;
   LineMarks marks;
   marks.hasCtrlZ = _mm256_testz_si256(ctrlZSeen, ctrlZSeen) == 0;
   if (wholeBlocks != size) {  // the last block, with the bytes past the data masked off
@@ -146,13 +157,21 @@ ZP5_TARGET_AVX2 LineMarks MarkNewlinesAvx2(const char* data, std::size_t size, u
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + 32));
     const uint64_t inData = DataBits(wholeBlocks, size);
-    newlines[wholeBlocks / kBlock] = MarkBytesAvx2(low, high, lf) & inData;
-    anyCr = anyCr || (MarkBytesAvx2(low, high, cr) & inData) != 0;
+    const uint64_t lfs = MarkBytesAvx2(low, high, lf) & inData;
+    const uint64_t crs = MarkBytesAvx2(low, high, cr) & inData;
+    newlines[wholeBlocks / kBlock] = lfs;
+    strayCrs |= lastCrs & ~((lastLfs >> 1) | (lfs << 63));
+    anyCr |= crs;
+    lastCrs = crs;
+    lastLfs = lfs;
     marks.hasCtrlZ = marks.hasCtrlZ || (MarkBytesAvx2(low, high, ctrlZ) & inData) != 0;
   }
-  if (anyCr) {
-    marks.kind =
-        CrsEndLinesEverywhereAvx2(data, size, newlines) ? ChunkKind::kCrLf : ChunkKind::kOther;
+  if (size != 0) {  // the last word: nothing follows it, and a CR may be the data's last byte
+    const uint64_t lastByte = uint64_t{1} << ((size - 1) % kBlock);
+    strayCrs |= lastCrs & ~((lastLfs >> 1) | lastByte);
+  }
+  if (anyCr != 0) {
+    marks.kind = strayCrs == 0 ? ChunkKind::kCrLf : ChunkKind::kOther;
   }
   return marks;
 }
