@@ -12,18 +12,37 @@
 #   build could read as more than a name: only where the case is marked so
 #   (zp5 is not run on those).
 #
+# The Make and Meson recipes of docs/build-integration.md read the name too,
+# with one shell reader (the same text in both): it must give the package's
+# name wherever the package takes one.
+#
 #   cmake -DZP5=<zp5> -DPACKAGE=<Zp5AddTable.cmake> -DNAME_CASES=<zp5_name_cases>
-#         -DE2E=<tests/e2e/cases> -DWORK=<scratch> -P out_name_agrees.cmake
+#         -DE2E=<tests/e2e/cases> -DDOC=<build-integration.md> -DWORK=<scratch>
+#         -P out_name_agrees.cmake
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../support/require_vars.cmake")
-require_vars(ZP5 PACKAGE NAME_CASES E2E WORK)
+require_vars(ZP5 PACKAGE NAME_CASES E2E DOC WORK)
 include("${PACKAGE}")
 file(REMOVE_RECURSE "${WORK}")
 set(CASES "${WORK}/configurations")
 execute_process(COMMAND "${NAME_CASES}" "${CASES}" RESULT_VARIABLE status)
 if(NOT status STREQUAL "0")
   message(FATAL_ERROR "${NAME_CASES} ${CASES} failed (status ${status})")
+endif()
+
+# The recipes' reader: two lines of the Meson block, and the same in the
+# Make block, where make's "$$" stands for "$" and "$<" for the file.
+file(READ "${DOC}" page)
+if(NOT page MATCHES "\n  (cr=[^\n]*)\n  (n=\\$\\(tr [^\n]*)\n")
+  message(FATAL_ERROR "${DOC}: no name reader in the Meson recipe")
+endif()
+set(sh_reader "${CMAKE_MATCH_1}\n${CMAKE_MATCH_2}\nprintf %s \"$n\"")
+string(REPLACE "$" "$$" make_reader "${CMAKE_MATCH_1}; \\\n\t${CMAKE_MATCH_2}")
+string(REPLACE "<\"$$c\"" "<$<" make_reader "${make_reader}")
+string(FIND "${page}" "\t@${make_reader}; \\\n" make_at)
+if(make_at LESS 0)
+  message(FATAL_ERROR "${DOC}: the Make recipe's reader is not the Meson recipe's:\n${make_reader}")
 endif()
 
 # e2e cases whose output name leads outside on purpose.
@@ -83,6 +102,11 @@ function(check_case id config marked expected)
            "\"${made}\"")
     elseif(NOT expected STREQUAL "" AND NOT expected STREQUAL name)
       fail("${id}: the reader gives \"${name}\", the case expects \"${expected}\"")
+    endif()
+    execute_process(COMMAND sh -c "c=\"$1\"\n${sh_reader}" sh "${config}"
+                    OUTPUT_VARIABLE sh_name ERROR_QUIET)
+    if(NOT sh_name STREQUAL name)
+      fail("${id}: the package reads \"${name}\", the recipes' reader \"${sh_name}\"")
     endif()
     math(EXPR count "${agreed} + 1")
     set(agreed ${count} PARENT_SCOPE)
