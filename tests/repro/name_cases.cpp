@@ -94,8 +94,8 @@ std::string MakeCase(int index, const std::string& base, bool& outside) {
       return index % 16 == 5 ? line + base : "OutFile=zed.c" + std::string(1, kCtrlZ) + base;
     }
     case 6: {  // a long name: 200 bytes, or one part of 300
-      const std::string name = index % 16 == 6 ? std::string(196, 'n') + ".c"
-                                               : "long/" + std::string(298, 'n') + ".c";
+      const std::string name =
+          index % 16 == 6 ? std::string(196, 'n') + ".c" : "long/" + std::string(298, 'n') + ".c";
       return "OutFile=" + name + end + base;
     }
     default: {  // one of the names, first
