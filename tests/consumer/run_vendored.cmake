@@ -11,20 +11,11 @@
 #         -DHOST_TOOLS=<folder of zp5 and zp5-check>] -P run_vendored.cmake
 cmake_minimum_required(VERSION 3.25)
 
-include("${CMAKE_CURRENT_LIST_DIR}/../support/require_vars.cmake")
+# The check macro of the recipes' tests.
+include("${CMAKE_CURRENT_LIST_DIR}/recipe_common.cmake")
 require_vars(SOURCE PROJECT WORK VENDORING)
 file(REMOVE_RECURSE "${WORK}")
 set(build "${WORK}/build")
-
-set(failures 0)
-macro(check what)
-  if(${ARGN})
-    message(STATUS "ok: ${what}")
-  else()
-    message(SEND_ERROR "FAILED: ${what}\n${output}")
-    math(EXPR failures "${failures} + 1")
-  endif()
-endmacro()
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
