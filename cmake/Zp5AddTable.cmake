@@ -17,8 +17,8 @@
 # "OutFile=" line, read when CMake configures (so an edit of <config>
 # configures again). A name under which zp5 would write no file, and one that
 # could lead outside that folder (absolute, "..", a backslash, a drive
-# letter, a '$' or ';'), is an error then, naming the configuration and the
-# line. The generated file becomes one of <target>'s sources (a .c is
+# letter, a '$' or ';', and a '#', '<' or '>', which CMake takes in no
+# output's name), is an error then, naming the configuration and the line. The generated file becomes one of <target>'s sources (a .c is
 # compiled, a .h is a dependency). A header (.h, .hh, .hpp, .hxx, .h++, .inc,
 # .inl, .ipp, .tcc, .def) also gives its folder to <target>'s include
 # directories, and so does any other output with INCLUDE_DIRECTORY (for a
@@ -235,7 +235,8 @@ endfunction()
 # a system takes) and when it could name a file outside the folder zp5 runs
 # in: an absolute name, a ".." part, a backslash or a drive letter (both are
 # folder marks on Windows), and any '$' or ';', which CMake would read as a
-# generator expression, a variable or a list separator.
+# generator expression, a variable or a list separator; and a '#', '<' or
+# '>', which CMake refuses in an output's name.
 function(_zp5_read_out_name config name_var line_var error_var)
   file(READ "${config}" hex HEX)
   # One byte is three characters, "xx ": a search for "0a " can only match
@@ -277,6 +278,8 @@ function(_zp5_read_out_name config name_var line_var error_var)
     set(refused "names a file of ${size} bytes, longer than a system takes, so zp5 would write no file")
   elseif(value MATCHES "(24|3b|5c) ")
     set(refused "holds a '$', ';' or backslash, which a build could read as something else than a plain name")
+  elseif(value MATCHES "(23|3c|3e) ")
+    set(refused "holds a '#', '<' or '>', which CMake takes in no output's name")
   endif()
   if(refused STREQUAL "")
     string(REPEAT "[^/]" 256 long_part)

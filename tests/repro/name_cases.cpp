@@ -7,8 +7,8 @@
 //
 // makes <folder>/<index>/zp5.ini and <folder>/cases.txt, one line per case:
 // "<index> <kind>", where kind is "outside" for a name that leads out of the
-// folder zp5 runs in or that a build could read as more than a name (the
-// test never runs zp5 on those), and "plain" for all others.
+// folder zp5 runs in or that a build could read as more than a name, or
+// cannot carry (the test never runs zp5 on those), and "plain" for all others.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +45,9 @@ const Name kNames[] = {
     {"./zp5.ini", false},
     {"quote\"s'.c", false},
     {"at@sign.c", false},
-    {"hash#[bracket].c", false},
+    {"[bracket]{brace}&amp.c", false},
+    {"hash#.c", true},  // CMake takes no '#', '<' or '>' in an output's name
+    {"<angle>.h", true},
     {"\xd1\x82.c", false},
     {"../up.c", true},
     {"a/../../up.c", true},
