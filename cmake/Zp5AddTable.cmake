@@ -87,6 +87,10 @@ function(zp5_add_table target config)
   set(output "${work}/${out_name}")
   get_filename_component(output "${output}" ABSOLUTE)  # drops "./" and "//"
   get_filename_component(output_dir "${output}" DIRECTORY)
+  string(FIND "${output}" "${work}/" inside)
+  if(NOT inside EQUAL 0)  # the name's check above makes this unreachable
+    message(FATAL_ERROR "zp5_add_table: ${config}: the output ${output} is not in ${work}")
+  endif()
   file(RELATIVE_PATH out_name "${work}" "${output}")
   set(include_dir OFF)
   if(arg_INCLUDE_DIRECTORY OR out_name MATCHES "\\.(h|hh|hpp|hxx|h\\+\\+|H|inc|inl|ipp|tcc|def)$")
