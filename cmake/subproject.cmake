@@ -8,7 +8,8 @@
 # from ZP5_HOST_TOOLS, a folder holding prebuilt ones, or, without it, from a
 # second build of this source for the host, made in <binary folder>/host
 # with the host's default compilers (the toolchain file is not passed on)
-# as part of the project's build.
+# and the project's build type (Release when it has none), as part of the
+# project's build.
 if(NOT CMAKE_CROSSCOMPILING)
   add_executable(zp5::zp5 ALIAS zp5)
   add_executable(zp5::zp5-check ALIAS zp5-check)
@@ -26,11 +27,15 @@ else()
   include(ExternalProject)
   set(host_build "${PROJECT_BINARY_DIR}/host")
   set(host_suffix "${CMAKE_HOST_EXECUTABLE_SUFFIX}")
+  set(host_build_type "${CMAKE_BUILD_TYPE}")
+  if(host_build_type STREQUAL "")
+    set(host_build_type Release)
+  endif()
   ExternalProject_Add(zp5_host_tools
     SOURCE_DIR "${PROJECT_SOURCE_DIR}"
     BINARY_DIR "${host_build}"
     PREFIX "${PROJECT_BINARY_DIR}/host-prefix"
-    CMAKE_ARGS -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release
+    CMAKE_ARGS -DBUILD_TESTING=OFF "-DCMAKE_BUILD_TYPE=${host_build_type}"
     BUILD_COMMAND "${CMAKE_COMMAND}" --build "${host_build}" --target zp5 zp5-check
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS "${host_build}/zp5${host_suffix}" "${host_build}/zp5-check${host_suffix}"

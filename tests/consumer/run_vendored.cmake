@@ -27,7 +27,8 @@ function(run)
 endfunction()
 
 set(configure "${CMAKE_COMMAND}" -S "${PROJECT}" -B "${build}" -G Ninja
-    "-DZP5_SOURCE=${SOURCE}" "-DZP5_VENDORING=${VENDORING}" -DCMAKE_BUILD_TYPE=Release)
+    "-DZP5_SOURCE=${SOURCE}" "-DZP5_VENDORING=${VENDORING}"
+    -DCMAKE_BUILD_TYPE=Debug)  # the quickest to compile; the tables are the same
 if(TOOLCHAIN)
   list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
 endif()
