@@ -1,9 +1,9 @@
 # zp5_add_table(<target> <config> [PRIVATE|PUBLIC|INTERFACE] [STRICT]
-#               [OUTPUT_VARIABLE <var>] [CHECK_AGAINST <file>])
+#               [INCLUDE_DIRECTORY] [OUTPUT_VARIABLE <var>] [CHECK_AGAINST <file>])
 #
 # Generates a table with zp5 at build time and makes it part of <target>:
 #
-#   find_package(zp5 1.0 CONFIG REQUIRED)
+#   find_package(zp5 1.0 CONFIG REQUIRED)   # or add_subdirectory(third_party/zp5)
 #   zp5_add_table(firmware tables/pwm/zp5.ini)
 #   zp5_add_table(tables adc/zp5.ini PUBLIC OUTPUT_VARIABLE adc_header)
 #   zp5_add_table(firmware tables/adc/zp5.ini CHECK_AGAINST src/adc_table.h)
@@ -14,25 +14,32 @@
 # project. zp5 runs in a folder of its own under the current binary folder,
 # on a writable copy of <config> named zp5.ini, so a read-only checkout
 # works. The output's name is the value of the configuration's first
-# "OutFile=" line; a configuration without one is an error when CMake
-# configures. The generated file becomes one of <target>'s sources (a .c is
-# compiled, a .h is a dependency) and its folder one of <target>'s include
-# directories, with the scope keyword given (PRIVATE by default): PUBLIC or
-# INTERFACE give the folder to the targets that link <target> as well, so a
-# library can pass a generated header on. OUTPUT_VARIABLE sets <var> to the
-# generated file's full path.
+# "OutFile=" line, read when CMake configures (so an edit of <config>
+# configures again). A name under which zp5 would write no file, and one that
+# could lead outside that folder (absolute, "..", a backslash, a drive
+# letter, a '$' or ';', and a '#', '<' or '>', which CMake takes in no
+# output's name), is an error then, naming the configuration and the line. The generated file becomes one of <target>'s sources (a .c is
+# compiled, a .h is a dependency). A header (.h, .hh, .hpp, .hxx, .h++, .inc,
+# .inl, .ipp, .tcc, .def) also gives its folder to <target>'s include
+# directories, and so does any other output with INCLUDE_DIRECTORY (for a
+# generated .c that a source includes), with the scope keyword given
+# (PRIVATE by default): PUBLIC or INTERFACE give the folder to the targets
+# that link <target> as well, so a library can pass a generated header on.
+# OUTPUT_VARIABLE sets <var> to the generated file's full path.
 #
-# Two outputs of the same name on one target work side by side when they are
-# compiled sources (two table.c); two headers of the same name would meet on
-# the include path, where the first folder silently wins, so that is an error
-# when CMake configures.
+# Two outputs of the same name on one target work side by side when their
+# folders are on no include path (two table.c); two on the include path
+# would meet there, where the first folder silently wins, so that is an
+# error when CMake configures.
 #
 # Before zp5 runs, zp5-check (zp5::zp5-check, installed beside zp5) checks
 # the configuration as zp5 will read it, and its errors, warnings and notes
 # appear in the build log naming <config> by its full path, with line and
 # column, as a compiler's do. They do not stop the build, unless the table
-# is STRICT: then an error or a warning fails it, before zp5 runs. A line
-# "; zp5-check: allow CODE" in <config> silences a finding that is meant.
+# is STRICT, or the cache option ZP5_STRICT is on (every table of the
+# project, for CI): then an error or a warning fails it, before zp5 runs. A
+# line "; zp5-check: allow CODE" in <config> silences a finding that is
+# meant. Turning ZP5_STRICT on checks every table of a built tree again.
 #
 # zp5 runs again when <config>, zp5 or zp5-check changes, and only then. It writes into
 # a scratch folder, and its output replaces the generated file only when the
@@ -44,12 +51,17 @@
 # generates the table afresh and fails, showing a unified diff, when <file>
 # (a committed copy, relative to the current source folder) differs from it;
 # line ends are not compared. Tests exist only where enable_testing() or
-# include(CTest) ran.
+# include(CTest) ran. The target zp5-update-tables, never part of a plain
+# build, writes every such <file> afresh where it differs.
+#
+# zp5 as a subproject (add_subdirectory or FetchContent) gives zp5::zp5 and
+# zp5::zp5-check built in the same tree; a cross-compiling project gets them
+# built for the build host instead (see the zp5 top CMakeLists.txt).
 
-set(_zp5_run_table_script "${CMAKE_CURRENT_LIST_DIR}/Zp5RunTable.cmake")
+option(ZP5_STRICT "Fail the build on zp5-check's errors and warnings in every zp5_add_table table" OFF)
 
 function(zp5_add_table target config)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "PRIVATE;PUBLIC;INTERFACE;STRICT"
+  cmake_parse_arguments(PARSE_ARGV 2 arg "PRIVATE;PUBLIC;INTERFACE;STRICT;INCLUDE_DIRECTORY"
                         "OUTPUT_VARIABLE;CHECK_AGAINST" "")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "zp5_add_table: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -60,8 +72,9 @@ function(zp5_add_table target config)
   endif()
   if(NOT TARGET zp5::zp5 OR NOT TARGET zp5::zp5-check)
     message(FATAL_ERROR "zp5_add_table: zp5::zp5 or zp5::zp5-check is missing; "
-      "call find_package(zp5) first")
+      "call find_package(zp5) or add_subdirectory(<zp5's folder>) first")
   endif()
+  set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Zp5RunTable.cmake")
   get_filename_component(config "${config}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   if(NOT EXISTS "${config}" OR IS_DIRECTORY "${config}")
     message(FATAL_ERROR "zp5_add_table: the configuration ${config} does not exist")
@@ -72,23 +85,38 @@ function(zp5_add_table target config)
   _zp5_out_file_name("${config}" out_name)
   _zp5_work_folder("${target}" "${config}" work)
   set(output "${work}/${out_name}")
+  get_filename_component(output "${output}" ABSOLUTE)  # drops "./" and "//"
   get_filename_component(output_dir "${output}" DIRECTORY)
-  _zp5_claim_header_name("${target}" "${config}" "${output}")
+  string(FIND "${output}" "${work}/" inside)
+  if(NOT inside EQUAL 0)  # the name's check above makes this unreachable
+    message(FATAL_ERROR "zp5_add_table: ${config}: the output ${output} is not in ${work}")
+  endif()
+  file(RELATIVE_PATH out_name "${work}" "${output}")
+  set(include_dir OFF)
+  if(arg_INCLUDE_DIRECTORY OR out_name MATCHES "\\.(h|hh|hpp|hxx|h\\+\\+|H|inc|inl|ipp|tcc|def)$")
+    set(include_dir ON)
+    _zp5_claim_header_name("${target}" "${config}" "${output}")
+  endif()
 
   # The stamp records the last successful run; the table itself is only a
   # byproduct, left untouched when its bytes stay the same (Ninja restats
-  # it, and make compares its time after the rule ran).
+  # it, and make compares its time after the rule ran). A strict table has a
+  # stamp of its own, so that turning strictness on runs the check again.
+  set(strict OFF)
   set(stamp "${output}.zp5-stamp")
+  if(arg_STRICT OR ZP5_STRICT)
+    set(strict ON)
+    set(stamp "${output}.zp5-strict-stamp")
+  endif()
   file(RELATIVE_PATH shown_config "${CMAKE_SOURCE_DIR}" "${config}")
   add_custom_command(
     OUTPUT "${stamp}"
     BYPRODUCTS "${output}"
     COMMAND "${CMAKE_COMMAND}" "-DZP5=$<TARGET_FILE:zp5::zp5>" "-DCONFIG=${config}"
-            "-DZP5_CHECK=$<TARGET_FILE:zp5::zp5-check>" "-DSTRICT=${arg_STRICT}"
+            "-DZP5_CHECK=$<TARGET_FILE:zp5::zp5-check>" "-DSTRICT=${strict}"
             "-DWORK=${work}" "-DOUTPUT=${out_name}" "-DSTAMP=${stamp}"
-            -P "${_zp5_run_table_script}"
-    DEPENDS "${config}" "$<TARGET_FILE:zp5::zp5>" "$<TARGET_FILE:zp5::zp5-check>"
-            "${_zp5_run_table_script}"
+            -P "${script}"
+    DEPENDS "${config}" "$<TARGET_FILE:zp5::zp5>" "$<TARGET_FILE:zp5::zp5-check>" "${script}"
     COMMENT "zp5: generating ${out_name} from ${shown_config}"
     VERBATIM)
   # The rule lives in this folder, while <target> may live in another: a
@@ -97,11 +125,14 @@ function(zp5_add_table target config)
   string(SUBSTRING "${key}" 0 10 key)
   string(MAKE_C_IDENTIFIER "zp5_table_${target}_${key}" rule_target)
   add_custom_target("${rule_target}" DEPENDS "${stamp}")
+  _zp5_depend_on_tools("${rule_target}")
   add_dependencies("${target}" "${rule_target}")
   target_sources("${target}" PRIVATE "${output}")
   set_source_files_properties("${output}" TARGET_DIRECTORY "${target}"
                               PROPERTIES GENERATED TRUE)
-  target_include_directories("${target}" ${scope} "${output_dir}")
+  if(include_dir)
+    target_include_directories("${target}" ${scope} "${output_dir}")
+  endif()
   if(DEFINED arg_OUTPUT_VARIABLE)
     set(${arg_OUTPUT_VARIABLE} "${output}" PARENT_SCOPE)
   endif()
@@ -110,10 +141,35 @@ function(zp5_add_table target config)
     get_filename_component(committed "${arg_CHECK_AGAINST}" ABSOLUTE
                            BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     file(RELATIVE_PATH shown_committed "${CMAKE_SOURCE_DIR}" "${committed}")
-    add_test(NAME "zp5-table-current:${shown_committed}"
-      COMMAND "${CMAKE_COMMAND}" "-DZP5=$<TARGET_FILE:zp5::zp5>" "-DCONFIG=${config}"
-              "-DWORK=${work}.check" "-DOUTPUT=${out_name}" "-DCHECK_AGAINST=${committed}"
-              -P "${_zp5_run_table_script}")
+    set(fresh_run "${CMAKE_COMMAND}" "-DZP5=$<TARGET_FILE:zp5::zp5>" "-DCONFIG=${config}"
+                  "-DWORK=${work}.check" "-DOUTPUT=${out_name}" "-DCHECK_AGAINST=${committed}")
+    add_test(NAME "zp5-table-current:${shown_committed}" COMMAND ${fresh_run} -P "${script}")
+    # The one target that writes outside the build tree: only the copy the
+    # project names, and only when asked for.
+    add_custom_target("${rule_target}_update"
+      COMMAND ${fresh_run} -DUPDATE=ON -P "${script}"
+      COMMENT "zp5: bringing ${shown_committed} up to date with ${shown_config}"
+      VERBATIM)
+    _zp5_depend_on_tools("${rule_target}_update")
+    if(NOT TARGET zp5-update-tables)
+      add_custom_target(zp5-update-tables)
+    endif()
+    add_dependencies(zp5-update-tables "${rule_target}_update")
+  endif()
+endfunction()
+
+# Makes `target` wait for zp5 and zp5-check where they are built in the same
+# tree: the targets of a subproject, or the host build of a cross-compiling
+# one (zp5_host_tools).
+function(_zp5_depend_on_tools target)
+  foreach(tool zp5::zp5 zp5::zp5-check)
+    get_target_property(built ${tool} ALIASED_TARGET)
+    if(built)
+      add_dependencies("${target}" "${built}")
+    endif()
+  endforeach()
+  if(TARGET zp5_host_tools)
+    add_dependencies("${target}" zp5_host_tools)
   endif()
 endfunction()
 
@@ -155,15 +211,11 @@ function(_zp5_work_folder target config var)
   set(${var} "${work}" PARENT_SCOPE)
 endfunction()
 
-# Stops CMake when `output`, a file one could include, has the name of one
-# that another configuration already gives `target`: both folders are on the
-# target's include path, and the first would shadow the other. Compiled
-# sources of the same name do not meet.
+# Stops CMake when `output`, whose folder goes on the include path, has the
+# name of one that another configuration already gives `target` there: the
+# first folder would shadow the other.
 function(_zp5_claim_header_name target config output)
   get_filename_component(name "${output}" NAME)
-  if(name MATCHES "\\.(c|cc|cpp|cxx|c\\+\\+|C|m|mm|s|S|asm)$")
-    return()
-  endif()
   set(key "_zp5_header:${target}:${name}")
   get_property(earlier GLOBAL PROPERTY "${key}")
   if(earlier)
@@ -174,28 +226,101 @@ function(_zp5_claim_header_name target config output)
   set_property(GLOBAL PROPERTY "${key}" "${config}")
 endfunction()
 
-# Sets `var` to the output name of the configuration `config` as zp5 reads it:
-# the rest of the first line that begins with "OutFile=", CR bytes dropped and
-# the file ending at a Ctrl-Z byte.
-function(_zp5_out_file_name config var)
-  file(READ "${config}" text)
-  string(ASCII 26 ctrl_z)
-  string(FIND "${text}" "${ctrl_z}" end)
+# Reads the output name of the configuration `config` as zp5 reads it: the
+# rest of the first line that begins with "OutFile=", every CR byte dropped
+# and the file ending at its first Ctrl-Z byte; a line is one line however
+# long it is, and the name is what stands before its line break (all of it
+# on a last line without one). The file is read as hex pairs, so that no
+# byte (a NUL, a ';', a '[') is lost or taken for CMake syntax on the way.
+# Sets `name_var` to the name, `line_var` to its line's number (0 when there
+# is no such line) and `error_var` to why the name is refused, empty when it
+# is not. A name is refused when zp5 would write no file under it (none, an
+# empty one, a NUL byte in it, a folder's name, zp5.ini itself, longer than
+# a system takes) and when it could name a file outside the folder zp5 runs
+# in: an absolute name, a ".." part, a backslash or a drive letter (both are
+# folder marks on Windows), and any '$' or ';', which CMake would read as a
+# generator expression, a variable or a list separator; and a '#', '<' or
+# '>', which CMake refuses in an output's name.
+function(_zp5_read_out_name config name_var line_var error_var)
+  file(READ "${config}" hex HEX)
+  # One byte is three characters, "xx ": a search for "0a " can only match
+  # whole bytes.
+  string(REGEX REPLACE "(..)" "\\1 " bytes "${hex}")
+  string(FIND "${bytes}" "1a " ctrl_z)
+  if(ctrl_z GREATER_EQUAL 0)
+    string(SUBSTRING "${bytes}" 0 ${ctrl_z} bytes)
+  endif()
+  string(REPLACE "0d " "" bytes "0a ${bytes}")
+  set(key "0a 4f 75 74 46 69 6c 65 3d ")  # a line break, then "OutFile="
+  string(FIND "${bytes}" "${key}" at)
+  set(${name_var} "" PARENT_SCOPE)
+  set(${line_var} 0 PARENT_SCOPE)
+  if(at LESS 0)
+    set(${error_var} "has no \"OutFile=\" line, so zp5 would write no table. The key must start its line, in this letter case" PARENT_SCOPE)
+    return()
+  endif()
+  string(SUBSTRING "${bytes}" 0 ${at} before)
+  string(REGEX MATCHALL "0a " breaks "${before}")
+  list(LENGTH breaks line)
+  math(EXPR line "${line} + 1")
+  set(${line_var} ${line} PARENT_SCOPE)
+  string(LENGTH "${key}" key_length)
+  math(EXPR at "${at} + ${key_length}")
+  string(SUBSTRING "${bytes}" ${at} -1 value)
+  string(FIND "${value}" "0a " end)
   if(end GREATER_EQUAL 0)
-    string(SUBSTRING "${text}" 0 ${end} text)
+    string(SUBSTRING "${value}" 0 ${end} value)
   endif()
-  string(REPLACE "\r" "" text "${text}")
-  if(NOT text MATCHES "(^|\n)OutFile=([^\n]*)")
-    message(FATAL_ERROR "zp5_add_table: ${config} has no \"OutFile=\" line, so zp5 would "
-      "write no table. The key must start its line, in this letter case.")
+  string(LENGTH "${value}" size)
+  math(EXPR size "${size} / 3")
+  set(refused "")
+  if(size EQUAL 0)
+    set(refused "is empty, so zp5 would write no file")
+  elseif(value MATCHES "00 ")
+    set(refused "holds a NUL byte, so zp5 would write no file")
+  elseif(size GREATER 4095)
+    set(refused "names a file of ${size} bytes, longer than a system takes, so zp5 would write no file")
+  elseif(value MATCHES "(24|3b|5c) ")
+    set(refused "holds a '$', ';' or backslash, which a build could read as something else than a plain name")
+  elseif(value MATCHES "(23|3c|3e) ")
+    set(refused "holds a '#', '<' or '>', which CMake takes in no output's name")
   endif()
-  set(name "${CMAKE_MATCH_2}")
-  if(name STREQUAL "")
-    message(FATAL_ERROR "zp5_add_table: the \"OutFile=\" line of ${config} names no file")
+  if(refused STREQUAL "")
+    string(REPEAT "[^/]" 256 long_part)
+    set(name "")
+    string(REGEX MATCHALL "[0-9a-f][0-9a-f]" codes "${value}")
+    foreach(code IN LISTS codes)
+      math(EXPR code "0x${code}")
+      string(ASCII ${code} char)
+      string(APPEND name "${char}")
+    endforeach()
+    set(${name_var} "${name}" PARENT_SCOPE)
+    string(REGEX REPLACE "^(\\./|/)+" "" plain "${name}")  # leading "./" and empty parts
+    string(REGEX REPLACE "/(\\./|/)+" "/" plain "${plain}")
+    if(name MATCHES "^/" OR name MATCHES "^[A-Za-z]:")
+      set(refused "names ${name}, outside the folder zp5 runs in")
+    elseif(name MATCHES "(^|/)\\.\\.(/|$)")
+      set(refused "names ${name}, whose \"..\" leads outside the folder zp5 runs in")
+    elseif(name MATCHES "(^|/)\\.?$")
+      set(refused "names ${name}, a folder, so zp5 would write no file")
+    elseif(plain STREQUAL "zp5.ini")
+      set(refused "names zp5.ini, the configuration itself, so zp5 would write no file")
+    elseif(name MATCHES "${long_part}")
+      set(refused "names ${name}, with a part of more than 255 bytes, so zp5 would write no file")
+    endif()
   endif()
-  if(IS_ABSOLUTE "${name}" OR name MATCHES "(^|/)\\.\\.(/|$)")
-    message(FATAL_ERROR "zp5_add_table: the \"OutFile=\" line of ${config} names ${name}, "
-      "outside the folder zp5 runs in")
+  set(${error_var} "${refused}" PARENT_SCOPE)
+endfunction()
+
+# Sets `var` to the output name of `config`, stopping CMake with a message
+# naming the configuration and the line when the name is refused.
+function(_zp5_out_file_name config var)
+  _zp5_read_out_name("${config}" name line refused)
+  if(NOT refused STREQUAL "")
+    if(line EQUAL 0)
+      message(FATAL_ERROR "zp5_add_table: ${config} ${refused}.")
+    endif()
+    message(FATAL_ERROR "zp5_add_table: ${config}:${line}: the \"OutFile=\" line ${refused}.")
   endif()
   set(${var} "${name}" PARENT_SCOPE)
 endfunction()

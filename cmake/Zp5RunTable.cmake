@@ -2,7 +2,7 @@
 #
 #   cmake -DZP5=<zp5> -DCONFIG=<configuration> -DWORK=<folder> -DOUTPUT=<name>
 #         [-DZP5_CHECK=<zp5-check> [-DSTRICT=ON]] [-DSTAMP=<file>]
-#         [-DCHECK_AGAINST=<committed file>] -P Zp5RunTable.cmake
+#         [-DCHECK_AGAINST=<committed file> [-DUPDATE=ON]] -P Zp5RunTable.cmake
 #
 # Copies CONFIG to WORK/.zp5-run/zp5.ini, writable whatever the source's
 # permissions, and runs ZP5 there. ZP5_CHECK, when given, checks that copy
@@ -18,7 +18,9 @@
 # ever reaches WORK/OUTPUT, and a failed run removes WORK/OUTPUT too, so that
 # no later build takes a table of an older configuration as current. With
 # CHECK_AGAINST, the output is then compared with the committed file, line
-# ends aside, and a difference is shown as `diff -u` shows it.
+# ends aside, and a difference is shown as `diff -u` shows it; with UPDATE
+# as well, a committed file that differs is replaced by the output instead.
+# Every comparison is made here, in this one process.
 cmake_minimum_required(VERSION 3.19)
 
 foreach(var ZP5 CONFIG WORK OUTPUT)
@@ -70,9 +72,15 @@ if(NOT EXISTS "${fresh}")
 endif()
 
 # Same bytes: the output keeps its time, and what depends on it stays built.
-execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${fresh}" "${output}"
-                RESULT_VARIABLE differs OUTPUT_QUIET ERROR_QUIET)
-if(differs STREQUAL "0")
+set(same OFF)
+if(EXISTS "${output}")
+  file(SHA256 "${fresh}" fresh_hash)
+  file(SHA256 "${output}" output_hash)
+  if(fresh_hash STREQUAL output_hash)
+    set(same ON)
+  endif()
+endif()
+if(same)
   file(REMOVE "${fresh}")
 else()
   file(RENAME "${fresh}" "${output}")
@@ -82,10 +90,25 @@ if(DEFINED STAMP)
 endif()
 
 if(DEFINED CHECK_AGAINST)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files --ignore-eol
-                          "${CHECK_AGAINST}" "${output}"
-                  RESULT_VARIABLE differs)
-  if(NOT differs STREQUAL "0")
+  # Line ends aside: a committed copy checked out with CR LF is current too.
+  set(differs ON)
+  if(EXISTS "${CHECK_AGAINST}")
+    file(READ "${CHECK_AGAINST}" committed_hex HEX)
+    file(READ "${output}" output_hex HEX)
+    string(REGEX REPLACE "(..)" "\\1 " committed_hex "${committed_hex}")
+    string(REGEX REPLACE "(..)" "\\1 " output_hex "${output_hex}")
+    string(REPLACE "0d 0a " "0a " committed_hex "${committed_hex}")
+    string(REPLACE "0d 0a " "0a " output_hex "${output_hex}")
+    if(committed_hex STREQUAL output_hex)
+      set(differs OFF)
+    endif()
+  endif()
+  if(differs AND UPDATE)
+    configure_file("${output}" "${CHECK_AGAINST}" COPYONLY)
+    message(STATUS "${CHECK_AGAINST} brought up to date with ${CONFIG}")
+    return()
+  endif()
+  if(differs)
     # diff writes straight to this process's output: a message would wrap
     # its lines and set them apart with blank ones.
     find_program(ZP5_DIFF diff)

@@ -6,6 +6,7 @@
 #   bin/zp5, bin/zp5-check
 #   share/man/man1/{zp5.1,zp5-check.1}
 #   share/doc/zp5/{README.md,copyright,changelog}  (copyright holds the licence)
+#   share/doc/zp5/docs/build-integration.md  (where the README's links find it)
 #   share/doc/zp5/examples/<name>/{zp5.ini,README.md,<name>.svg,<output>.expected.<ext>,...}
 #   share/cmake/zp5/  the CMake package: zp5::zp5 and zp5_add_table
 #
@@ -13,7 +14,8 @@
 # distribution packagers prefer; the .deb gets them gzip-compressed. A
 # Windows build lays out the ZIP archive instead: zp5.exe, README.md,
 # LICENSE and the manual pages as zp5.html and zp5-check.html at the top,
-# examples/ and cmake/ beside them. The Linux archive is the plain install
+# examples/, docs/ and cmake/ beside them; its examples' expected outputs have
+# CR LF line ends, as zp5.exe writes them. The Linux archive is the plain install
 # with LICENSE beside the README and a statically linked zp5 and zp5-check,
 # which run on any Linux of their processor, whatever its C library.
 include(GNUInstallDirs)
@@ -37,6 +39,7 @@ endif()
 
 install(TARGETS zp5 zp5-check EXPORT zp5-targets RUNTIME DESTINATION "${zp5_bin_dir}")
 install(FILES README.md DESTINATION "${zp5_doc_dir}")
+install(FILES docs/build-integration.md DESTINATION "${zp5_doc_dir}/docs")
 set(zp5_man_pages zp5 zp5-check)
 if(WIN32)
   install(FILES LICENSE DESTINATION .)
@@ -50,7 +53,7 @@ if(WIN32)
   foreach(page IN LISTS zp5_man_pages)
     set(html "${PROJECT_BINARY_DIR}/${page}.html")
     add_custom_command(OUTPUT "${html}"
-      COMMAND "${ZP5_MANDOC}" -T html -O style=none "${PROJECT_SOURCE_DIR}/man/${page}.1" > "${html}"
+      COMMAND "${ZP5_MANDOC}" -T html "${PROJECT_SOURCE_DIR}/man/${page}.1" > "${html}"
       DEPENDS "${PROJECT_SOURCE_DIR}/man/${page}.1"
       COMMENT "mandoc: man/${page}.1 as ${page}.html")
     list(APPEND zp5_html_pages "${html}")
@@ -67,15 +70,31 @@ else()
 endif()
 
 # The examples without the tables generated in the source tree: each
-# folder's files except the one its "OutFile=" line names.
+# folder's files except the one its "OutFile=" line names. On Windows the
+# expected outputs get CR LF line ends, as zp5.exe writes them, so that a
+# plain comparison (fc /b) holds there.
 file(GLOB zp5_example_configs "${PROJECT_SOURCE_DIR}/examples/*/zp5.ini")
 foreach(config IN LISTS zp5_example_configs)
   get_filename_component(dir "${config}" DIRECTORY)
   get_filename_component(name "${dir}" NAME)
   file(STRINGS "${config}" out_line REGEX "^OutFile=" LIMIT_COUNT 1)
   string(REGEX REPLACE "^OutFile=" "" out_name "${out_line}")
-  install(DIRECTORY "${dir}/" DESTINATION "${zp5_doc_dir}/examples/${name}"
-          PATTERN "${out_name}" EXCLUDE)
+  if(WIN32)
+    install(DIRECTORY "${dir}/" DESTINATION "${zp5_doc_dir}/examples/${name}"
+            PATTERN "${out_name}" EXCLUDE PATTERN "*.expected.*" EXCLUDE)
+    file(GLOB expected_files "${dir}/*.expected.*")
+    foreach(expected IN LISTS expected_files)
+      get_filename_component(file_name "${expected}" NAME)
+      file(READ "${expected}" text)
+      string(REPLACE "\n" "\r\n" text "${text}")
+      set(crlf "${PROJECT_BINARY_DIR}/examples-crlf/${name}/${file_name}")
+      file(WRITE "${crlf}" "${text}")
+      install(FILES "${crlf}" DESTINATION "${zp5_doc_dir}/examples/${name}")
+    endforeach()
+  else()
+    install(DIRECTORY "${dir}/" DESTINATION "${zp5_doc_dir}/examples/${name}"
+            PATTERN "${out_name}" EXCLUDE)
+  endif()
 endforeach()
 
 # The CMake package. ZP5_CMAKE_MINIMUM is the oldest CMake whose commands

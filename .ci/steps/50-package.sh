@@ -44,7 +44,7 @@ expected_of() {
 step "plain install into a prefix, stripped, as the README gives it"
 cmake --install build/release --prefix "$tmp/prefix" --strip >/dev/null
 for f in bin/zp5 bin/zp5-check share/man/man1/zp5.1 share/man/man1/zp5-check.1 share/doc/zp5/README.md share/doc/zp5/copyright \
-         share/doc/zp5/changelog share/cmake/zp5/zp5-config.cmake \
+         share/doc/zp5/changelog share/doc/zp5/docs/build-integration.md share/cmake/zp5/zp5-config.cmake \
          share/cmake/zp5/zp5-config-version.cmake share/cmake/zp5/Zp5AddTable.cmake; do
   [ -f "$tmp/prefix/$f" ] || { echo "cmake --install did not install $f"; exit 1; }
 done
@@ -70,6 +70,7 @@ for page in zp5 zp5-check; do
   zcat "$tmp/root/usr/share/man/man1/$page.1.gz" | cmp - "man/$page.1"
 done
 zcat "$tmp/root/usr/share/doc/zp5/changelog.gz" | cmp - packaging/changelog
+cmp docs/build-integration.md "$tmp/root/usr/share/doc/zp5/docs/build-integration.md"
 
 step "the unpacked zp5-check and zp5 on the examples it ships"
 for name in "${examples[@]}"; do

@@ -5,7 +5,9 @@
 # as zp5.html and zp5-check.html and the examples; its zp5-check.exe checks
 # every example it carries clean, and its zp5.exe then runs under wine64 on every
 # example it carries, and each output must equal the expected file with
-# every line ending in CR LF.
+# every line ending in CR LF, the expected file of the archive byte for
+# byte (it has CR LF line ends too). The HTML pages carry their own style,
+# and build-integration.md lies in docs/.
 set -euo pipefail
 . .ci/lib.sh
 
@@ -26,11 +28,17 @@ root="$tmp/$name"
 
 step "the archive's contents"
 unzip -l "$zip"
-for f in zp5.exe zp5-check.exe README.md LICENSE zp5.html zp5-check.html cmake/zp5-config.cmake; do
+for f in zp5.exe zp5-check.exe README.md LICENSE zp5.html zp5-check.html cmake/zp5-config.cmake \
+         docs/build-integration.md; do
   [ -f "$root/$f" ] || { echo "$zip has no $name/$f"; exit 1; }
 done
 cmp README.md "$root/README.md"
 cmp LICENSE "$root/LICENSE"
+cmp docs/build-integration.md "$root/docs/build-integration.md"
+for page in zp5.html zp5-check.html; do
+  grep -q '<style>' "$root/$page" || { echo "$page has no style of its own"; exit 1; }
+  ! grep -q 'rel="stylesheet"' "$root/$page" || { echo "$page links a stylesheet"; exit 1; }
+done
 grep -q 'DIAGNOSTICS' "$root/zp5.html" || { echo "zp5.html is not the manual page"; exit 1; }
 grep -q 'FINDINGS' "$root/zp5-check.html" || { echo "zp5-check.html is not its manual page"; exit 1; }
 for exe in zp5.exe zp5-check.exe; do
@@ -51,7 +59,7 @@ for ini in "$root"/examples/*/zp5.ini; do
   example=$(basename "$(dirname "$ini")")
   out=$(sed -n 's/^OutFile=//p' "$ini" | head -n 1 | tr -d '\r')
   expected="examples/$example/${out%.*}.expected.${out##*.}"
-  cmp "$expected" "$(dirname "$ini")/$(basename "$expected")"
+  tr -d '\r' <"$(dirname "$ini")/$(basename "$expected")" | cmp - "$expected"
   run="$tmp/run/$example"
   mkdir -p "$run"
   cp "$ini" "$run/"
@@ -63,7 +71,8 @@ for ini in "$root"/examples/*/zp5.ini; do
   crlf=$(grep -c $'\r$' "$run/$out" || true)
   [ "$lines" -eq "$crlf" ] || { echo "$example: $((lines - crlf)) of $lines lines end without CR"; exit 1; }
   tr -d '\r' <"$run/$out" | cmp - "$expected"
-  echo "$example: $out matches $expected (CR LF line ends)"
+  cmp "$run/$out" "$(dirname "$ini")/$(basename "$expected")"
+  echo "$example: $out matches $expected (CR LF line ends), and the archive's copy byte for byte"
   count=$((count + 1))
 done
 /usr/lib/wine/wineserver64 -w || true

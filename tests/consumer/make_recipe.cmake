@@ -8,7 +8,12 @@
 # and that a broken configuration fails the build, leaves no table and fails
 # again. The page's plain rule, `pwm_table.c: zp5.ini ; zp5`, shows the fault
 # the recipe prevents: the partial table survives and the next make takes it
-# as up to date.
+# as up to date. Also: `make -q` answers 0 after a full build; ZP5_STRICT=1
+# checks a tree built without it again; the block keeps the makefile's
+# default goal, pasted above or below its first rule; an OUT= that is not
+# the configuration's OutFile= stops make with a message naming both; and
+# names holding make's or the shell's own text ($(...), @, quotes, spaces)
+# or leading out of the folder write nothing outside it.
 #
 #   cmake -DDOC=<build-integration.md> -DMAKE=<make> -DZP5=<zp5>
 #         -DZP5_CHECK=<zp5-check> -DWORK=<scratch> -P make_recipe.cmake
@@ -68,6 +73,10 @@ check("first make: zp5-check prints nothing for the clean, read-only configurati
 run_make("${dir}" gen/pwm/copy.c)
 check("second make: up to date, no zp5 run"
       status STREQUAL 0 AND output MATCHES "is up to date")
+run_make("${dir}" gen/pwm/copy.c -q)
+check("make -q after the full build: 0, nothing out of date" status STREQUAL 0)
+run_make("${dir}" gen/pwm/copy.c -n)
+check("make -n after the full build: no command" status STREQUAL 0 AND NOT output MATCHES "zp5|cp ")
 file(TIMESTAMP "${dir}/${table}" table_time "%s")
 write_config("${dir}" "${config}; a comment line\n")
 run_make("${dir}" gen/pwm/copy.c)
@@ -84,9 +93,8 @@ run_make("${dir}" ${table})
 check("a comma in maxZP5=: make goes on and zp5-check's warning names the configuration"
       status STREQUAL 0 AND EXISTS "${dir}/${table}"
       AND output MATCHES "\ntables/pwm/zp5.ini:3:9: warning: [^\n]*\\[number-trailing\\]")
-write_config("${dir}" "${mistaken}; the same, with ZP5_STRICT=1\n")
 run_make("${dir}" ${table} ZP5_STRICT=1)
-check("the same with ZP5_STRICT=1: make fails on the warning and leaves no table"
+check("the same tree, built, with ZP5_STRICT=1: make checks again, fails on the warning, no table"
       NOT status STREQUAL 0 AND NOT EXISTS "${dir}/${table}"
       AND output MATCHES "tables/pwm/zp5.ini:3:9: warning:")
 write_config("${dir}" "${broken}")
@@ -100,6 +108,49 @@ write_config("${dir}" "${config}")
 run_make("${dir}" ${table})
 check("mended configuration: make succeeds"
       status STREQUAL 0 AND EXISTS "${dir}/${table}")
+
+# The default goal, with the block pasted above and below the first rule.
+foreach(place above below)
+  set(dir "${WORK}/goal-${place}")
+  file(MAKE_DIRECTORY "${dir}")
+  set(first "firmware: gen/pwm/copy.c\n\t@echo firmware built\n")
+  if(place STREQUAL "above")
+    file(WRITE "${dir}/Makefile" "${recipe}\n${first}${user_rule}")
+  else()
+    file(WRITE "${dir}/Makefile" "${first}${recipe}\n${user_rule}")
+  endif()
+  write_config("${dir}" "${config}")
+  run_make("${dir}" "")
+  check("the block pasted ${place} the first rule: a plain make builds that rule's target"
+        status STREQUAL 0 AND output MATCHES "firmware built")
+endforeach()
+
+# An OutFile= other than OUT, and names of make's and the shell's own text:
+# make stops naming both, writes no table and nothing beside the victim.
+set(dir "${WORK}/names")
+file(MAKE_DIRECTORY "${dir}")
+file(WRITE "${dir}/Makefile" "${recipe}\n")
+set(victim "${dir}/victim")
+foreach(name "other.c" "$(shell touch victim)" "@victim" "'x'; touch victim" "a b.c"
+             "`touch victim`" "../../victim")
+  file(REMOVE "${victim}")
+  string(REPLACE "OutFile=pwm_table.c" "OutFile=${name}" named "${config}")
+  write_config("${dir}" "${named}")
+  run_make("${dir}" ${table})
+  check("OutFile=${name} with OUT pwm_table.c: make stops naming both, no table, no victim"
+        NOT status STREQUAL 0 AND NOT EXISTS "${victim}" AND NOT EXISTS "${dir}/${table}"
+        AND output MATCHES "tables/pwm/zp5.ini: OutFile= names '[^\n]*', but OUT is 'pwm_table.c'")
+endforeach()
+file(WRITE "${victim}" "keep me\n")
+file(WRITE "${dir}/Makefile" "${recipe}\ngen/pwm/$(zp5_stamp): OUT = ../../victim\n")
+write_config("${dir}" "${config}")
+string(REPLACE "OutFile=pwm_table.c" "OutFile=../../victim" named "${config}")
+write_config("${dir}" "${named}")
+run_make("${dir}" gen/pwm/zp5.stamp)
+file(READ "${victim}" victim_text)
+check("OutFile= and OUT both ../../victim: make stops, the file outside is whole"
+      NOT status STREQUAL 0 AND victim_text STREQUAL "keep me\n"
+      AND output MATCHES "OutFile=../../victim leads out of gen/pwm")
 
 # The plain rule: the fault the recipe prevents.
 set(dir "${WORK}/plain")

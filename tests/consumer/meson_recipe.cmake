@@ -1,24 +1,34 @@
 # meson_recipe.cmake: builds the Meson recipe that docs/build-integration.md
-# gives (its ```meson block, a whole meson.build, taken from the page as it
-# stands) with meson and Ninja, on a read-only configuration and the built
-# zp5 found on PATH, and checks the first build, no rerun when nothing
-# changed, a rerun after a change, a comment edit that reruns zp5 but
-# compiles nothing, and a broken configuration that fails the build twice
-# and leaves no table.
+# gives (its ```meson blocks, a whole meson.build and its meson_options.txt,
+# taken from the page as it stands) with meson and Ninja, on a read-only
+# configuration and the built zp5 and zp5-check found on PATH, and checks
+# the first build, no rerun when nothing changed, a rerun after a change, a
+# comment edit that reruns zp5 but compiles nothing, a broken configuration
+# that fails the build twice naming itself and leaves no table, a warning
+# of zp5-check naming the configuration's full path, the zp5_strict option
+# failing on it with no table, and OutFile= names other than output: (some
+# of the shell's, make's and Meson's own text) stopping the build naming
+# both, with nothing written outside.
 #
 #   cmake -DDOC=<build-integration.md> -DMESON=<meson> -DNINJA=<ninja> -DZP5=<zp5>
-#         -DWORK=<scratch> [-DC_COMPILER=<cc>] -P meson_recipe.cmake
+#         -DZP5_CHECK=<zp5-check> -DWORK=<scratch> [-DC_COMPILER=<cc>] -P meson_recipe.cmake
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/recipe_common.cmake")
-require_vars(DOC MESON NINJA ZP5 WORK)
+require_vars(DOC MESON NINJA ZP5 ZP5_CHECK WORK)
 recipe_from_page("${DOC}" meson recipe)
+file(READ "${DOC}" page)
+if(NOT page MATCHES "\n```meson\n(# meson_options.txt\n[^`]*)```\n")
+  message(FATAL_ERROR "${DOC} has no ```meson block for meson_options.txt")
+endif()
+set(options "${CMAKE_MATCH_1}")
 
 set(source "${WORK}/project")
 set(build "${WORK}/build")
 set(table "${build}/pwm_table.c")
 file(REMOVE_RECURSE "${WORK}")
 file(WRITE "${source}/meson.build" "${recipe}\n")
+file(WRITE "${source}/meson_options.txt" "${options}")
 file(WRITE "${source}/src/main.c" "#include <stdio.h>
 extern const unsigned char pwm_table[256];
 int main(void) {
@@ -29,6 +39,7 @@ int main(void) {
 # zp5 on PATH, as an installed one would be.
 file(MAKE_DIRECTORY "${WORK}/bin")
 file(CREATE_LINK "${ZP5}" "${WORK}/bin/zp5" SYMBOLIC)
+file(CREATE_LINK "${ZP5_CHECK}" "${WORK}/bin/zp5-check" SYMBOLIC)
 set(env "PATH=${WORK}/bin:$ENV{PATH}")
 if(C_COMPILER)
   list(APPEND env "CC=${C_COMPILER}")
@@ -36,7 +47,7 @@ endif()
 
 # Builds and sets `status`, `output`, `runs` (zp5 runs) and `compiled`.
 function(build)
-  execute_process(COMMAND "${NINJA}" -C "${build}" RESULT_VARIABLE rc
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${env} "${NINJA}" -C "${build}" RESULT_VARIABLE rc
                   OUTPUT_VARIABLE out ERROR_VARIABLE out)
   string(REGEX MATCHALL "Generating pwm_table" generated "${out}")
   string(REGEX MATCHALL "(Compiling|Linking) [^\n]*" compiled "${out}")
@@ -80,9 +91,11 @@ check("changed configuration: zp5 runs again, the firmware prints 50"
       status STREQUAL 0 AND runs EQUAL 1 AND says STREQUAL "50")
 write_config("${source}" "${broken}")
 build()
-check("broken configuration: the build fails and leaves no table"
+file(REAL_PATH "${source}/tables/pwm/zp5.ini" pwm_ini)
+string(FIND "${output}" "${pwm_ini}: zp5 failed" named_at)
+check("broken configuration: the build fails naming the configuration and leaves no table"
       NOT status STREQUAL 0 AND runs EQUAL 1 AND output MATCHES "Check papametrs K and maxAmpl."
-      AND NOT EXISTS "${table}")
+      AND named_at GREATER_EQUAL 0 AND NOT EXISTS "${table}")
 build()
 check("broken configuration, built again: zp5 runs again, the build fails again, no table"
       NOT status STREQUAL 0 AND runs EQUAL 1 AND NOT EXISTS "${table}")
@@ -91,6 +104,38 @@ build()
 firmware_says(says)
 check("mended configuration: the firmware prints 100 again"
       status STREQUAL 0 AND says STREQUAL "100")
+
+# zp5-check before zp5: its warning names the configuration by its full
+# path, and the build goes on; with zp5_strict the same fails, no table.
+string(REPLACE "maxZP5=100" "maxZP5=2,5" mistaken "${config}")
+write_config("${source}" "${mistaken}")
+build()
+string(FIND "${output}" "${pwm_ini}:3:9: warning: " warning_at)
+check("a comma in maxZP5=: the build goes on, zp5-check's warning names ${pwm_ini}"
+      status STREQUAL 0 AND warning_at GREATER_EQUAL 0 AND EXISTS "${table}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${env} "${MESON}" configure "${build}" -Dzp5_strict=true
+                RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+build()
+check("the same with -Dzp5_strict=true: the build fails on the warning, no table"
+      NOT status STREQUAL 0 AND output MATCHES "zp5_strict is on" AND NOT EXISTS "${table}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${env} "${MESON}" configure "${build}" -Dzp5_strict=false
+                RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+
+# OutFile= names other than output:, some of them shell, make or Meson
+# syntax: the build stops naming both; zp5 never runs, so no file is made.
+set(victim "${WORK}/victim")
+foreach(name "other.c" "$(touch ${victim})" "@OUTPUT@" "'x'; touch ${victim}" "a b.c"
+             "../victim")
+  file(REMOVE "${victim}")
+  string(REPLACE "OutFile=pwm_table.c" "OutFile=${name}" named "${config}")
+  write_config("${source}" "${named}")
+  build()
+  string(FIND "${output}" "${pwm_ini}: OutFile= names '${name}', but output: is 'pwm_table.c'"
+         named_at)
+  check("OutFile=${name}: the build stops naming both, no table, nothing written outside"
+        NOT status STREQUAL 0 AND named_at GREATER_EQUAL 0 AND NOT EXISTS "${table}"
+        AND NOT EXISTS "${victim}" AND NOT EXISTS "${build}/../victim")
+endforeach()
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} checks of the Meson recipe failed")

@@ -1,5 +1,6 @@
 # What the tests of the recipes in docs/build-integration.md share (included
-# by make_recipe.cmake and meson_recipe.cmake): the arguments check, the
+# by make_recipe.cmake and meson_recipe.cmake; run_vendored.cmake takes its
+# check macro): the arguments check, the
 # recipe taken from the page, the pwm configuration, its read-only rewrite
 # and the check macro.
 

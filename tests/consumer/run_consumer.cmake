@@ -107,7 +107,8 @@ function(edit file from to)
 endfunction()
 
 set(configure_args -S "${source}" -B "${build}" -G "${GENERATOR}"
-                   "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=Release)
+                   "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=Release
+                   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
 if(MAKE_PROGRAM)
   list(APPEND configure_args "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
 endif()
@@ -167,6 +168,20 @@ if(copy_text STREQUAL source_text AND modes MATCHES "^-r--r--r-- -rw-")
 else()
   fail("the configuration's copy in ${pwm_dir}/.zp5-run: permissions ${modes}, same text: "
        "${copy_text} / ${source_text}")
+endif()
+
+# Only folders of outputs that are included go on the include path: the adc
+# header's (a header) and the ramp table's (INCLUDE_DIRECTORY), not the
+# folder of pwm's compiled table.c.
+file(READ "${build}/compile_commands.json" commands)
+string(FIND "${commands}" "-I${build}/tables/zp5-tables/adc_tables/adc " adc_flag)
+string(FIND "${commands}" "-I${build}/tables/zp5-tables/firmware/ramp " ramp_flag)
+string(FIND "${commands}" "-I${pwm_dir}" pwm_flag)
+if(adc_flag GREATER_EQUAL 0 AND ramp_flag GREATER_EQUAL 0 AND pwm_flag EQUAL -1)
+  pass("include path: the header's folder and the INCLUDE_DIRECTORY table's, not pwm's table.c's")
+else()
+  fail("include path: -I for adc at ${adc_flag}, ramp at ${ramp_flag}, pwm at ${pwm_flag} in "
+       "compile_commands.json")
 endif()
 
 # 2. Nothing changed: zp5 does not run.
@@ -356,6 +371,96 @@ if(NOT status STREQUAL "0"
   pass("find_package under CMake 3.18.4: stops with \"needs CMake 3.19 or later\"")
 else()
   fail("find_package under CMake 3.18.4: status ${status}, output: ${output}")
+endif()
+
+# 11. An output name a build could read as more than a name, or one leading
+#     out of the table's folder, is refused when CMake configures, naming
+#     the configuration and the line; neither that configure step, nor a
+#     build, nor a clean of the tree built before writes, removes or makes a
+#     file outside the build tree. The victim lies five folders above pwm's.
+set(victim "${WORK}/victim.txt")
+file(WRITE "${victim}" "keep me\n")
+string(REPEAT ".$<0:>./" 5 genex_up)
+string(REPEAT "../" 5 up)
+string(REPEAT "..\\" 5 back_up)
+set(hostile_names
+  "${genex_up}victim.txt"          # ../../../../../victim.txt once generated
+  "${up}victim.txt"
+  "${victim}"                      # absolute
+  "${back_up}victim.txt"           # a path on Windows
+  "C:victim.txt"                   # a drive letter
+  "x$<SEMICOLON>${up}victim.txt"   # a list separator, generated
+  "x<semicolon>${up}victim.txt"    # a list separator
+  "\${CMAKE_BINARY_DIR}/../victim.txt"  # a variable reference
+  "${up}newdir/sub/x.c")
+file(READ "${pwm_ini}" pwm_text)
+foreach(name IN LISTS hostile_names)
+  string(FIND "${pwm_text}" "\n" first_break)
+  string(SUBSTRING "${pwm_text}" ${first_break} -1 rest)
+  string(REPLACE "<semicolon>" ";" name "${name}")
+  set(hostile "OutFile=${name}${rest}")
+  # No pause: each configure step reads the file again, whatever its time.
+  file(CHMOD "${pwm_ini}" PERMISSIONS OWNER_READ OWNER_WRITE)
+  file(WRITE "${pwm_ini}" "${hostile}")
+  run(hostile-name "${CMAKE_COMMAND}" -S "${source}" -B "${build}")
+  string(REPLACE "\\" "\\\\" shown "${name}")  # pass and fail are macros
+  if(NOT status STREQUAL "0" AND output MATCHES "tables/pwm/zp5.ini:1: the \"OutFile=\" line ")
+    pass("OutFile=${shown}: CMake stops, naming tables/pwm/zp5.ini:1")
+  else()
+    fail("OutFile=${shown}: configure status ${status}")
+  endif()
+endforeach()
+build(hostile-build)  # with the last name
+set(build_status "${status}")
+run(hostile-clean "${CMAKE_COMMAND}" --build "${build}" --target clean)
+file(READ "${victim}" victim_text)
+if(NOT build_status STREQUAL "0" AND victim_text STREQUAL "keep me\n"
+   AND NOT EXISTS "${WORK}/newdir")
+  pass("after the refused names, a build and a clean: the victim file is whole, no folder made "
+       "outside the build tree")
+else()
+  fail("after the refused names: build status ${build_status}, the victim holds "
+       "\"${victim_text}\", ${WORK}/newdir made: ${output}")
+endif()
+edit("${pwm_ini}" "${hostile}" "${pwm_text}")
+
+# 12. ZP5_STRICT makes every table strict: a built tree whose pwm table has
+#     a warning builds without it, and fails with it, before zp5 runs;
+#     mended, it builds again.
+run(configure-again "${CMAKE_COMMAND}" -S "${source}" -B "${build}")
+edit("${pwm_ini}" "maxZP5=50\n" "maxZP5=50,5\n")
+build(warning-not-strict)
+set(loose_status "${status}")
+run(strict-on "${CMAKE_COMMAND}" -S "${source}" -B "${build}" -DZP5_STRICT=ON)
+build(warning-strict)
+if(loose_status STREQUAL "0" AND NOT status STREQUAL "0" AND output MATCHES "is STRICT"
+   AND raw MATCHES "tables/pwm/zp5.ini:3:10: warning: " AND NOT EXISTS "${pwm_out}")
+  pass("ZP5_STRICT=ON on a built tree: the pwm table's warning fails the build, no table left")
+else()
+  fail("ZP5_STRICT=ON: status without it ${loose_status}, with it ${status}: ${output}")
+endif()
+edit("${pwm_ini}" "maxZP5=50,5\n" "maxZP5=50\n")
+build(strict-all-mended)
+run(strict-off "${CMAKE_COMMAND}" -S "${source}" -B "${build}" -DZP5_STRICT=OFF)
+if(NOT status STREQUAL "0")
+  fail("ZP5_STRICT=OFF again: status ${status}")
+endif()
+
+# 13. zp5-update-tables brings the stale committed header of step 9 up to
+#     date, which no build did, and the CHECK_AGAINST test passes again.
+build(before-update)
+file(READ "${committed}" committed_text)
+if(NOT committed_text MATCHES "edited by hand")
+  fail("a plain build changed the committed ${committed}")
+endif()
+run(update "${CMAKE_COMMAND}" --build "${build}" --target zp5-update-tables)
+set(update_status "${status}")
+run(ctest-updated ctest --test-dir "${build}" --output-on-failure)
+file(READ "${committed}" committed_text)
+if(update_status STREQUAL "0" AND status STREQUAL "0" AND NOT committed_text MATCHES "edited by hand")
+  pass("zp5-update-tables: the stale committed header is current again, CHECK_AGAINST passes")
+else()
+  fail("zp5-update-tables: status ${update_status}, then ctest status ${status}: ${output}")
 endif()
 
 if(failures)
