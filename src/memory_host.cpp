@@ -83,7 +83,7 @@ std::size_t MemoryHost::OutputNameLimit() { return files_.outNameLimit; }
 
 int RunZP5InMemory(MemoryFiles& files) {
   MemoryHost host(files);
-  return RunZP5(host);
+  return RunZP5(host).status;
 }
 
 MemoryRun RunInMemory(MemoryFiles files) {

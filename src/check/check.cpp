@@ -101,7 +101,10 @@ int CheckResult::Status() const {
 
 CheckResult CheckConfiguration(CheckInput& input) {
   CheckResult result;
-  result.prediction = PredictRun(input, false);
+  // The lines are told by the run that opens the file: the first, or where
+  // zp5 cannot open it, the second.
+  LineChecker lines(result.findings);
+  result.prediction = PredictRun(input, false, &lines);
   if (result.prediction.readFailed) {
     result.unreadable = true;
     return result;
@@ -109,27 +112,21 @@ CheckResult CheckConfiguration(CheckInput& input) {
   // Where zp5 cannot open the file it stops at once; what the rest of the
   // file says is still worth telling, from a run that opens it.
   const bool opens = result.prediction.opensConfig;
-  result.basis = opens ? result.prediction : PredictRun(input, true);
-  if (result.basis.readFailed) {
-    result.unreadable = true;
-    return result;
-  }
   if (!opens) {
     result.findings.Add(MakeFinding(Code::kConfigNotWritable, {}, 0,
                                     std::string("zp5 opens its configuration for reading and "
                                                 "writing, and this user cannot: zp5 prints \"") +
                                         std::string(kCannotOpenUtf8) + IniFileName +
-                                        "\" and ends with status 1",
+                                        "\" and ends with status " +
+                                        std::to_string(kStatusNoOutFile),
                                     "run zp5 on a writable copy"));
   }
-  Prediction reading;
-  PredictionHost host(input, reading, true);
-  result.facts = WalkLines(host, result.findings);
-  host.CloseInput();
-  if (result.facts.readFailed || reading.readFailed) {
+  result.basis = opens ? result.prediction : PredictRun(input, true, &lines);
+  if (result.basis.readFailed) {
     result.unreadable = true;
     return result;
   }
+  result.facts = lines.facts();
   AddOutputFindings(result.basis, result.facts, result.findings);
   AddRangeFindings(result.basis, result.facts, result.findings);
   return result;

@@ -18,6 +18,8 @@ Finding MakeFinding(Code code, const LineView& line, uint64_t column, std::strin
   finding.code = code;
   finding.line = line.number;
   finding.column = line.number == 0 ? 0 : column;
+  finding.lineOffset = line.offset;
+  finding.lineLength = line.length;
   finding.message = std::move(message);
   finding.fix = std::move(fix);
   finding.shown = std::string(line.held);

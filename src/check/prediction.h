@@ -1,6 +1,7 @@
 // The prediction: the real run of zp5 (RunZP5) on a host of zp5-check's
 // own, which reads the configuration read-only as it streams and records
-// what zp5 would write instead of writing it.
+// what zp5 would write instead of writing it, with a listener that records
+// the rows the run computes.
 #ifndef ZP5_CHECK_PREDICTION_H
 #define ZP5_CHECK_PREDICTION_H
 
@@ -14,6 +15,7 @@
 #include "check/check_input.h"
 #include "host.h"
 #include "program_state.h"
+#include "run_events.h"
 #include "table_rows.h"
 
 namespace zp5::check {
@@ -75,24 +77,18 @@ class PredictionHost final : public Host {
   bool ConsoleUsesCp866() override { return false; }
   std::size_t OutputNameLimit() override { return input_.OutputNameLimit(); }
 
-  /// The size of the data the last read gave.
-  std::size_t lastReadSize() const { return lastReadSize_; }
-
  private:
   CheckInput& input_;
   Prediction& prediction_;
   bool assumeWritable_;
   bool inputOpen_ = false;
-  std::size_t lastReadSize_ = 0;
 };
 
 /// Runs zp5 on `input` and records what it would do. With `assumeWritable`,
-/// as if zp5 could open the configuration for updating.
-Prediction PredictRun(CheckInput& input, bool assumeWritable);
-
-/// The row values of a run that read its range: rowCount, step, rows,
-/// lowest and highest entry, wraps; from the core's own row arithmetic.
-void PredictRows(Prediction& prediction);
+/// as if zp5 could open the configuration for updating. `lines`, when
+/// given, is told the events of the configuration's lines (run_events.h):
+/// every line-level event, none of the table's.
+Prediction PredictRun(CheckInput& input, bool assumeWritable, RunListener* lines = nullptr);
 
 }  // namespace zp5::check
 
