@@ -18,14 +18,15 @@ constexpr uint64_t kNumberValueColumn = kMaxKey.size() + 1;  // as for "minZP5="
 void AddOutputFindings(const Prediction& run, const LineFacts& facts, FindingList& findings) {
   if (!facts.anyOutFile) {
     findings.Add(MakeFinding(Code::kNoOutfile, {}, 0,
-                             "no \"OutFile=\" line: zp5 writes nothing and ends with status 1",
+                             "no \"OutFile=\" line: zp5 writes nothing and ends with status " +
+                                 std::to_string(kStatusNoOutFile),
                              "add a line 'OutFile=NAME' naming the output file"));
     return;
   }
   if (run.outputProbe == OutputProbe::kIsConfig) {
     findings.Add(MakeFinding(Code::kOutfileIsConfig, facts.outFile.View(), kOutFileKey.size() + 1,
-                             "the output name opens the configuration itself: zp5 refuses it "
-                             "with \"Cannot open output file.\", status 2",
+                             "the output name opens the configuration itself: zp5 refuses it with " +
+                                 QuotedStop(kCannotOpenOutput, kStatusOutFileFails),
                              "name another file"));
   }
 }
@@ -33,8 +34,9 @@ void AddOutputFindings(const Prediction& run, const LineFacts& facts, FindingLis
 void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, FindingList& findings) {
   if (!facts.anyMin) {
     findings.Add(MakeFinding(Code::kNoMinzp5, {}, 0,
-                             "no \"minZP5=\" line: zp5 writes only the leader lines, prints "
-                             "\"Check papametrs K and maxAmpl.\" and ends with status 3",
+                             "no \"minZP5=\" line: zp5 writes only the leader lines, prints \"" +
+                                 std::string(kCheckParameters) + "\" and ends with status " +
+                                 std::to_string(kStatusBadRange),
                              "add a line 'minZP5=NUMBER' after the \"maxZP5=\" line"));
     return;
   }
@@ -55,8 +57,8 @@ void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, Find
     const KeptLine& at = maxBad && facts.max.number != 0 ? facts.max : facts.min;
     findings.Add(MakeFinding(Code::kFpDomain, at.View(), kNumberValueColumn,
                              std::string("the ") + (maxBad ? "upper" : "lower") +
-                                 std::string(" end is ") + General10(maxBad ? max : min) +
-                                 ": zp5 stops with \"Floating point error: Domain.\", status 3"));
+                                 std::string(" end is ") + General10(maxBad ? max : min) + ": zp5 stops with " +
+                                 QuotedStop(FloatingPointStopText(kDomainStop), kStatusBadRange)));
     return;
   }
   if (prediction.rowCount < kTableRows) {
@@ -65,8 +67,8 @@ void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, Find
     findings.Add(MakeFinding(
         Code::kFpDomain, (maxBad ? facts.max : facts.min).View(), kNumberValueColumn,
         std::string("the exact value of address ") + std::to_string(prediction.rowCount) +
-            " reaches 2^63: zp5 stops with \"Floating point error: "
-            "Domain.\", status 3"));
+            " reaches 2^63: zp5 stops with " +
+            QuotedStop(FloatingPointStopText(kDomainStop), kStatusBadRange)));
     return;
   }
   if (max == min) {

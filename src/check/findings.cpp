@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "console.h"
 #include "number_text.h"
 
 namespace zp5::check {
@@ -10,6 +11,20 @@ namespace zp5::check {
 std::string General10(double x) {
   char text[kNumberTextSize];
   return std::string(text, GetGeneral10Text(x, text));
+}
+
+// Both appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of
+// "..." + std::string.
+std::string QuotedStop(std::string_view message, int status) {
+  std::string text = "\"";
+  text.append(message).append("\", status ").append(std::to_string(status));
+  return text;
+}
+
+std::string FloatingPointStopText(std::string_view stop) {
+  std::string text(kFloatingPointError);
+  text.append(stop).append(".");
+  return text;
 }
 
 Finding MakeFinding(Code code, const LineView& line, uint64_t column, std::string message,

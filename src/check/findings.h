@@ -46,6 +46,12 @@ struct Finding {
 /// 10-digit general format ("0.390625", "1.797693135e+308", "+INF").
 std::string General10(double x);
 
+/// A stop of zp5 as messages tell it, its texts from console.h: "\"Cannot
+/// open output file.\", status 2".
+std::string QuotedStop(std::string_view message, int status);
+/// The floating-point stop's first line: "Floating point error: Domain.".
+std::string FloatingPointStopText(std::string_view stop);
+
 /// The line a finding is about, as the run's events told it.
 struct LineView {
   uint64_t number = 0;    ///< from 1; 0: the whole file

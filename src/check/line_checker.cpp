@@ -223,9 +223,8 @@ void LineChecker::OnOutFile(const LineSeen& line) {
   facts_.outFile = KeptOf(line);
   if (line.textLength == kOutFileKey.size()) {
     findings_.Add(MakeFinding(Code::kEmptyOutfile, view, valueColumn,
-                              "the output name is empty: zp5 stops with \"" +
-                                  std::string(kCannotOpenOutput) + "\", status " +
-                                  std::to_string(kStatusOutFileFails),
+                              "the output name is empty: zp5 stops with " +
+                                  QuotedStop(kCannotOpenOutput, kStatusOutFileFails),
                               "write the name after \"OutFile=\""));
     return;
   }

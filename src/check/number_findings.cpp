@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "console.h"
+#include "driver.h"
 #include "number_parse.h"
 
 namespace zp5::check {
@@ -134,7 +136,8 @@ void NumberScan::End(const LineView& line, FindingList& findings) {
   if (value.overflow) {
     findings.Add(MakeFinding(Code::kFpOverflow, line, valueColumn_,
                              "this number lies beyond the range of the 80-bit floating-point "
-                             "unit: zp5 stops with \"Floating point error: Overflow.\", status 3"));
+                             "unit: zp5 stops with " +
+                                 QuotedStop(FloatingPointStopText(kOverflowStop), kStatusBadRange)));
     return;
   }
   const std::string_view written = SkipBlanks(start_);
