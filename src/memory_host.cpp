@@ -12,10 +12,7 @@ namespace zp5 {
 namespace {
 
 bool SameMemoryName(std::string_view name, std::string_view other) {
-  while (name.substr(0, 2) == "./") {
-    name.remove_prefix(2);
-  }
-  return name == other;
+  return WithoutDotSlash(name) == other;
 }
 
 }  // namespace
