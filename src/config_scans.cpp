@@ -31,10 +31,10 @@ ZP5_ALWAYS_INLINE bool IsCStringLine(std::string_view line) {
 struct LineTap {
   Scan scan = Scan::kName;
   bool afterStop = false;
-  bool silent = false;       // the carry-on passing over lines already told
-  bool reachedEnd = false;   // the leader or trailer scan read to the end of the data
-  uint64_t number = 0;       // of the current line; the last one told
-  uint64_t toldNumber = 0;   // the last line the leader and trailer scans told
+  bool silent = false;      // the carry-on passing over lines already told
+  bool reachedEnd = false;  // the leader or trailer scan read to the end of the data
+  uint64_t number = 0;      // of the current line; the last one told
+  uint64_t toldNumber = 0;  // the last line the leader and trailer scans told
   LineKind kind = LineKind::kSkipped;
   uint64_t offset = 0;
   uint64_t textLength = 0;
@@ -91,7 +91,8 @@ ZP5_NOINLINE void TapLineEnd() {
   if (tap.silent) {
     return;
   }
-  Listener->OnLine({tap.scan, tap.kind, tap.number, tap.offset, GetDosTextOffset(IniFile) - tap.offset,
+  Listener->OnLine({tap.scan, tap.kind, tap.number, tap.offset,
+                    GetDosTextOffset(IniFile) - tap.offset,
                     std::string_view(tap.head, tap.headSize), tap.textLength, tap.endsWithLineBreak,
                     tap.afterStop});
 }
@@ -102,8 +103,8 @@ ZP5_NOINLINE void TapConfigEnd() {
     return;
   }
   tap.reachedEnd = true;
-  Listener->OnConfigEnd({GetDosTextOffset(IniFile), IniFile.endsAtCtrlZ,
-                         HasBytesPastCtrlZ(IniFile)});
+  Listener->OnConfigEnd(
+      {GetDosTextOffset(IniFile), IniFile.endsAtCtrlZ, HasBytesPastCtrlZ(IniFile)});
 }
 
 // The reader as the scans use it: GetDosLineStart and GetDosLinePiece, and
@@ -162,8 +163,8 @@ ZP5_NOINLINE void TellCStringRun(uint64_t from, std::size_t fromInChunk) {
   if (to == fromInChunk) {
     return;
   }
-  const auto lines = static_cast<uint64_t>(
-      std::count(IniFile.chunk + fromInChunk, IniFile.chunk + to, '\n'));
+  const auto lines =
+      static_cast<uint64_t>(std::count(IniFile.chunk + fromInChunk, IniFile.chunk + to, '\n'));
   if (tap.silent) {
     tap.number += lines;
     return;

@@ -30,14 +30,13 @@ bool Refill(DosTextIn& in) {
     in.ended = true;
     return false;
   }
-  in.chunkOffset += in.chunkSize;
-  in.chunkSize = 0;
   const ReadResult read = ReadChunk(in);
   if (read.status != ReadStatus::kData) {
     in.ended = true;
     in.readFailed = read.status == ReadStatus::kFailed;
     return false;
   }
+  in.chunkOffset += in.chunkSize;
   in.chunkSize = read.size;
   in.next = in.chunk;
   in.end = in.chunk + read.size;

@@ -32,9 +32,10 @@ struct DosTextIn {
   const char* nextCr = nullptr;  ///< the first CR at or after next, or end
   const char* nextLf = nullptr;  ///< the first LF at or after next, or end
   ChunkKind kind = ChunkKind::kOther;  ///< what the chunk's data holds besides lines
-  uint64_t chunkOffset = 0;  ///< the file offset of chunk[0]
-  std::size_t chunkSize = 0;  ///< the bytes the chunk's read gave, a Ctrl-Z and what follows it included
-  char lineStart[kLineStartSize];      ///< a line's first part, put together across chunks
+  uint64_t chunkOffset = 0;            ///< the file offset of chunk[0]
+  std::size_t chunkSize =
+      0;  ///< the bytes the chunk's read gave, a Ctrl-Z and what follows it included
+  char lineStart[kLineStartSize];  ///< a line's first part, put together across chunks
   char chunk[kStreamBufferSize + kBlockSlack];
   uint64_t newlines[kStreamBufferSize / 64];  ///< the chunk's LF marks (MarkNewlines)
 };

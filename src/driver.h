@@ -21,16 +21,16 @@ enum ExitStatus : int {
 
 /// What one run produced.
 struct RunResult {
-  int status = kStatusDone;        ///< the exit status
-  bool nameRead = false;           ///< the first "OutFile=" line was read
-  std::string outFileName;         ///< its value, as the run kept it
-  bool outputCreated = false;      ///< the output was created (and may hold a part)
-  bool rangeRead = false;          ///< "minZP5=" was read and the header comment written
-  double maxZP5 = 0.0;             ///< the ends, once read (0.0 until then)
+  int status = kStatusDone;    ///< the exit status
+  bool nameRead = false;       ///< the first "OutFile=" line was read
+  std::string outFileName;     ///< its value, as the run kept it
+  bool outputCreated = false;  ///< the output was created (and may hold a part)
+  bool rangeRead = false;      ///< "minZP5=" was read and the header comment written
+  double maxZP5 = 0.0;         ///< the ends, once read (0.0 until then)
   double minZP5 = 0.0;
   FpuStop fpuStatus = FpuStop::kNone;
-  int rowsWritten = 0;             ///< table rows written, 0 to 256
-  bool trailerRead = false;        ///< the lines after the first "minZP5=" were copied
+  int rowsWritten = 0;       ///< table rows written, 0 to 256
+  bool trailerRead = false;  ///< the lines after the first "minZP5=" were copied
 };
 
 /// Makes one whole run on `host` (the current directory's zp5.ini, the

@@ -34,23 +34,24 @@
 // ignores Scan::kName. Line numbers count from 1 in each scan that starts at
 // the first line; the trailer scan goes on counting from the leader scan.
 //
-// Worked example: "CString=a\r\nmaxZP5=1x\nminZP5=0\nOutFile=t.c" (39 bytes)
-// gives, besides the rows:
-//   name scan:  line 1 kCString at 0, length 11; line 2 kMax at 11, length 10;
-//               line 3 kMin at 21, length 9; line 4 kOutFile at 30, length 11,
-//               no line break
-//   leader:     OnCStringRun? no: the first line starts with a CR LF line in a
-//               chunk whose lines are marked, so it goes in bulk:
-//               OnCStringRun{first 1, lines 1, offset 0, length 11};
-//               line 2 kMax: parts "maxZP5=1x\n" (CR bytes dropped, with the
-//               scanner after it), OnNumber{digits "1", end 1, value 1.0},
-//               OnLine{offset 11, length 10, head "maxZP5=1x"};
-//               line 3 kMin: OnNumber value 0.0, OnLine
-//   OnTable{max 1, min 0, increment 1/255}, 256 OnRow
-//   trailer:    line 4 kOutFile at 30, length 11, head "OutFile=t.c"
-//   OnConfigEnd{offset 41}, OnStop{status 0}
-// (Whether a "CString=" line goes in bulk depends on where the reader's
-// chunk stands; a listener counts both the same way.)
+// Worked example: "CString=a\r\nCString=b\nmaxZP5=1x\nminZP5=0\nOutFile=t.c"
+// (51 bytes, the last line without a line break). Each line is told as
+// OnLineStart, its parts, then OnLine; shown here as OnLine's scan, number,
+// kind, offset+length and head:
+//   name     1 kCString 0+11 "CString=a" (the CR counted, not in the head)
+//   name     2 kCString 11+10, 3 kMax 21+10, 4 kMin 31+9
+//   name     5 kOutFile 40+11 "OutFile=t.c", endsWithLineBreak false
+//   leader   1 kCString 0+11: the first line of a scan is always read alone
+//   leader   OnCStringRun{firstLine 2, lines 1, offset 11, length 10}: the
+//            chunk is read now and its lines are marked, so line 2 is copied
+//            in bulk (read in small pieces, it is told as a line instead)
+//   leader   3 kMax 21+10: parts "maxZP5=1x\n" with the scanner,
+//            OnNumber{line 3, valueColumn 8, scanned.end 1, converted 1.0}
+//   leader   4 kMin 31+9: OnNumber{line 4, converted 0.0}
+//   OnTable{1.0, 0.0, 1/255}, 256 times OnRow
+//   trailer  5 kOutFile 40+11
+//   OnConfigEnd{offset 51}, OnStop{status 0, message ""}
+// (tests/unit/run_events_test.cpp holds this example.)
 #ifndef ZP5_RUN_EVENTS_H
 #define ZP5_RUN_EVENTS_H
 

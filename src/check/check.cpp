@@ -24,10 +24,11 @@ void AddOutputFindings(const Prediction& run, const LineFacts& facts, FindingLis
     return;
   }
   if (run.outputProbe == OutputProbe::kIsConfig) {
-    findings.Add(MakeFinding(Code::kOutfileIsConfig, facts.outFile.View(), kOutFileKey.size() + 1,
-                             "the output name opens the configuration itself: zp5 refuses it with " +
-                                 QuotedStop(kCannotOpenOutput, kStatusOutFileFails),
-                             "name another file"));
+    findings.Add(
+        MakeFinding(Code::kOutfileIsConfig, facts.outFile.View(), kOutFileKey.size() + 1,
+                    "the output name opens the configuration itself: zp5 refuses it with " +
+                        QuotedStop(kCannotOpenOutput, kStatusOutFileFails),
+                    "name another file"));
   }
 }
 
@@ -57,18 +58,19 @@ void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, Find
     const KeptLine& at = maxBad && facts.max.number != 0 ? facts.max : facts.min;
     findings.Add(MakeFinding(Code::kFpDomain, at.View(), kNumberValueColumn,
                              std::string("the ") + (maxBad ? "upper" : "lower") +
-                                 std::string(" end is ") + General10(maxBad ? max : min) + ": zp5 stops with " +
+                                 std::string(" end is ") + General10(maxBad ? max : min) +
+                                 ": zp5 stops with " +
                                  QuotedStop(FloatingPointStopText(kDomainStop), kStatusBadRange)));
     return;
   }
   if (prediction.rowCount < kTableRows) {
     // A row's exact value reached 2^63: the end of larger magnitude is to blame.
     const bool maxBad = std::fabs(max) >= std::fabs(min) && facts.max.number != 0;
-    findings.Add(MakeFinding(
-        Code::kFpDomain, (maxBad ? facts.max : facts.min).View(), kNumberValueColumn,
-        std::string("the exact value of address ") + std::to_string(prediction.rowCount) +
-            " reaches 2^63: zp5 stops with " +
-            QuotedStop(FloatingPointStopText(kDomainStop), kStatusBadRange)));
+    findings.Add(
+        MakeFinding(Code::kFpDomain, (maxBad ? facts.max : facts.min).View(), kNumberValueColumn,
+                    std::string("the exact value of address ") +
+                        std::to_string(prediction.rowCount) + " reaches 2^63: zp5 stops with " +
+                        QuotedStop(FloatingPointStopText(kDomainStop), kStatusBadRange)));
     return;
   }
   if (max == min) {

@@ -29,8 +29,8 @@ struct Edit {
 
 struct Finding {
   Code code = Code::kNoOutfile;
-  uint64_t line = 0;    ///< from 1; 0: about the whole file
-  uint64_t column = 0;  ///< bytes from 1, as zp5 reads the line (CR bytes dropped)
+  uint64_t line = 0;        ///< from 1; 0: about the whole file
+  uint64_t column = 0;      ///< bytes from 1, as zp5 reads the line (CR bytes dropped)
   uint64_t lineOffset = 0;  ///< the line's first byte in the file, every byte counted
   uint64_t lineLength = 0;  ///< its bytes in the file, CR bytes and the line break included
   std::string message;

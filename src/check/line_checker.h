@@ -68,10 +68,10 @@ class LineChecker final : public RunListener {
   bool firstPart_ = false;  // the next part is the current line's first
   bool numberRead_ = false;
   std::size_t keySize_ = 0;  // of the current value line
-  LineSeen last_;           // the last line, its head in lastHead_
+  LineSeen last_;            // the last line, its head in lastHead_
   std::string lastHead_;
-  KeptLine lastMax_;        // the "maxZP5=" line before the first "minZP5=" so far
-  KeptLine lastCString_;    // the last "CString=" line, when it has no line break
+  KeptLine lastMax_;      // the "maxZP5=" line before the first "minZP5=" so far
+  KeptLine lastCString_;  // the last "CString=" line, when it has no line break
   uint64_t lastCStringLength_ = 0;
   NumberScan number_;
 };

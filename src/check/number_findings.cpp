@@ -134,10 +134,11 @@ void NumberScan::End(const LineView& line, FindingList& findings) {
   }
   const NumberValue& value = converted_;
   if (value.overflow) {
-    findings.Add(MakeFinding(Code::kFpOverflow, line, valueColumn_,
-                             "this number lies beyond the range of the 80-bit floating-point "
-                             "unit: zp5 stops with " +
-                                 QuotedStop(FloatingPointStopText(kOverflowStop), kStatusBadRange)));
+    findings.Add(
+        MakeFinding(Code::kFpOverflow, line, valueColumn_,
+                    "this number lies beyond the range of the 80-bit floating-point "
+                    "unit: zp5 stops with " +
+                        QuotedStop(FloatingPointStopText(kOverflowStop), kStatusBadRange)));
     return;
   }
   const std::string_view written = SkipBlanks(start_);

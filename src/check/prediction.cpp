@@ -93,7 +93,8 @@ namespace {
 // The rows as the run tells them, and every line event handed on.
 class RowRecorder final : public RunListener {
  public:
-  RowRecorder(Prediction& prediction, RunListener* lines) : prediction_(prediction), lines_(lines) {}
+  RowRecorder(Prediction& prediction, RunListener* lines)
+      : prediction_(prediction), lines_(lines) {}
 
   void OnLineStart(const LineStart& line) override { Pass(&RunListener::OnLineStart, line); }
   void OnLinePart(const LinePart& part) override { Pass(&RunListener::OnLinePart, part); }

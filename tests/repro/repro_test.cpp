@@ -463,7 +463,9 @@ class CopiedLines final : public RunListener {
   }
 
  private:
-  void Count(Scan scan, std::uint64_t lines) { (scan == Scan::kLeader ? leader : trailer) += lines; }
+  void Count(Scan scan, std::uint64_t lines) {
+    (scan == Scan::kLeader ? leader : trailer) += lines;
+  }
 };
 
 // zp5-check runs the same core on a host of its own: over every
