@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace zp5::check {
@@ -49,11 +50,10 @@ enum class Code : uint8_t {
 #undef ZP5_CODE_ENUMERATOR
 };
 
-inline constexpr std::size_t kCodeCount = 0
-#define ZP5_CODE_ONE(enumerator, name, severity, summary) +1
-    ZP5_CHECK_CODES(ZP5_CODE_ONE)
+#define ZP5_CODE_ONE(enumerator, name, severity, summary) Code::enumerator,
+inline constexpr std::size_t kCodeCount =
+    std::initializer_list<Code>{ZP5_CHECK_CODES(ZP5_CODE_ONE)}.size();
 #undef ZP5_CODE_ONE
-    ;
 
 /// "no-outfile", "near-key", ...
 std::string_view GetCodeName(Code code);
