@@ -27,19 +27,13 @@ ZP5_ALWAYS_INLINE bool IsCStringLine(std::string_view line) {
 }
 
 // What the listener is told of the line being read: kept here, apart from
-// the program state, and touched only when a listener is set.
+// the program state, and touched only when a listener is set. The event of
+// the line's end is filled in as the line is read, and told as it stands.
 struct LineTap {
-  Scan scan = Scan::kName;
-  bool afterStop = false;
   bool silent = false;      // the carry-on passing over lines already told
   bool reachedEnd = false;  // the leader or trailer scan read to the end of the data
-  uint64_t number = 0;      // of the current line; the last one told
   uint64_t toldNumber = 0;  // the last line the leader and trailer scans told
-  LineKind kind = LineKind::kSkipped;
-  uint64_t offset = 0;
-  uint64_t textLength = 0;
-  bool endsWithLineBreak = false;
-  std::size_t headSize = 0;
+  LineSeen line;            // scan, kind, number (the last one told), offset, head, ...
   char head[kLineHeadSize] = {};
 };
 LineTap tap;
@@ -47,11 +41,11 @@ LineTap tap;
 // A scan opens the file: numbering starts again unless it goes on (the
 // trailer scan).
 void StartTap(Scan scan, bool afterStop) {
-  tap.scan = scan;
-  tap.afterStop = afterStop;
+  tap.line.scan = scan;
+  tap.line.afterStop = afterStop;
   tap.silent = false;
   if (scan != Scan::kTrailer) {
-    tap.number = 0;
+    tap.line.number = 0;
   }
   if (scan == Scan::kName) {
     tap.reachedEnd = false;
@@ -60,46 +54,48 @@ void StartTap(Scan scan, bool afterStop) {
 }
 
 ZP5_NOINLINE void TapLineStart(uint64_t offset, std::string_view start) {
-  tap.kind = GetLineKind(start);
-  tap.offset = offset;
-  tap.number += 1;
-  tap.textLength = 0;
-  tap.endsWithLineBreak = false;
-  tap.headSize = 0;
+  LineSeen& line = tap.line;
+  line.kind = GetLineKind(start);
+  line.offset = offset;
+  line.number += 1;
+  line.textLength = 0;
+  line.endsWithLineBreak = false;
+  line.head = {};
   if (!tap.silent) {
-    Listener->OnLineStart({tap.scan, tap.kind, tap.number, offset, tap.afterStop});
+    Listener->OnLineStart({line.scan, line.kind, line.number, offset, line.afterStop});
   }
 }
 
 ZP5_NOINLINE void TapPart(std::string_view part, const NumberStream* number) {
+  LineSeen& line = tap.line;
   const bool breaks = !part.empty() && part.back() == '\n';
   const std::string_view text = breaks ? part.substr(0, part.size() - 1) : part;
-  const std::size_t taken = std::min(text.size(), kLineHeadSize - tap.headSize);
-  std::copy_n(text.data(), taken, tap.head + tap.headSize);
-  tap.headSize += taken;
-  tap.textLength += text.size();
-  tap.endsWithLineBreak = breaks;
+  const std::size_t held = line.head.size();
+  const std::size_t taken = std::min(text.size(), kLineHeadSize - held);
+  std::copy_n(text.data(), taken, tap.head + held);
+  line.head = std::string_view(tap.head, held + taken);
+  line.textLength += text.size();
+  line.endsWithLineBreak = breaks;
   if (!tap.silent) {
     Listener->OnLinePart({part, number});
   }
 }
 
 ZP5_NOINLINE void TapLineEnd() {
-  if (tap.scan != Scan::kName) {
-    tap.toldNumber = tap.number;
+  LineSeen& line = tap.line;
+  if (line.scan != Scan::kName) {
+    tap.toldNumber = line.number;
   }
   if (tap.silent) {
     return;
   }
-  Listener->OnLine({tap.scan, tap.kind, tap.number, tap.offset,
-                    GetDosTextOffset(IniFile) - tap.offset,
-                    std::string_view(tap.head, tap.headSize), tap.textLength, tap.endsWithLineBreak,
-                    tap.afterStop});
+  line.length = GetDosTextOffset(IniFile) - line.offset;
+  Listener->OnLine(line);
 }
 
 // The leader or trailer scan, or the carry-on, at the end of the data.
 ZP5_NOINLINE void TapConfigEnd() {
-  if (IniFile.readFailed || tap.scan == Scan::kName) {
+  if (IniFile.readFailed || tap.line.scan == Scan::kName) {
     return;
   }
   tap.reachedEnd = true;
@@ -165,14 +161,14 @@ ZP5_NOINLINE void TellCStringRun(uint64_t from, std::size_t fromInChunk) {
   }
   const auto lines =
       static_cast<uint64_t>(std::count(IniFile.chunk + fromInChunk, IniFile.chunk + to, '\n'));
-  if (tap.silent) {
-    tap.number += lines;
-    return;
+  LineSeen& line = tap.line;
+  if (!tap.silent) {
+    Listener->OnCStringRun(
+        {line.scan, line.number + 1, lines, from, to - fromInChunk, line.afterStop});
   }
-  Listener->OnCStringRun({tap.scan, tap.number + 1, lines, from, to - fromInChunk, tap.afterStop});
-  tap.number += lines;
-  if (tap.scan != Scan::kName) {
-    tap.toldNumber = tap.number;
+  line.number += lines;
+  if (line.scan != Scan::kName && !tap.silent) {
+    tap.toldNumber = line.number;
   }
 }
 
@@ -229,7 +225,8 @@ bool ReadRangeNumber(std::string_view start, bool complete, std::string_view key
   number = ConvertDecimalNumber(scanned);
   if (Listener != nullptr) {
     if (!tap.silent) {
-      Listener->OnNumber({tap.kind, tap.number, key.size() + 1, scanned, number, tap.afterStop});
+      Listener->OnNumber(
+          {tap.line.kind, tap.line.number, key.size() + 1, scanned, number, tap.line.afterStop});
     }
     TapLineEnd();
   }
@@ -405,18 +402,18 @@ void TellRestOfConfig() {
   std::string_view start;
   bool complete = false;
   for (;;) {
-    tap.silent = tap.number < told;
+    tap.silent = tap.line.number < told;
     if (!GetLineStart(start, complete)) {
       break;
     }
-    const LineKind kind = tap.kind;
-    if (tap.scan == Scan::kLeader && (kind == LineKind::kMax || kind == LineKind::kMin)) {
+    const LineKind kind = tap.line.kind;
+    if (tap.line.scan == Scan::kLeader && (kind == LineKind::kMax || kind == LineKind::kMin)) {
       NumberValue number;
       if (!ReadRangeNumber(start, complete, kind == LineKind::kMax ? kMaxKey : kMinKey, number)) {
         break;
       }
       if (kind == LineKind::kMin) {
-        tap.scan = Scan::kTrailer;
+        tap.line.scan = Scan::kTrailer;
       }
     } else {
       SkipLine(start, complete);
