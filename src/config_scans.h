@@ -33,6 +33,10 @@ ZP5_ALWAYS_INLINE bool StartsWithKey(std::string_view line, std::string_view key
   return line.substr(0, key.size()) == key;
 }
 
+/// The lines of the header comment ("/*\tmaxZP5=...\n\tminZP5=... */\n"),
+/// between the leader lines and the rows.
+inline constexpr int kHeaderCommentLines = 2;
+
 /// The one classifier of lines: the key `start` (a line's first part)
 /// begins with, kSkipped for none.
 LineKind GetLineKind(std::string_view start);

@@ -503,7 +503,7 @@ TEST(Reproducibility, CheckerPredictsEveryRun) {
       CopiedLines copied;
       RunZP5(host, &copied);
       EXPECT_EQ(LineBreaks(run.files.out) + (run.files.out.back() != '\n' ? 1 : 0),
-                copied.leader + 2 + 256 + copied.trailer)
+                copied.leader + kHeaderCommentLines + 256 + copied.trailer)
           << where;
       EXPECT_EQ(result.facts.leaderLines, copied.leader) << where;
       EXPECT_EQ(p.rowCount, 256) << where;
