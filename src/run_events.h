@@ -44,7 +44,8 @@
 //   leader   1 kCString 0+11: the first line of a scan is always read alone
 //   leader   OnCStringRun{firstLine 2, lines 1, offset 11, length 10}: the
 //            chunk is read now and its lines are marked, so line 2 is copied
-//            in bulk (read in small pieces, it is told as a line instead)
+//            in bulk (read in small pieces, or where the host's line end is
+//            CR LF, it is told as a line instead)
 //   leader   3 kMax 21+10: parts "maxZP5=1x\n" with the scanner,
 //            OnNumber{line 3, valueColumn 8, scanned.end 1, converted 1.0}
 //   leader   4 kMin 31+9: OnNumber{line 4, converted 0.0}

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos_text.h"
 #include "driver.h"
 #include "memory_host.h"
 
@@ -136,7 +137,8 @@ Heard Listen(std::string_view ini, std::size_t piece = 0) {
 }
 
 // The worked example of run_events.h, read whole and one byte at a time
-// (no chunk's lines can go in bulk then).
+// (no chunk's lines can go in bulk then, nor where the host's line end is
+// CR LF).
 TEST(RunEvents, TellTheWorkedExample) {
   const std::string_view ini = "CString=a\r\nCString=b\nmaxZP5=1x\nminZP5=0\nOutFile=t.c";
   for (const std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
@@ -147,7 +149,8 @@ TEST(RunEvents, TellTheWorkedExample) {
         "name 4 min at 31+9 'minZP5=0'",
         "name 5 OutFile at 40+11 'OutFile=t.c' unended",
         "leader 1 CString at 0+11 'CString=a'",
-        piece == 0 ? "leader run 2x1 at 11+10" : "leader 2 CString at 11+10 'CString=b'",
+        piece == 0 && kNewline == "\n" ? "leader run 2x1 at 11+10"
+                                       : "leader 2 CString at 11+10 'CString=b'",
         "number 3 column 8 end 1 value 1.000000",
         "leader 3 max at 21+10 'maxZP5=1x' scanned",
         "number 4 column 8 end 1 value 0.000000",
