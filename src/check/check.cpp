@@ -108,7 +108,7 @@ CheckResult CheckConfiguration(CheckInput& input) {
   // The lines are told by the run that opens the file: the first, or where
   // zp5 cannot open it, the second.
   LineChecker lines(result.findings);
-  result.prediction = PredictRun(input, false, &lines);
+  result.prediction = PredictRun(input, false, lines);
   if (result.prediction.readFailed) {
     result.unreadable = true;
     return result;
@@ -125,7 +125,7 @@ CheckResult CheckConfiguration(CheckInput& input) {
                                         std::to_string(kStatusNoOutFile),
                                     "run zp5 on a writable copy"));
   }
-  result.basis = opens ? result.prediction : PredictRun(input, true, &lines);
+  result.basis = opens ? result.prediction : PredictRun(input, true, lines);
   if (result.basis.readFailed) {
     result.unreadable = true;
     return result;

@@ -8,6 +8,7 @@
 
 #include "check/findings.h"
 #include "check/number_findings.h"
+#include "check/prediction.h"
 #include "run_events.h"
 
 namespace zp5::check {
@@ -35,11 +36,12 @@ struct LineFacts {
   uint64_t leaderLines = 0;
 };
 
-/// Listens to the lines of a run's leader and trailer scans and of the
+/// Records the rows as RowRecorder does, and listens to the lines of a
+/// run's leader and trailer scans and of the
 /// carry-on past its stop (each line once, in order), adds the findings of
 /// its lines (every code that one line shows) to `findings`, and the
 /// allow-comments' codes.
-class LineChecker final : public RunListener {
+class LineChecker final : public RowRecorder {
  public:
   explicit LineChecker(FindingList& findings) : findings_(findings) {}
 

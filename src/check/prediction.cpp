@@ -88,56 +88,26 @@ void PredictionHost::WriteToConsole(ConsoleStream stream, std::string_view text)
   }
 }
 
-namespace {
+void RowRecorder::OnTable(const TableStart& table) { prediction_->step = table.increment; }
 
-// The rows as the run tells them, and every line event handed on.
-class RowRecorder final : public RunListener {
- public:
-  RowRecorder(Prediction& prediction, RunListener* lines)
-      : prediction_(prediction), lines_(lines) {}
-
-  void OnLineStart(const LineStart& line) override { Pass(&RunListener::OnLineStart, line); }
-  void OnLinePart(const LinePart& part) override { Pass(&RunListener::OnLinePart, part); }
-  void OnNumber(const NumberSeen& number) override { Pass(&RunListener::OnNumber, number); }
-  void OnLine(const LineSeen& line) override { Pass(&RunListener::OnLine, line); }
-  void OnCStringRun(const CStringRun& run) override { Pass(&RunListener::OnCStringRun, run); }
-  void OnConfigEnd(const ConfigEnd& end) override { Pass(&RunListener::OnConfigEnd, end); }
-
-  void OnTable(const TableStart& table) override { prediction_.step = table.increment; }
-
-  void OnRow(const RowSeen& row) override {
-    Prediction& p = prediction_;
-    const auto adr = static_cast<std::size_t>(row.address);
-    p.rows[adr] = {row.exact, row.entry};
-    p.rowCount = row.address + 1;
-    if (row.wraps != (adr == 0 ? 0 : wrapsBefore_)) {
-      p.wraps.push_back(row.address);
-    }
-    wrapsBefore_ = row.wraps;
-    p.lowestEntry = adr == 0 ? row.entry : std::min(p.lowestEntry, row.entry);
-    p.highestEntry = adr == 0 ? row.entry : std::max(p.highestEntry, row.entry);
+void RowRecorder::OnRow(const RowSeen& row) {
+  Prediction& p = *prediction_;
+  const auto adr = static_cast<std::size_t>(row.address);
+  p.rows[adr] = {row.exact, row.entry};
+  p.rowCount = row.address + 1;
+  if (row.wraps != (adr == 0 ? 0 : wrapsBefore_)) {
+    p.wraps.push_back(row.address);
   }
+  wrapsBefore_ = row.wraps;
+  p.lowestEntry = adr == 0 ? row.entry : std::min(p.lowestEntry, row.entry);
+  p.highestEntry = adr == 0 ? row.entry : std::max(p.highestEntry, row.entry);
+}
 
- private:
-  template <class Event>
-  void Pass(void (RunListener::*on)(const Event&), const Event& event) {
-    if (lines_ != nullptr) {
-      (lines_->*on)(event);
-    }
-  }
-
-  Prediction& prediction_;
-  RunListener* lines_;
-  int64_t wrapsBefore_ = 0;
-};
-
-}  // namespace
-
-Prediction PredictRun(CheckInput& input, bool assumeWritable, RunListener* lines) {
+Prediction PredictRun(CheckInput& input, bool assumeWritable, RowRecorder& listener) {
   Prediction prediction;
-  RowRecorder recorder(prediction, lines);
+  listener.RecordInto(prediction);
   PredictionHost host(input, prediction, assumeWritable);
-  const RunResult run = RunZP5(host, &recorder);
+  const RunResult run = RunZP5(host, &listener);
   host.CloseInput();
   prediction.status = run.status;
   prediction.nameRead = run.nameRead;
@@ -147,6 +117,11 @@ Prediction PredictRun(CheckInput& input, bool assumeWritable, RunListener* lines
   prediction.maxZP5 = run.maxZP5;
   prediction.minZP5 = run.minZP5;
   return prediction;
+}
+
+Prediction PredictRun(CheckInput& input, bool assumeWritable) {
+  RowRecorder rows;
+  return PredictRun(input, assumeWritable, rows);
 }
 
 }  // namespace zp5::check

@@ -84,11 +84,31 @@ class PredictionHost final : public Host {
   bool inputOpen_ = false;
 };
 
-/// Runs zp5 on `input` and records what it would do. With `assumeWritable`,
-/// as if zp5 could open the configuration for updating. `lines`, when
-/// given, is told the events of the configuration's lines (run_events.h):
-/// every line-level event, none of the table's.
-Prediction PredictRun(CheckInput& input, bool assumeWritable, RunListener* lines = nullptr);
+/// The listener of a prediction's run: keeps the rows the run tells in the
+/// prediction being made. Line events are left to a derived listener.
+class RowRecorder : public RunListener {
+ public:
+  /// The prediction the next run's rows go into.
+  void RecordInto(Prediction& prediction) {
+    prediction_ = &prediction;
+    wrapsBefore_ = 0;
+  }
+
+  void OnTable(const TableStart& table) override;
+  void OnRow(const RowSeen& row) override;
+
+ private:
+  Prediction* prediction_ = nullptr;
+  int64_t wrapsBefore_ = 0;
+};
+
+/// Runs zp5 on `input` and records what it would do, the rows through
+/// `listener`, which is told every event of the run. With
+/// `assumeWritable`, as if zp5 could open the configuration for updating.
+Prediction PredictRun(CheckInput& input, bool assumeWritable, RowRecorder& listener);
+
+/// The same with a listener that only records the rows.
+Prediction PredictRun(CheckInput& input, bool assumeWritable);
 
 }  // namespace zp5::check
 
