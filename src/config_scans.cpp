@@ -26,38 +26,220 @@ ZP5_ALWAYS_INLINE bool IsCStringLine(std::string_view line) {
   return StartsWithKey(line, kCStringKey);
 }
 
+// What the listener is told of the line being read: kept here, apart from
+// the program state, and touched only when a listener is set. The event of
+// the line's end is filled in as the line is read, and told as it stands.
+struct LineTap {
+  bool silent = false;      // the carry-on passing over lines already told
+  bool reachedEnd = false;  // the leader or trailer scan read to the end of the data
+  uint64_t toldNumber = 0;  // the last line the leader and trailer scans told
+  LineSeen line;            // scan, kind, number (the last one told), offset, head, ...
+  char head[kLineHeadSize] = {};
+};
+LineTap tap;
+
+// A scan opens the file: numbering starts again unless it goes on (the
+// trailer scan).
+void StartTap(Scan scan, bool afterStop) {
+  tap.line.scan = scan;
+  tap.line.afterStop = afterStop;
+  tap.silent = false;
+  if (scan != Scan::kTrailer) {
+    tap.line.number = 0;
+  }
+  if (scan == Scan::kName) {
+    tap.reachedEnd = false;
+    tap.toldNumber = 0;
+  }
+}
+
+ZP5_NOINLINE void TapLineStart(uint64_t offset, std::string_view start) {
+  LineSeen& line = tap.line;
+  line.kind = GetLineKind(start);
+  line.offset = offset;
+  line.number += 1;
+  line.textLength = 0;
+  line.endsWithLineBreak = false;
+  line.head = {};
+  if (!tap.silent) {
+    Listener->OnLineStart({line.scan, line.kind, line.number, offset, line.afterStop});
+  }
+}
+
+ZP5_NOINLINE void TapPart(std::string_view part, const NumberStream* number) {
+  LineSeen& line = tap.line;
+  const bool breaks = !part.empty() && part.back() == '\n';
+  const std::string_view text = breaks ? part.substr(0, part.size() - 1) : part;
+  const std::size_t held = line.head.size();
+  const std::size_t taken = std::min(text.size(), kLineHeadSize - held);
+  std::copy_n(text.data(), taken, tap.head + held);
+  line.head = std::string_view(tap.head, held + taken);
+  line.textLength += text.size();
+  line.endsWithLineBreak = breaks;
+  if (!tap.silent) {
+    Listener->OnLinePart({part, number});
+  }
+}
+
+ZP5_NOINLINE void TapLineEnd() {
+  LineSeen& line = tap.line;
+  if (line.scan != Scan::kName) {
+    tap.toldNumber = line.number;
+  }
+  if (tap.silent) {
+    return;
+  }
+  line.length = GetDosTextOffset(IniFile) - line.offset;
+  Listener->OnLine(line);
+}
+
+// The leader or trailer scan, or the carry-on, at the end of the data.
+ZP5_NOINLINE void TapConfigEnd() {
+  if (IniFile.readFailed || tap.line.scan == Scan::kName) {
+    return;
+  }
+  tap.reachedEnd = true;
+  Listener->OnConfigEnd(
+      {GetDosTextOffset(IniFile), IniFile.endsAtCtrlZ, HasBytesPastCtrlZ(IniFile)});
+}
+
+// The reader as the scans use it: GetDosLineStart and GetDosLinePiece, and
+// with a listener, what they give told to it.
+ZP5_ALWAYS_INLINE bool GetLineStart(std::string_view& start, bool& complete) {
+  if (Listener == nullptr) {
+    return GetDosLineStart(IniFile, start, complete);
+  }
+  const uint64_t offset = GetDosTextOffset(IniFile);
+  if (!GetDosLineStart(IniFile, start, complete)) {
+    TapConfigEnd();
+    return false;
+  }
+  TapLineStart(offset, start);
+  return true;
+}
+
+ZP5_ALWAYS_INLINE void TellPart(std::string_view part) {
+  if (Listener != nullptr) {
+    TapPart(part, nullptr);
+  }
+}
+
+ZP5_ALWAYS_INLINE bool GetLinePiece(std::string_view& part, bool& complete) {
+  if (!GetDosLinePiece(IniFile, part, complete)) {
+    return false;
+  }
+  TellPart(part);
+  return true;
+}
+
+ZP5_ALWAYS_INLINE void EndLine() {
+  if (Listener != nullptr) {
+    TapLineEnd();
+  }
+}
+
+// Passes over the rest of a line whose first part is `start`.
+void SkipLine(std::string_view start, bool complete) {
+  if (Listener == nullptr) {
+    SkipDosLine(IniFile, complete);
+    return;
+  }
+  TellPart(start);
+  std::string_view part;
+  while (!complete && GetLinePiece(part, complete)) {
+    // each part is told and dropped
+  }
+  EndLine();
+}
+
+// Tells the listener of the "CString=" lines a bulk copy took, from the
+// file offset `from` to where the reader stands.
+ZP5_NOINLINE void TellCStringRun(uint64_t from, std::size_t fromInChunk) {
+  const auto to = static_cast<std::size_t>(IniFile.next - IniFile.chunk);
+  if (to == fromInChunk) {
+    return;
+  }
+  const auto lines =
+      static_cast<uint64_t>(std::count(IniFile.chunk + fromInChunk, IniFile.chunk + to, '\n'));
+  LineSeen& line = tap.line;
+  if (!tap.silent) {
+    Listener->OnCStringRun(
+        {line.scan, line.number + 1, lines, from, to - fromInChunk, line.afterStop});
+  }
+  line.number += lines;
+  if (line.scan != Scan::kName && !tap.silent) {
+    tap.toldNumber = line.number;
+  }
+}
+
 // Copies the values of the "CString=" lines that follow, as many as can go
 // in bulk, passing over the lines that isSkipped accepts.
 template <class SkipTest>
 void PutOutCStringRun(const SkipTest& isSkipped) {
   const auto isCString = [](std::string_view line) { return IsCStringLine(line); };
-  PutDosLineValues(IniFile, kCStringKey.size(), isCString, isSkipped, fo);
+  if (Listener == nullptr) {
+    PutDosLineValues(IniFile, kCStringKey.size(), isCString, isSkipped, fo);
+    return;
+  }
+  // A listener is told every line: none is passed over unseen.
+  const auto noneSkipped = [](std::string_view /*line*/) { return false; };
+  const uint64_t from = GetDosTextOffset(IniFile);
+  const auto fromInChunk = static_cast<std::size_t>(IniFile.next - IniFile.chunk);
+  PutDosLineValues(IniFile, kCStringKey.size(), isCString, noneSkipped, fo);
+  TellCStringRun(from, fromInChunk);
 }
 
 // Copies the value of a "CString=" line into the output as it arrives, line
 // break included; `start` is the line's first part.
 void PutOutCString(std::string_view start, bool complete) {
   Out(start.substr(kCStringKey.size()));
+  TellPart(start);
   std::string_view part;
-  while (!complete && GetDosLinePiece(IniFile, part, complete)) {
+  while (!complete && GetLinePiece(part, complete)) {
     Out(part);
   }
+  EndLine();
+}
+
+// Scans and converts the value after `key` as it arrives. False on a failed
+// read. The listener is told the number, scanned and converted.
+bool ReadRangeNumber(std::string_view start, bool complete, std::string_view key,
+                     NumberValue& number) {
+  static NumberStream stream;
+  StartNumberStream(stream);
+  PutNumberStream(stream, start.substr(key.size()));
+  if (Listener != nullptr) {
+    TapPart(start, &stream);
+  }
+  std::string_view part;
+  while (!complete && GetDosLinePiece(IniFile, part, complete)) {
+    PutNumberStream(stream, part);
+    if (Listener != nullptr) {
+      TapPart(part, &stream);
+    }
+  }
+  if (IniFile.readFailed) {
+    return false;
+  }
+  const DecimalNumber scanned = EndNumberStream(stream);
+  number = ConvertDecimalNumber(scanned);
+  if (Listener != nullptr) {
+    if (!tap.silent) {
+      Listener->OnNumber(
+          {tap.line.kind, tap.line.number, key.size() + 1, scanned, number, tap.line.afterStop});
+    }
+    TapLineEnd();
+  }
+  return true;
 }
 
 // Parses the value after `key` into `value` as it arrives. False on a failed
 // read (the value is left alone) and on the Overflow stop.
 bool GetRangeValue(std::string_view start, bool complete, std::string_view key, double& value) {
-  static NumberStream stream;
-  StartNumberStream(stream);
-  PutNumberStream(stream, start.substr(key.size()));
-  std::string_view part;
-  while (!complete && GetDosLinePiece(IniFile, part, complete)) {
-    PutNumberStream(stream, part);
-  }
-  if (IniFile.readFailed) {
+  NumberValue number;
+  if (!ReadRangeNumber(start, complete, key, number)) {
     return false;
   }
-  const NumberValue number = ConvertDecimalNumber(EndNumberStream(stream));
   if (number.overflow) {
     FpuStatus = FpuStop::kOverflow;
     return false;
@@ -77,10 +259,12 @@ void GetOutFileValue(std::string_view start, bool complete) {
   };
   OutFileName.clear();
   append(start.substr(kOutFileKey.size()));
+  TellPart(start);
   std::string_view part;
-  while (!complete && GetDosLinePiece(IniFile, part, complete)) {
+  while (!complete && GetLinePiece(part, complete)) {
     append(part);
   }
+  EndLine();
   if (!OutFileName.empty() && OutFileName.back() == '\n') {
     OutFileName.pop_back();
   }
@@ -115,7 +299,7 @@ void PutOutCStringsAround(const OtherLine& other, const SkipTest& isSkipped) {
   bool complete = false;
   for (;;) {
     PutOutCStringRun(isSkipped);
-    if (!GetDosLineStart(IniFile, start, complete)) {
+    if (!GetLineStart(start, complete)) {
       return;
     }
     if (IsCStringLine(start)) {
@@ -128,20 +312,37 @@ void PutOutCStringsAround(const OtherLine& other, const SkipTest& isSkipped) {
 
 }  // namespace
 
+LineKind GetLineKind(std::string_view start) {
+  if (StartsWithKey(start, kCStringKey)) {
+    return LineKind::kCString;
+  }
+  if (StartsWithKey(start, kOutFileKey)) {
+    return LineKind::kOutFile;
+  }
+  if (StartsWithKey(start, kMaxKey)) {
+    return LineKind::kMax;
+  }
+  if (StartsWithKey(start, kMinKey)) {
+    return LineKind::kMin;
+  }
+  return LineKind::kSkipped;
+}
+
 uint8_t GetOutFileName() {
   uint8_t Result = 0;
+  StartTap(Scan::kName, false);
   if (!OpenDosTextIn(IniFile, IniFileName)) {
     return Result;
   }
   std::string_view start;
   bool complete = false;
-  while (GetDosLineStart(IniFile, start, complete)) {
+  while (GetLineStart(start, complete)) {
     if (StartsWithKey(start, kOutFileKey)) {
       GetOutFileValue(start, complete);
       Result = 1;
       break;
     }
-    SkipDosLine(IniFile, complete);
+    SkipLine(start, complete);
   }
   if (IniFile.readFailed) {
     Result = 0;  // the name may be cut short: the run stops
@@ -152,6 +353,7 @@ uint8_t GetOutFileName() {
 
 uint8_t PutOutLeaderStrings() {
   uint8_t Result = 0;
+  StartTap(Scan::kLeader, false);
   if (!OpenDosTextIn(IniFile, IniFileName)) {
     return Result;
   }
@@ -170,7 +372,7 @@ uint8_t PutOutLeaderStrings() {
           }
           return false;
         }
-        SkipDosLine(IniFile, complete);
+        SkipLine(start, complete);
         return true;
       },
       [&isRangeLine](std::string_view line) { return !isRangeLine(line); });
@@ -178,12 +380,45 @@ uint8_t PutOutLeaderStrings() {
 }
 
 void PutOutLastStrings() {
+  StartTap(Scan::kTrailer, false);
   PutOutCStringsAround(
-      [](std::string_view /*start*/, bool complete) {
-        SkipDosLine(IniFile, complete);
+      [](std::string_view start, bool complete) {
+        SkipLine(start, complete);
         return true;
       },
       [](std::string_view /*line*/) { return true; });
+  CloseDosTextIn(IniFile);
+}
+
+void TellRestOfConfig() {
+  if (Listener == nullptr || tap.reachedEnd || IniFile.readFailed) {
+    return;
+  }
+  const uint64_t told = tap.toldNumber;
+  StartTap(Scan::kLeader, true);
+  if (!OpenDosTextIn(IniFile, IniFileName)) {
+    return;
+  }
+  std::string_view start;
+  bool complete = false;
+  for (;;) {
+    tap.silent = tap.line.number < told;
+    if (!GetLineStart(start, complete)) {
+      break;
+    }
+    const LineKind kind = tap.line.kind;
+    if (tap.line.scan == Scan::kLeader && (kind == LineKind::kMax || kind == LineKind::kMin)) {
+      NumberValue number;
+      if (!ReadRangeNumber(start, complete, kind == LineKind::kMax ? kMaxKey : kMinKey, number)) {
+        break;
+      }
+      if (kind == LineKind::kMin) {
+        tap.line.scan = Scan::kTrailer;
+      }
+    } else {
+      SkipLine(start, complete);
+    }
+  }
   CloseDosTextIn(IniFile);
 }
 

@@ -17,6 +17,7 @@
 
 #include "compiler.h"
 #include "host.h"
+#include "run_events.h"
 
 namespace zp5 {
 
@@ -31,6 +32,14 @@ inline constexpr std::string_view kMinKey = "minZP5=";
 ZP5_ALWAYS_INLINE bool StartsWithKey(std::string_view line, std::string_view key) {
   return line.substr(0, key.size()) == key;
 }
+
+/// The lines of the header comment ("/*\tmaxZP5=...\n\tminZP5=... */\n"),
+/// between the leader lines and the rows.
+inline constexpr int kHeaderCommentLines = 2;
+
+/// The one classifier of lines: the key `start` (a line's first part)
+/// begins with, kSkipped for none.
+LineKind GetLineKind(std::string_view start);
 
 /// First scan. Opens zp5.ini, stores the value of its first "OutFile=" line,
 /// without a trailing line break, in OutFileName, and closes the file.
@@ -54,6 +63,14 @@ uint8_t PutOutLeaderStrings();
 /// Third scan. Copies the "CString=" values of the rest of IniFile into fo,
 /// skipping every other line, and closes IniFile.
 void PutOutLastStrings();
+
+/// For the listener alone, once the run has stopped: where the leader and
+/// trailer scans did not read the whole file, reads it again and tells the
+/// lines they did not tell, as they would have told them (afterStop), and
+/// the end of the data. Writes nothing, changes no value of the run. Does
+/// nothing without a listener, after a failed read or when the file cannot
+/// be opened.
+void TellRestOfConfig();
 
 }  // namespace zp5
 

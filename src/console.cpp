@@ -15,7 +15,6 @@ namespace {
 constexpr std::string_view kCannotOpenCp866 =
     "\x8d\xa5 \xac\xae\xa3\xe3 \xae\xe2\xaa\xe0\xeb\xe2\xec \xe4\xa0\xa9\xab ";
 
-constexpr std::string_view kFloatingPointError = "Floating point error: ";
 // The floating-point stop's last line ends in CR LF on every host: the
 // runtime this message comes from wrote it so, and scripts match it whole.
 constexpr std::string_view kAbnormalTermination = "Abnormal program termination\r\n";

@@ -28,6 +28,8 @@ inline constexpr std::string_view kCannotOpenUtf8 =
     "\xd0\x9d\xd0\xb5 \xd0\xbc\xd0\xbe\xd0\xb3\xd1\x83 \xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b"
     "\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb ";
 
+/// The floating-point stop message's start, before the stop's name.
+inline constexpr std::string_view kFloatingPointError = "Floating point error: ";
 /// The words the floating-point stop message names.
 inline constexpr std::string_view kOverflowStop = "Overflow";
 inline constexpr std::string_view kDomainStop = "Domain";

@@ -15,9 +15,9 @@ const char* FindByteOrEnd(const char* first, const char* last, char byte) {
 
 // Reads the next chunk, trying again after an interruption. A failed read
 // is not the end of the file: it is kept in readFailed, and the run stops.
-ReadResult ReadChunk(DosTextIn& in) {
+ReadResult ReadChunk(DosTextIn& in, char* buffer = nullptr, std::size_t size = kStreamBufferSize) {
   for (;;) {
-    const ReadResult read = in.host->ReadInput(in.chunk, kStreamBufferSize);
+    const ReadResult read = in.host->ReadInput(buffer != nullptr ? buffer : in.chunk, size);
     if (read.status != ReadStatus::kInterrupted) {
       return read;
     }
@@ -36,6 +36,8 @@ bool Refill(DosTextIn& in) {
     in.readFailed = read.status == ReadStatus::kFailed;
     return false;
   }
+  in.chunkOffset += in.chunkSize;
+  in.chunkSize = read.size;
   in.next = in.chunk;
   in.end = in.chunk + read.size;
   LineMarks marks = MarkNewlines(in.chunk, read.size, in.newlines);
@@ -96,6 +98,8 @@ bool OpenDosTextIn(DosTextIn& in, const char* name) {
   in.ended = false;
   in.endsAtCtrlZ = false;
   in.next = in.end = in.nextCr = in.nextLf = in.chunk;
+  in.chunkOffset = 0;
+  in.chunkSize = 0;
   return true;
 }
 
@@ -137,6 +141,17 @@ bool GetDosLinePiece(DosTextIn& in, std::string_view& part, bool& complete) {
     return false;
   }
   return true;
+}
+
+bool HasBytesPastCtrlZ(DosTextIn& in) {
+  if (!in.endsAtCtrlZ || in.readFailed) {
+    return false;
+  }
+  if (static_cast<std::size_t>(in.end - in.chunk) + 1 < in.chunkSize) {
+    return true;
+  }
+  char byte = 0;
+  return ReadChunk(in, &byte, 1).status == ReadStatus::kData;
 }
 
 void SkipDosLine(DosTextIn& in, bool complete) {

@@ -32,7 +32,10 @@ struct DosTextIn {
   const char* nextCr = nullptr;  ///< the first CR at or after next, or end
   const char* nextLf = nullptr;  ///< the first LF at or after next, or end
   ChunkKind kind = ChunkKind::kOther;  ///< what the chunk's data holds besides lines
-  char lineStart[kLineStartSize];      ///< a line's first part, put together across chunks
+  uint64_t chunkOffset = 0;            ///< the file offset of chunk[0]
+  std::size_t chunkSize =
+      0;  ///< the bytes the chunk's read gave, a Ctrl-Z and what follows it included
+  char lineStart[kLineStartSize];  ///< a line's first part, put together across chunks
   char chunk[kStreamBufferSize + kBlockSlack];
   uint64_t newlines[kStreamBufferSize / 64];  ///< the chunk's LF marks (MarkNewlines)
 };
@@ -88,6 +91,16 @@ inline bool GetMarkedLines(const DosTextIn& in, MarkedLines& lines) {
 /// Moves past the marked lines the bulk copy took: reading goes on at
 /// lines.chunk[next], the start of a line.
 inline void SkipMarkedLines(DosTextIn& in, std::size_t next) { in.next = in.chunk + next; }
+
+/// The file offset of the next unread byte, every byte counted (CR bytes
+/// too): where the next line starts, once a line has been read to its end.
+inline uint64_t GetDosTextOffset(const DosTextIn& in) {
+  return in.chunkOffset + static_cast<uint64_t>(in.next - in.chunk);
+}
+
+/// True when the data ended at a Ctrl-Z and bytes follow it, in the chunk or
+/// in one more read; call it before the close.
+bool HasBytesPastCtrlZ(DosTextIn& in);
 
 /// Reads past the rest of the current line (nothing when `complete`).
 void SkipDosLine(DosTextIn& in, bool complete);

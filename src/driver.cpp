@@ -2,6 +2,8 @@
 // each step with its early exit and its message.
 #include "driver.h"
 
+#include <string_view>
+
 #include "config_scans.h"
 #include "console.h"
 #include "program_state.h"
@@ -18,43 +20,50 @@ void CloseBothStreams() {
   CloseDosTextOut(fo);
 }
 
+// The stop of a run: its status, and the last fixed message it wrote.
+struct Stop {
+  int status = kStatusDone;
+  std::string_view message;
+};
+
 // A floating-point stop: what was written so far stays in the output.
-int StopOnFloatingPointError(Host& host) {
+Stop StopOnFloatingPointError(Host& host) {
   CloseBothStreams();
-  PutFloatingPointStop(host, FpuStatus == FpuStop::kOverflow ? kOverflowStop : kDomainStop);
-  return kStatusBadRange;
+  const std::string_view stop = FpuStatus == FpuStop::kOverflow ? kOverflowStop : kDomainStop;
+  PutFloatingPointStop(host, stop);
+  return {kStatusBadRange, stop};
 }
 
 // A failed read of zp5.ini: the rest of the configuration is unknown, so the
 // run stops rather than take the failure for the end of the file.
-int StopOnReadError(Host& host, int status) {
+Stop StopOnReadError(Host& host, int status) {
   CloseBothStreams();
   PutStderrLine(host, kCannotReadIni);
-  return status;
+  return {status, kCannotReadIni};
 }
 
-int StopOnWriteError(Host& host) {
+Stop StopOnWriteError(Host& host) {
   CloseBothStreams();
   PutStderrLine(host, kCannotWriteOutput);
-  return kStatusOutFileFails;
+  return {kStatusOutFileFails, kCannotWriteOutput};
 }
 
-}  // namespace
-
-int RunZP5(Host& host) {
-  ResetProgramState(host);
-
-  if (GetOutFileName() == 0) {
+// The run order, filling in `result` as it goes.
+Stop Run(Host& host, RunResult& result) {
+  result.nameRead = GetOutFileName() != 0;
+  if (!result.nameRead) {
     if (IniFile.openFailed) {
       PutCannotOpenMessage(host, IniFileName);
     }
-    return IniFile.readFailed ? StopOnReadError(host, kStatusNoOutFile) : kStatusNoOutFile;
+    return IniFile.readFailed ? StopOnReadError(host, kStatusNoOutFile)
+                              : Stop{kStatusNoOutFile, IniFile.openFailed ? kCannotOpenUtf8 : ""};
   }
 
   if (!CreateDosTextOut(fo, OutFileName, IniFileName)) {
     PutStderrLine(host, kCannotOpenOutput);
-    return kStatusOutFileFails;
+    return {kStatusOutFileFails, kCannotOpenOutput};
   }
+  result.outputCreated = true;
 
   if (PutOutLeaderStrings() == 0) {
     if (IniFile.readFailed) {
@@ -68,8 +77,9 @@ int RunZP5(Host& host) {
       PutCannotOpenMessage(host, IniFileName);
     }
     PutStderrLine(host, kCheckParameters);
-    return kStatusBadRange;
+    return {kStatusBadRange, kCheckParameters};
   }
+  result.rangeRead = true;
 
   if (PutOutTableRows() == 0) {
     return StopOnFloatingPointError(host);
@@ -79,13 +89,36 @@ int RunZP5(Host& host) {
   if (IniFile.readFailed) {
     return StopOnReadError(host, kStatusBadRange);
   }
+  result.trailerRead = true;
 
   // A failed write or close is reported: the file is incomplete, and status
   // 0 would let a build take it for the whole table.
   if (fo.failed || !CloseDosTextOut(fo)) {
     return StopOnWriteError(host);
   }
-  return kStatusDone;
+  return {};
+}
+
+}  // namespace
+
+RunResult RunZP5(Host& host, RunListener* listener) {
+  ResetProgramState(host);
+  Listener = listener;
+  RunResult result;
+  const Stop stop = Run(host, result);
+  result.status = stop.status;
+  result.outFileName = OutFileName;
+  result.maxZP5 = maxZP5;
+  result.minZP5 = minZP5;
+  result.fpuStatus = FpuStatus;
+  // The rows written: all of them, or those before the row that stopped.
+  result.rowsWritten = FpuStatus == FpuStop::kDomain ? Adr : (result.rangeRead ? kTableRows : 0);
+  if (listener != nullptr) {
+    listener->OnStop({stop.status, stop.message});
+    TellRestOfConfig();
+    Listener = nullptr;
+  }
+  return result;
 }
 
 }  // namespace zp5

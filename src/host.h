@@ -27,6 +27,15 @@ struct ReadResult {
 
 enum class ConsoleStream : uint8_t { kStdout, kStderr };
 
+/// `name` without its leading "./" parts: "././zp5.ini" -> "zp5.ini"; how
+/// the hosts that compare names, not files, see the same file.
+inline std::string_view WithoutDotSlash(std::string_view name) {
+  while (name.substr(0, 2) == "./") {
+    name.remove_prefix(2);
+  }
+  return name;
+}
+
 /// One configuration file and one output file are open at a time; opening
 /// one closes any the host still has open of the same side.
 class Host {

@@ -4,4 +4,4 @@
 #include "driver.h"
 #include "system_host.h"
 
-int main() { return zp5::RunZP5(zp5::GetSystemHost()); }
+int main() { return zp5::RunZP5(zp5::GetSystemHost()).status; }

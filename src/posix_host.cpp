@@ -178,14 +178,7 @@ class SystemHost final : public Host {
   }
 
   ReadResult ReadInput(char* buffer, std::size_t size) override {
-    const ssize_t got = ::read(input_, buffer, size);
-    if (got > 0) {
-      return {ReadStatus::kData, static_cast<std::size_t>(got)};
-    }
-    if (got == 0) {
-      return {ReadStatus::kEnd, 0};
-    }
-    return {errno == EINTR ? ReadStatus::kInterrupted : ReadStatus::kFailed, 0};
+    return ReadDescriptor(input_, buffer, size);
   }
 
   void CloseInput() override {
@@ -270,5 +263,16 @@ Host& GetSystemHost() {
 }
 
 std::size_t GetSystemOutputNameLimit() { return kPathLimit; }
+
+ReadResult ReadDescriptor(int fd, char* buffer, std::size_t size) {
+  const ssize_t got = ::read(fd, buffer, size);
+  if (got > 0) {
+    return {ReadStatus::kData, static_cast<std::size_t>(got)};
+  }
+  if (got == 0) {
+    return {ReadStatus::kEnd, 0};
+  }
+  return {errno == EINTR ? ReadStatus::kInterrupted : ReadStatus::kFailed, 0};
+}
 
 }  // namespace zp5

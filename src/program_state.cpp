@@ -14,6 +14,7 @@ int16_t Adr = 0;
 double FloatZP5 = 0.0;
 uint8_t IntZP5 = 0;
 FpuStop FpuStatus = FpuStop::kNone;
+RunListener* Listener = nullptr;
 
 void ResetProgramState(Host& host) {
   // Streams an earlier run left open are forgotten, not closed: their host
@@ -31,6 +32,7 @@ void ResetProgramState(Host& host) {
   Adr = 0;
   IntZP5 = 0;
   FpuStatus = FpuStop::kNone;
+  Listener = nullptr;
 }
 
 }  // namespace zp5

@@ -12,6 +12,7 @@
 #include "dos_text_in.h"
 #include "dos_text_out.h"
 #include "host.h"
+#include "run_events.h"
 
 namespace zp5 {
 
@@ -50,6 +51,10 @@ extern double Increment;  ///< step between neighbouring entries
 extern int16_t Adr;       ///< current table address, 0 to 255
 extern double FloatZP5;   ///< exact value of the current entry
 extern uint8_t IntZP5;    ///< the entry written for it, modulo 256
+
+/// The run's listener (run_events.h), null when nobody listens: the scans
+/// and the rows tell it what they see. Set by the driver for one run.
+extern RunListener* Listener;
 
 /// The shared writer: appends `StrVal` to the output stream fo unchanged
 /// (NUL bytes included; each line break as the host's line end).

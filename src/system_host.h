@@ -17,6 +17,13 @@ Host& GetSystemHost();
 /// without readying anything: zp5-check predicts the run with it.
 std::size_t GetSystemOutputNameLimit();
 
+#ifndef _WIN32
+/// One read(2) of up to `size` bytes from the descriptor `fd`, as a
+/// ReadResult: data, the end, an interruption (EINTR, errno kept) or a
+/// failure (errno kept).
+ReadResult ReadDescriptor(int fd, char* buffer, std::size_t size);
+#endif
+
 }  // namespace zp5
 
 #endif  // ZP5_SYSTEM_HOST_H

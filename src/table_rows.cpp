@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "compiler.h"
 #include "extended.h"
 #include "number_text.h"
 #include "program_state.h"
@@ -32,7 +33,19 @@ void PutOutRow() {
   Out(std::string_view(row, static_cast<std::size_t>(p - row)));
 }
 
+// Tells the listener of the row just written.
+ZP5_NOINLINE void TellRow() {
+  Listener->OnRow({Adr, FloatZP5, IntZP5, GetWrapCount(FloatZP5, IntZP5)});
+}
+
 }  // namespace
+
+int64_t GetWrapCount(double x, uint8_t entry) {
+  const auto truncated = static_cast<int64_t>(x);
+  const auto low8 = static_cast<uint8_t>(static_cast<uint64_t>(truncated) & 0xff);
+  const int64_t roundedUp = entry != low8 ? 1 : 0;
+  return (truncated + roundedUp) >> 8;  // floor division by 256
+}
 
 bool GetIntZP5(double x, uint8_t& entry) {
   // Exact comparisons with powers of two; the truncation below is exact too.
@@ -59,6 +72,9 @@ uint8_t PutOutTableRows() {
   Increment = GetIncrement(maxZP5, minZP5);
   const Extended step = ToExtended(Increment);
   const Extended minimum = ToExtended(minZP5);
+  if (Listener != nullptr) {
+    Listener->OnTable({maxZP5, minZP5, Increment});
+  }
   for (Adr = 0; Adr <= kLastAdr; ++Adr) {
     FloatZP5 = GetFloatZP5(Adr, step, minimum);
     if (!GetIntZP5(FloatZP5, IntZP5)) {
@@ -66,6 +82,9 @@ uint8_t PutOutTableRows() {
       return 0;
     }
     PutOutRow();
+    if (Listener != nullptr) {
+      TellRow();
+    }
   }
   return 1;
 }

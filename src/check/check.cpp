@@ -18,23 +18,26 @@ constexpr uint64_t kNumberValueColumn = kMaxKey.size() + 1;  // as for "minZP5="
 void AddOutputFindings(const Prediction& run, const LineFacts& facts, FindingList& findings) {
   if (!facts.anyOutFile) {
     findings.Add(MakeFinding(Code::kNoOutfile, {}, 0,
-                             "no \"OutFile=\" line: zp5 writes nothing and ends with status 1",
+                             "no \"OutFile=\" line: zp5 writes nothing and ends with status " +
+                                 std::to_string(kStatusNoOutFile),
                              "add a line 'OutFile=NAME' naming the output file"));
     return;
   }
   if (run.outputProbe == OutputProbe::kIsConfig) {
-    findings.Add(MakeFinding(Code::kOutfileIsConfig, facts.outFile.View(), kOutFileKey.size() + 1,
-                             "the output name opens the configuration itself: zp5 refuses it "
-                             "with \"Cannot open output file.\", status 2",
-                             "name another file"));
+    findings.Add(
+        MakeFinding(Code::kOutfileIsConfig, facts.outFile.View(), kOutFileKey.size() + 1,
+                    "the output name opens the configuration itself: zp5 refuses it with " +
+                        QuotedStop(kCannotOpenOutput, kStatusOutFileFails),
+                    "name another file"));
   }
 }
 
 void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, FindingList& findings) {
   if (!facts.anyMin) {
     findings.Add(MakeFinding(Code::kNoMinzp5, {}, 0,
-                             "no \"minZP5=\" line: zp5 writes only the leader lines, prints "
-                             "\"Check papametrs K and maxAmpl.\" and ends with status 3",
+                             "no \"minZP5=\" line: zp5 writes only the leader lines, prints \"" +
+                                 std::string(kCheckParameters) + "\" and ends with status " +
+                                 std::to_string(kStatusBadRange),
                              "add a line 'minZP5=NUMBER' after the \"maxZP5=\" line"));
     return;
   }
@@ -56,17 +59,18 @@ void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, Find
     findings.Add(MakeFinding(Code::kFpDomain, at.View(), kNumberValueColumn,
                              std::string("the ") + (maxBad ? "upper" : "lower") +
                                  std::string(" end is ") + General10(maxBad ? max : min) +
-                                 ": zp5 stops with \"Floating point error: Domain.\", status 3"));
+                                 ": zp5 stops with " +
+                                 QuotedStop(FloatingPointStopText(kDomainStop), kStatusBadRange)));
     return;
   }
   if (prediction.rowCount < kTableRows) {
     // A row's exact value reached 2^63: the end of larger magnitude is to blame.
     const bool maxBad = std::fabs(max) >= std::fabs(min) && facts.max.number != 0;
-    findings.Add(MakeFinding(
-        Code::kFpDomain, (maxBad ? facts.max : facts.min).View(), kNumberValueColumn,
-        std::string("the exact value of address ") + std::to_string(prediction.rowCount) +
-            " reaches 2^63: zp5 stops with \"Floating point error: "
-            "Domain.\", status 3"));
+    findings.Add(
+        MakeFinding(Code::kFpDomain, (maxBad ? facts.max : facts.min).View(), kNumberValueColumn,
+                    std::string("the exact value of address ") +
+                        std::to_string(prediction.rowCount) + " reaches 2^63: zp5 stops with " +
+                        QuotedStop(FloatingPointStopText(kDomainStop), kStatusBadRange)));
     return;
   }
   if (max == min) {
@@ -101,7 +105,10 @@ int CheckResult::Status() const {
 
 CheckResult CheckConfiguration(CheckInput& input) {
   CheckResult result;
-  result.prediction = PredictRun(input, false);
+  // The lines are told by the run that opens the file: the first, or where
+  // zp5 cannot open it, the second.
+  LineChecker lines(result.findings);
+  result.prediction = PredictRun(input, false, lines);
   if (result.prediction.readFailed) {
     result.unreadable = true;
     return result;
@@ -109,27 +116,21 @@ CheckResult CheckConfiguration(CheckInput& input) {
   // Where zp5 cannot open the file it stops at once; what the rest of the
   // file says is still worth telling, from a run that opens it.
   const bool opens = result.prediction.opensConfig;
-  result.basis = opens ? result.prediction : PredictRun(input, true);
-  if (result.basis.readFailed) {
-    result.unreadable = true;
-    return result;
-  }
   if (!opens) {
     result.findings.Add(MakeFinding(Code::kConfigNotWritable, {}, 0,
                                     std::string("zp5 opens its configuration for reading and "
                                                 "writing, and this user cannot: zp5 prints \"") +
                                         std::string(kCannotOpenUtf8) + IniFileName +
-                                        "\" and ends with status 1",
+                                        "\" and ends with status " +
+                                        std::to_string(kStatusNoOutFile),
                                     "run zp5 on a writable copy"));
   }
-  Prediction reading;
-  PredictionHost host(input, reading, true);
-  result.facts = WalkLines(host, result.findings);
-  host.CloseInput();
-  if (result.facts.readFailed || reading.readFailed) {
+  result.basis = opens ? result.prediction : PredictRun(input, true, lines);
+  if (result.basis.readFailed) {
     result.unreadable = true;
     return result;
   }
+  result.facts = lines.facts();
   AddOutputFindings(result.basis, result.facts, result.findings);
   AddRangeFindings(result.basis, result.facts, result.findings);
   return result;

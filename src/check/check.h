@@ -1,11 +1,11 @@
-// The check of one configuration: the prediction of zp5's run, the walk
-// over the lines, and the findings both give.
+// The check of one configuration: the prediction of zp5's run, the lines
+// that run tells, and the findings both give.
 #ifndef ZP5_CHECK_CHECK_H
 #define ZP5_CHECK_CHECK_H
 
 #include "check/check_input.h"
 #include "check/findings.h"
-#include "check/line_walk.h"
+#include "check/line_checker.h"
 #include "check/prediction.h"
 
 namespace zp5::check {

@@ -10,33 +10,13 @@ namespace {
 struct CodeInfo {
   std::string_view name;
   Severity severity;
+  std::string_view summary;
 };
 
-// In the order of Code.
 constexpr std::array<CodeInfo, kCodeCount> kCodes = {{
-    {"no-outfile", Severity::kError},
-    {"empty-outfile", Severity::kError},
-    {"outfile-is-config", Severity::kError},
-    {"no-minzp5", Severity::kError},
-    {"fp-overflow", Severity::kError},
-    {"fp-domain", Severity::kError},
-    {"config-not-writable", Severity::kWarning},
-    {"bom", Severity::kWarning},
-    {"near-key", Severity::kWarning},
-    {"maxzp5-after-minzp5", Severity::kWarning},
-    {"no-maxzp5", Severity::kWarning},
-    {"number-trailing", Severity::kWarning},
-    {"number-missing", Severity::kWarning},
-    {"number-clamped", Severity::kWarning},
-    {"wrap", Severity::kWarning},
-    {"flat-range", Severity::kWarning},
-    {"outfile-space", Severity::kWarning},
-    {"ctrl-z", Severity::kWarning},
-    {"outfile-later", Severity::kNote},
-    {"maxzp5-replaced", Severity::kNote},
-    {"minzp5-later", Severity::kNote},
-    {"digits-dropped", Severity::kNote},
-    {"no-final-line-break", Severity::kNote},
+#define ZP5_CODE_INFO(enumerator, name, severity, summary) {name, Severity::severity, summary},
+    ZP5_CHECK_CODES(ZP5_CODE_INFO)
+#undef ZP5_CODE_INFO
 }};
 
 const CodeInfo& GetInfo(Code code) { return kCodes[static_cast<std::size_t>(code)]; }
@@ -46,6 +26,8 @@ const CodeInfo& GetInfo(Code code) { return kCodes[static_cast<std::size_t>(code
 std::string_view GetCodeName(Code code) { return GetInfo(code).name; }
 
 Severity GetSeverity(Code code) { return GetInfo(code).severity; }
+
+std::string_view GetCodeSummary(Code code) { return GetInfo(code).summary; }
 
 std::string_view GetSeverityName(Severity severity) {
   switch (severity) {

@@ -1,10 +1,11 @@
 // The findings of zp5-check: their codes, as tests and scripts match them,
-// and their severities.
+// their severities and their one-line summaries.
 #ifndef ZP5_CHECK_CHECK_CODES_H
 #define ZP5_CHECK_CHECK_CODES_H
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace zp5::check {
@@ -12,37 +13,53 @@ namespace zp5::check {
 /// An error or a warning makes zp5-check's status 1; a note does not.
 enum class Severity : uint8_t { kError, kWarning, kNote };
 
+// The one table of codes: X(enumerator, name, severity, summary), one row
+// per code, errors first, then warnings, then notes. The enum, the count,
+// the lookup by name and the manual page's test (which reads these rows)
+// all come from it.
+#define ZP5_CHECK_CODES(X)                                                                        \
+  X(kNoOutfile, "no-outfile", kError, "no \"OutFile=\" line: zp5 writes nothing")                 \
+  X(kEmptyOutfile, "empty-outfile", kError, "the output name is empty")                           \
+  X(kOutfileIsConfig, "outfile-is-config", kError, "the output name opens the configuration")     \
+  X(kNoMinzp5, "no-minzp5", kError, "no \"minZP5=\" line: the output holds only leader lines")    \
+  X(kFpOverflow, "fp-overflow", kError, "a number beyond the 80-bit extended range")              \
+  X(kFpDomain, "fp-domain", kError, "an infinite or NaN end, or an exact value reaching 2^63")    \
+  X(kConfigNotWritable, "config-not-writable", kWarning, "zp5 cannot open the file to update it") \
+  X(kBom, "bom", kWarning, "a UTF-8 byte order mark hides the first line's key")                  \
+  X(kNearKey, "near-key", kWarning, "a skipped line plainly meant as a key")                      \
+  X(kMaxzp5AfterMinzp5, "maxzp5-after-minzp5", kWarning,                                          \
+    "a \"maxZP5=\" line after the first \"minZP5=\" line is skipped")                             \
+  X(kNoMaxzp5, "no-maxzp5", kWarning,                                                             \
+    "no \"maxZP5=\" line before \"minZP5=\": the upper end is 0")                                 \
+  X(kNumberTrailing, "number-trailing", kWarning, "text after a number is not read")              \
+  X(kNumberMissing, "number-missing", kWarning, "a number value holds no number: it reads as 0")  \
+  X(kNumberClamped, "number-clamped", kWarning, "a magnitude beyond the double range is clamped") \
+  X(kWrap, "wrap", kWarning, "entries wrap modulo 256")                                           \
+  X(kFlatRange, "flat-range", kWarning, "both ends are equal: every entry is the same")           \
+  X(kOutfileSpace, "outfile-space", kWarning, "the output name begins or ends with white space")  \
+  X(kCtrlZ, "ctrl-z", kWarning, "bytes after a Ctrl-Z are never read")                            \
+  X(kOutfileLater, "outfile-later", kNote, "a later \"OutFile=\" line is ignored")                \
+  X(kMaxzp5Replaced, "maxzp5-replaced", kNote, "a \"maxZP5=\" line replaced by a later one")      \
+  X(kMinzp5Later, "minzp5-later", kNote, "a later \"minZP5=\" line is ignored")                   \
+  X(kDigitsDropped, "digits-dropped", kNote, "digits past the 18th significant one are dropped")  \
+  X(kNoFinalLineBreak, "no-final-line-break", kNote, "the output's last line has no line break")
+
 enum class Code : uint8_t {
-  kNoOutfile,
-  kEmptyOutfile,
-  kOutfileIsConfig,
-  kNoMinzp5,
-  kFpOverflow,
-  kFpDomain,
-  kConfigNotWritable,
-  kBom,
-  kNearKey,
-  kMaxzp5AfterMinzp5,
-  kNoMaxzp5,
-  kNumberTrailing,
-  kNumberMissing,
-  kNumberClamped,
-  kWrap,
-  kFlatRange,
-  kOutfileSpace,
-  kCtrlZ,
-  kOutfileLater,
-  kMaxzp5Replaced,
-  kMinzp5Later,
-  kDigitsDropped,
-  kNoFinalLineBreak,
+#define ZP5_CODE_ENUMERATOR(enumerator, name, severity, summary) enumerator,
+  ZP5_CHECK_CODES(ZP5_CODE_ENUMERATOR)
+#undef ZP5_CODE_ENUMERATOR
 };
 
-inline constexpr std::size_t kCodeCount = static_cast<std::size_t>(Code::kNoFinalLineBreak) + 1;
+#define ZP5_CODE_ONE(enumerator, name, severity, summary) Code::enumerator,
+inline constexpr std::size_t kCodeCount =
+    std::initializer_list<Code>{ZP5_CHECK_CODES(ZP5_CODE_ONE)}.size();
+#undef ZP5_CODE_ONE
 
 /// "no-outfile", "near-key", ...
 std::string_view GetCodeName(Code code);
 Severity GetSeverity(Code code);
+/// What the code is about, in one line: "entries wrap modulo 256".
+std::string_view GetCodeSummary(Code code);
 /// "error", "warning", "note".
 std::string_view GetSeverityName(Severity severity);
 /// The code of `name`; false when there is none of that name.

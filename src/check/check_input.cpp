@@ -8,13 +8,6 @@
 
 namespace zp5::check {
 
-std::string_view WithoutDotSlash(std::string_view name) {
-  while (name.substr(0, 2) == "./") {
-    name.remove_prefix(2);
-  }
-  return name;
-}
-
 bool BytesInput::Open() {
   offset_ = 0;
   return true;

@@ -68,9 +68,6 @@ class BytesInput final : public CheckInput {
   std::size_t offset_ = 0;
 };
 
-/// `name` without its leading "./" parts: "././zp5.ini" -> "zp5.ini".
-std::string_view WithoutDotSlash(std::string_view name);
-
 }  // namespace zp5::check
 
 #endif  // ZP5_CHECK_CHECK_INPUT_H

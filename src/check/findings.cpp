@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "console.h"
 #include "number_text.h"
 
 namespace zp5::check {
@@ -12,12 +13,28 @@ std::string General10(double x) {
   return std::string(text, GetGeneral10Text(x, text));
 }
 
+// Both appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of
+// "..." + std::string.
+std::string QuotedStop(std::string_view message, int status) {
+  std::string text = "\"";
+  text.append(message).append("\", status ").append(std::to_string(status));
+  return text;
+}
+
+std::string FloatingPointStopText(std::string_view stop) {
+  std::string text(kFloatingPointError);
+  text.append(stop).append(".");
+  return text;
+}
+
 Finding MakeFinding(Code code, const LineView& line, uint64_t column, std::string message,
                     std::string fix) {
   Finding finding;
   finding.code = code;
   finding.line = line.number;
   finding.column = line.number == 0 ? 0 : column;
+  finding.lineOffset = line.offset;
+  finding.lineLength = line.length;
   finding.message = std::move(message);
   finding.fix = std::move(fix);
   finding.shown = std::string(line.held);

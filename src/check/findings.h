@@ -12,31 +12,53 @@
 #include <vector>
 
 #include "check/check_codes.h"
+#include "run_events.h"
 
 namespace zp5::check {
 
-/// A line's first bytes kept for messages, fixes and the caret display.
-inline constexpr std::size_t kShownBytes = 200;
+/// A line's first bytes kept for messages, fixes and the caret display: as
+/// many as the run's events hold.
+inline constexpr std::size_t kShownBytes = kLineHeadSize;
+
+/// One replacement of bytes in the file as checked.
+struct Edit {
+  uint64_t offset = 0;  ///< from the file's first byte, CR bytes and a byte order mark counted
+  uint64_t length = 0;  ///< bytes replaced
+  std::string text;     ///< what replaces them
+};
 
 struct Finding {
   Code code = Code::kNoOutfile;
-  uint64_t line = 0;    ///< from 1; 0: about the whole file
-  uint64_t column = 0;  ///< bytes from 1, as zp5 reads the line (CR bytes dropped)
+  uint64_t line = 0;        ///< from 1; 0: about the whole file
+  uint64_t column = 0;      ///< bytes from 1, as zp5 reads the line (CR bytes dropped)
+  uint64_t lineOffset = 0;  ///< the line's first byte in the file, every byte counted
+  uint64_t lineLength = 0;  ///< its bytes in the file, CR bytes and the line break included
   std::string message;
   std::string fix;        ///< empty: no plain fix
   std::string shown;      ///< the line's first bytes, without its line break
   bool shownCut = false;  ///< the line goes on past `shown`
+  /// The edits of a certain fix, none overlapping another; empty when there
+  /// is none.
+  std::vector<Edit> edits;
 };
 
 /// `x` as the header comment and the rows show it, for messages: the
 /// 10-digit general format ("0.390625", "1.797693135e+308", "+INF").
 std::string General10(double x);
 
-/// The line a finding is about, as the walk over the lines holds it.
+/// A stop of zp5 as messages tell it, its texts from console.h: "\"Cannot
+/// open output file.\", status 2".
+std::string QuotedStop(std::string_view message, int status);
+/// The floating-point stop's first line: "Floating point error: Domain.".
+std::string FloatingPointStopText(std::string_view stop);
+
+/// The line a finding is about, as the run's events told it.
 struct LineView {
   uint64_t number = 0;    ///< from 1; 0: the whole file
   std::string_view held;  ///< its first kShownBytes bytes at most, without the line break
   bool cut = false;       ///< the line goes on past `held`
+  uint64_t offset = 0;    ///< its first byte in the file
+  uint64_t length = 0;    ///< its bytes in the file, CR bytes and the line break included
 };
 
 /// A finding about `line` at `column`.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "console.h"
+#include "driver.h"
 #include "number_parse.h"
 
 namespace zp5::check {
@@ -79,7 +81,9 @@ std::string TrailingFix(std::string_view number, const DecimalNumber& scanned,
 }  // namespace
 
 void NumberScan::Start(uint64_t valueColumn) {
-  StartNumberStream(stream_);
+  ended_ = false;
+  scanned_ = {};
+  converted_ = {};
   valueColumn_ = valueColumn;
   size_ = 0;
   start_.clear();
@@ -87,25 +91,31 @@ void NumberScan::Start(uint64_t valueColumn) {
   trailing_.clear();
 }
 
-void NumberScan::Put(std::string_view part) {
+void NumberScan::Put(std::string_view part, const NumberStream& scanner) {
   start_.append(part.substr(0, kStartKept - std::min(kStartKept, start_.size())));
-  PutNumberStream(stream_, part);
-  if (stream_.state == NumberState::kDone) {
-    FindTrailing(part, size_);
+  ended_ = scanner.state == NumberState::kDone;
+  if (ended_) {
+    FindTrailing(part, size_, scanner.number.end);
   }
   size_ += part.size();
 }
 
+void NumberScan::Take(const DecimalNumber& scanned, const NumberValue& converted) {
+  scanned_ = scanned;
+  converted_ = converted;
+}
+
 // Looks for the first byte other than white space after the number's end,
 // in a part that begins at `partOffset` of the value.
-void NumberScan::FindTrailing(std::string_view part, std::size_t partOffset) {
+void NumberScan::FindTrailing(std::string_view part, std::size_t partOffset,
+                              std::size_t numberEnd) {
   if (trailingFound_) {
     if (trailing_.size() < kTrailingKept) {
       trailing_.append(part.substr(0, kTrailingKept - trailing_.size()));
     }
     return;
   }
-  const std::size_t end = stream_.number.end;
+  const std::size_t end = numberEnd;
   for (std::size_t i = end > partOffset ? end - partOffset : 0; i < part.size(); ++i) {
     if (!IsBlank(part[i])) {
       trailingFound_ = true;
@@ -117,16 +127,18 @@ void NumberScan::FindTrailing(std::string_view part, std::size_t partOffset) {
 }
 
 void NumberScan::End(const LineView& line, FindingList& findings) {
-  const bool ended = stream_.state == NumberState::kDone;
-  const DecimalNumber number = EndNumberStream(stream_);
-  if (!ended) {
-    FindTrailing(start_, 0);  // the number ended with the value: only its kept start is left
+  const DecimalNumber& number = scanned_;
+  if (!ended_) {
+    // the number ended with the value: only its kept start is left
+    FindTrailing(start_, 0, number.end);
   }
-  const NumberValue value = ConvertDecimalNumber(number);
+  const NumberValue& value = converted_;
   if (value.overflow) {
-    findings.Add(MakeFinding(Code::kFpOverflow, line, valueColumn_,
-                             "this number lies beyond the range of the 80-bit floating-point "
-                             "unit: zp5 stops with \"Floating point error: Overflow.\", status 3"));
+    findings.Add(
+        MakeFinding(Code::kFpOverflow, line, valueColumn_,
+                    "this number lies beyond the range of the 80-bit floating-point "
+                    "unit: zp5 stops with " +
+                        QuotedStop(FloatingPointStopText(kOverflowStop), kStatusBadRange)));
     return;
   }
   const std::string_view written = SkipBlanks(start_);

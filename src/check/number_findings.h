@@ -1,6 +1,5 @@
-// The findings about one number value ("maxZP5=", "minZP5="): read by the
-// core's own number scanner as the value arrives, in parts of any size, and
-// converted by the core's own conversion.
+// The findings about one number value ("maxZP5=", "minZP5="): as the run's
+// own number scanner reads it, part by part, and as the run converts it.
 #ifndef ZP5_CHECK_NUMBER_FINDINGS_H
 #define ZP5_CHECK_NUMBER_FINDINGS_H
 
@@ -9,24 +8,30 @@
 #include <string_view>
 
 #include "check/findings.h"
+#include "number_parse.h"
 #include "number_stream.h"
 
 namespace zp5::check {
 
-/// The number of one value line, scanned as its parts arrive.
+/// The number of one value line, followed as its parts arrive.
 class NumberScan {
  public:
   /// Starts the value of a line whose value begins at `valueColumn`.
   void Start(uint64_t valueColumn);
-  /// The value's next bytes (its line break included, CR bytes dropped).
-  void Put(std::string_view part);
+  /// The value's next bytes (its line break included, CR bytes dropped),
+  /// with the run's scanner after it took them.
+  void Put(std::string_view part, const NumberStream& scanner);
+  /// The number as the run scanned and converted it.
+  void Take(const DecimalNumber& scanned, const NumberValue& converted);
   /// Ends the value and adds its findings about `line`.
   void End(const LineView& line, FindingList& findings);
 
  private:
-  void FindTrailing(std::string_view part, std::size_t partOffset);
+  void FindTrailing(std::string_view part, std::size_t partOffset, std::size_t numberEnd);
 
-  NumberStream stream_;
+  bool ended_ = false;  ///< the scanner had ended the number before the value ended
+  DecimalNumber scanned_;
+  NumberValue converted_;
   uint64_t valueColumn_ = 0;
   std::size_t size_ = 0;  ///< bytes of the value so far
   std::string start_;     ///< the value's first bytes, for messages

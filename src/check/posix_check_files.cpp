@@ -9,6 +9,7 @@
 
 #include "check/check_files.h"
 #include "program_state.h"
+#include "system_host.h"
 
 namespace zp5::check {
 
@@ -45,15 +46,9 @@ bool FileInput::Open() {
 }
 
 ReadResult FileInput::Read(char* buffer, std::size_t size) {
-  const ssize_t got = ::read(fd_, buffer, size);
-  if (got > 0) {
-    return {ReadStatus::kData, static_cast<std::size_t>(got)};
-  }
-  if (got == 0) {
-    return {ReadStatus::kEnd, 0};
-  }
-  if (errno == EINTR) {
-    return {ReadStatus::kInterrupted, 0};
+  const ReadResult read = ReadDescriptor(fd_, buffer, size);
+  if (read.status != ReadStatus::kFailed) {
+    return read;
   }
   problem_ = std::string("read failed: ") + std::strerror(errno);
   return {ReadStatus::kFailed, 0};

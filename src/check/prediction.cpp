@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "driver.h"
-#include "extended.h"
 #include "program_state.h"
 
 namespace zp5::check {
@@ -16,17 +15,6 @@ namespace {
 
 // zp5 writes two messages at most; anything more is kept out of memory.
 constexpr std::size_t kMessagesKept = 8;
-
-// How many times the entries have wrapped at `row`: 0 for exact values from
-// 0 to below 255.5, 1 from 255.5 to below 511.5 (where the entry passes 255
-// to 0 once more), -1 from -1 to -256, and so on. The entry is the value
-// before its wraps, t or t + 1 (t the exact value truncated), modulo 256.
-int64_t GetWrapCount(const PredictedRow& row) {
-  const auto truncated = static_cast<int64_t>(row.exact);
-  const auto low8 = static_cast<uint8_t>(static_cast<uint64_t>(truncated) & 0xff);
-  const int64_t roundedUp = row.entry != low8 ? 1 : 0;
-  return (truncated + roundedUp) >> 8;  // floor division by 256
-}
 
 // The LF bytes among `size` bytes, eight at a time: the bytes that equal LF
 // are the zero bytes of the word XOR LF, found exactly by the carry-free
@@ -65,7 +53,6 @@ bool PredictionHost::OpenInput(const char* /*name*/) {
 
 ReadResult PredictionHost::ReadInput(char* buffer, std::size_t size) {
   const ReadResult read = input_.Read(buffer, size);
-  lastReadSize_ = read.status == ReadStatus::kData ? read.size : 0;
   if (read.status == ReadStatus::kFailed) {
     prediction_.readFailed = true;
   }
@@ -101,51 +88,40 @@ void PredictionHost::WriteToConsole(ConsoleStream stream, std::string_view text)
   }
 }
 
-void PredictRows(Prediction& prediction) {
-  prediction.rowCount = 0;
-  prediction.wraps.clear();
-  if (!prediction.rangeRead || !std::isfinite(prediction.maxZP5) ||
-      !std::isfinite(prediction.minZP5)) {
-    return;
+void RowRecorder::OnTable(const TableStart& table) { prediction_->step = table.increment; }
+
+void RowRecorder::OnRow(const RowSeen& row) {
+  Prediction& p = *prediction_;
+  const auto adr = static_cast<std::size_t>(row.address);
+  p.rows[adr] = {row.exact, row.entry};
+  p.rowCount = row.address + 1;
+  if (row.wraps != (adr == 0 ? 0 : wrapsBefore_)) {
+    p.wraps.push_back(row.address);
   }
-  prediction.step = GetIncrement(prediction.maxZP5, prediction.minZP5);
-  const Extended step = ToExtended(prediction.step);
-  const Extended minimum = ToExtended(prediction.minZP5);
-  int64_t wrapsBefore = 0;
-  for (int16_t adr = 0; adr < kTableRows; ++adr) {
-    PredictedRow& row = prediction.rows[static_cast<std::size_t>(adr)];
-    row.exact = GetFloatZP5(adr, step, minimum);
-    if (!GetIntZP5(row.exact, row.entry)) {
-      return;  // the Domain stop: no row from here on
-    }
-    ++prediction.rowCount;
-    const int64_t wraps = GetWrapCount(row);
-    if (wraps != wrapsBefore) {
-      prediction.wraps.push_back(adr);
-    }
-    wrapsBefore = wraps;
-    prediction.lowestEntry = adr == 0 ? row.entry : std::min(prediction.lowestEntry, row.entry);
-    prediction.highestEntry = adr == 0 ? row.entry : std::max(prediction.highestEntry, row.entry);
-  }
+  wrapsBefore_ = row.wraps;
+  p.lowestEntry = adr == 0 ? row.entry : std::min(p.lowestEntry, row.entry);
+  p.highestEntry = adr == 0 ? row.entry : std::max(p.highestEntry, row.entry);
+}
+
+Prediction PredictRun(CheckInput& input, bool assumeWritable, RowRecorder& listener) {
+  Prediction prediction;
+  listener.RecordInto(prediction);
+  PredictionHost host(input, prediction, assumeWritable);
+  const RunResult run = RunZP5(host, &listener);
+  host.CloseInput();
+  prediction.status = run.status;
+  prediction.nameRead = run.nameRead;
+  prediction.output = run.outFileName;
+  prediction.stop = run.fpuStatus;
+  prediction.rangeRead = run.rangeRead;
+  prediction.maxZP5 = run.maxZP5;
+  prediction.minZP5 = run.minZP5;
+  return prediction;
 }
 
 Prediction PredictRun(CheckInput& input, bool assumeWritable) {
-  Prediction prediction;
-  {
-    PredictionHost host(input, prediction, assumeWritable);
-    prediction.status = RunZP5(host);
-    host.CloseInput();
-  }
-  // What the run left in the program state.
-  prediction.nameRead =
-      prediction.opensConfig && !prediction.readFailed && (prediction.status != kStatusNoOutFile);
-  prediction.output = OutFileName;
-  prediction.stop = FpuStatus;
-  prediction.rangeRead = prediction.status == kStatusDone || FpuStatus == FpuStop::kDomain;
-  prediction.maxZP5 = maxZP5;
-  prediction.minZP5 = minZP5;
-  PredictRows(prediction);
-  return prediction;
+  RowRecorder rows;
+  return PredictRun(input, assumeWritable, rows);
 }
 
 }  // namespace zp5::check

@@ -1,6 +1,7 @@
 // The prediction: the real run of zp5 (RunZP5) on a host of zp5-check's
 // own, which reads the configuration read-only as it streams and records
-// what zp5 would write instead of writing it.
+// what zp5 would write instead of writing it, with a listener that records
+// the rows the run computes.
 #ifndef ZP5_CHECK_PREDICTION_H
 #define ZP5_CHECK_PREDICTION_H
 
@@ -14,6 +15,7 @@
 #include "check/check_input.h"
 #include "host.h"
 #include "program_state.h"
+#include "run_events.h"
 #include "table_rows.h"
 
 namespace zp5::check {
@@ -75,24 +77,38 @@ class PredictionHost final : public Host {
   bool ConsoleUsesCp866() override { return false; }
   std::size_t OutputNameLimit() override { return input_.OutputNameLimit(); }
 
-  /// The size of the data the last read gave.
-  std::size_t lastReadSize() const { return lastReadSize_; }
-
  private:
   CheckInput& input_;
   Prediction& prediction_;
   bool assumeWritable_;
   bool inputOpen_ = false;
-  std::size_t lastReadSize_ = 0;
 };
 
-/// Runs zp5 on `input` and records what it would do. With `assumeWritable`,
-/// as if zp5 could open the configuration for updating.
-Prediction PredictRun(CheckInput& input, bool assumeWritable);
+/// The listener of a prediction's run: keeps the rows the run tells in the
+/// prediction being made. Line events are left to a derived listener.
+class RowRecorder : public RunListener {
+ public:
+  /// The prediction the next run's rows go into.
+  void RecordInto(Prediction& prediction) {
+    prediction_ = &prediction;
+    wrapsBefore_ = 0;
+  }
 
-/// The row values of a run that read its range: rowCount, step, rows,
-/// lowest and highest entry, wraps; from the core's own row arithmetic.
-void PredictRows(Prediction& prediction);
+  void OnTable(const TableStart& table) override;
+  void OnRow(const RowSeen& row) override;
+
+ private:
+  Prediction* prediction_ = nullptr;
+  int64_t wrapsBefore_ = 0;
+};
+
+/// Runs zp5 on `input` and records what it would do, the rows through
+/// `listener`, which is told every event of the run. With
+/// `assumeWritable`, as if zp5 could open the configuration for updating.
+Prediction PredictRun(CheckInput& input, bool assumeWritable, RowRecorder& listener);
+
+/// The same with a listener that only records the rows.
+Prediction PredictRun(CheckInput& input, bool assumeWritable);
 
 }  // namespace zp5::check
 

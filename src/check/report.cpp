@@ -5,6 +5,7 @@
 
 #include "check/table_plot.h"
 #include "check/utf8.h"
+#include "config_scans.h"
 #include "driver.h"
 
 namespace zp5::check {
@@ -71,7 +72,7 @@ std::string StreamName(ConsoleStream stream) {
 uint64_t TrailerLines(const CheckResult& result) {
   const Prediction& p = result.prediction;
   const uint64_t lines = p.outputLineBreaks + (p.outputBytes != 0 && !p.outputEndsInLineBreak);
-  const uint64_t before = result.facts.leaderLines + 2 + kTableRows;
+  const uint64_t before = result.facts.leaderLines + kHeaderCommentLines + kTableRows;
   return lines > before ? lines - before : 0;
 }
 

@@ -5,7 +5,7 @@
 #     VERSION, man-db (groff with all warnings)
 #     must print no warning while formatting the page, and mandoc's linter
 #     must report no warning or error.
-#   cmake -DPAGE=<zp5-check.1> -DMODE=codes -DCODES=<check_codes.cpp> -P check_man.cmake
+#   cmake -DPAGE=<zp5-check.1> -DMODE=codes -DCODES=<check_codes.h> -P check_man.cmake
 #     checks that the FINDINGS section lists every code of zp5-check's table
 #     of codes under its severity (Errors, Warnings, Notes), and no other.
 #   cmake -DPAGE=<zp5.1> -DMODE=diagnostics -DEXE=<zp5> [-DEMU=<emulator;args>]
@@ -119,10 +119,11 @@ endfunction()
 
 if(MODE STREQUAL "codes")
   if(NOT CODES)
-    message(FATAL_ERROR "check_man.cmake: -DCODES=<check_codes.cpp> is required")
+    message(FATAL_ERROR "check_man.cmake: -DCODES=<check_codes.h> is required")
   endif()
   file(READ "${CODES}" source)
-  string(REGEX MATCHALL "{\"[a-z0-9-]+\", Severity::k[A-Za-z]+}" entries "${source}")
+  # The rows of the table of codes: X(kEnumerator, "name", kSeverity, ...).
+  string(REGEX MATCHALL "X\\(k[A-Za-z0-9]+, \"[a-z0-9-]+\", k[A-Za-z]+," entries "${source}")
   list(LENGTH entries n)
   if(n LESS 20)
     message(FATAL_ERROR "found ${n} codes in ${CODES}; has the table's form changed?")
@@ -131,7 +132,7 @@ if(MODE STREQUAL "codes")
     get_findings("${severity}s" listed)
     set(expected "")
     foreach(entry IN LISTS entries)
-      if(entry MATCHES "\"([a-z0-9-]+)\", Severity::k${severity}}")
+      if(entry MATCHES "\"([a-z0-9-]+)\", k${severity},")
         set(code "${CMAKE_MATCH_1}")
         list(APPEND expected "${code}")
         # A tag line: the code, then its text on the next line or after spaces.

@@ -22,8 +22,11 @@
 
 #include "check/check.h"
 #include "check/check_input.h"
+#include "config_scans.h"
+#include "driver.h"
 #include "memory_host.h"
 #include "repro/configurations.h"
+#include "run_events.h"
 
 namespace zp5 {
 namespace {
@@ -178,6 +181,32 @@ std::uint64_t LineBreaks(std::string_view text) {
   return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// The "CString=" lines the leader and trailer scans copy, counted from the
+// run's events: a line gives a line of output when it ends with a line
+// break or holds more than the key; lines copied in bulk always do.
+class CopiedLines final : public RunListener {
+ public:
+  std::uint64_t leader = 0;
+  std::uint64_t trailer = 0;
+
+  void OnLine(const LineSeen& line) override {
+    if (line.kind == LineKind::kCString && line.scan != Scan::kName && !line.afterStop &&
+        (line.endsWithLineBreak || line.textLength > kCStringKey.size())) {
+      Count(line.scan, 1);
+    }
+  }
+  void OnCStringRun(const CStringRun& run) override {
+    if (!run.afterStop) {
+      Count(run.scan, run.lines);
+    }
+  }
+
+ private:
+  void Count(Scan scan, std::uint64_t lines) {
+    (scan == Scan::kLeader ? leader : trailer) += lines;
+  }
+};
+
 // zp5-check runs the same core on a host of its own: over every
 // configuration it must foresee the real run's status, messages, output
 // name and output lines, and where the table was written, its leader and
@@ -206,10 +235,16 @@ TEST(Reproducibility, CheckerPredictsEveryRun) {
                       << "; stderr " << Shown(run.files.stderrText);
     if (run.status == 0) {
       // The output's lines: the leader lines, two header lines, 256 rows,
-      // then the trailer lines, as the walk over the lines counted them.
+      // then the trailer lines, as the run's events tell them; the leader
+      // lines as zp5-check counted them.
+      MemoryFiles listened = files;
+      MemoryHost host(listened);
+      CopiedLines copied;
+      RunZP5(host, &copied);
       EXPECT_EQ(LineBreaks(run.files.out) + (run.files.out.back() != '\n' ? 1 : 0),
-                result.facts.leaderLines + 2 + 256 + result.facts.trailerLines)
+                copied.leader + kHeaderCommentLines + 256 + copied.trailer)
           << where;
+      EXPECT_EQ(result.facts.leaderLines, copied.leader) << where;
       EXPECT_EQ(p.rowCount, 256) << where;
     }
     agreeing += same ? 1 : 0;

@@ -102,6 +102,25 @@ const CodeCase kCodeCases[] = {
      "end the line with a line break", "no line break"},
 };
 
+// The bytes a finding's line covers in the file are the line it shows: CR
+// bytes dropped, without the line break.
+void ExpectLineBytes(const Finding& finding, std::string_view ini) {
+  if (finding.line == 0) {
+    EXPECT_EQ(finding.lineLength, 0u);
+    return;
+  }
+  ASSERT_LE(finding.lineOffset + finding.lineLength, ini.size());
+  std::string text;
+  for (const char c : ini.substr(finding.lineOffset, finding.lineLength)) {
+    text += c == '\r' ? "" : std::string(1, c);
+  }
+  if (!text.empty() && text.back() == '\n') {
+    text.pop_back();
+  }
+  EXPECT_EQ(finding.shownCut ? text.substr(0, finding.shown.size()) : text, finding.shown)
+      << "line " << finding.line << " at " << finding.lineOffset << "+" << finding.lineLength;
+}
+
 class EveryCode : public testing::TestWithParam<CodeCase> {};
 
 TEST_P(EveryCode, IsFoundWhereItStands) {
@@ -119,6 +138,7 @@ TEST_P(EveryCode, IsFoundWhereItStands) {
   EXPECT_EQ(GetSeverityName(GetSeverity(found->code)), c.severity);
   EXPECT_EQ(found->line, c.line);
   EXPECT_EQ(found->column, c.column);
+  ExpectLineBytes(*found, c.ini);
   EXPECT_NE(found->message.find(c.message), std::string::npos) << found->message;
   if (*c.fix == '\0') {
     EXPECT_EQ(found->fix, "");
@@ -148,6 +168,20 @@ TEST(Check, EveryCodeHasACase) {
     }
     EXPECT_TRUE(shown) << name;
   }
+}
+
+// With CR LF line ends and a byte order mark before them, a finding's line
+// still covers exactly its bytes.
+TEST(Check, FindingsCoverTheirLinesBytes) {
+  const std::string ini = "\xef\xbb\xbf; x\r\nOutFile=t.c\r\nmaxZP5=2,5\r\r\nminZP5=0\r\n";
+  const CheckResult result = Check(ini);
+  EXPECT_EQ(Codes(result), (std::vector<std::string>{"bom", "number-trailing"}));
+  for (const Finding* finding : result.findings.Shown()) {
+    ExpectLineBytes(*finding, ini);
+  }
+  ASSERT_EQ(result.findings.Shown().size(), 2u);
+  EXPECT_EQ(result.findings.Shown()[1]->lineOffset, 21u);
+  EXPECT_EQ(result.findings.Shown()[1]->lineLength, 13u);
 }
 
 TEST(Check, ConfigNotWritableStillTellsTheRest) {

@@ -12,10 +12,7 @@ namespace zp5 {
 namespace {
 
 bool SameMemoryName(std::string_view name, std::string_view other) {
-  while (name.substr(0, 2) == "./") {
-    name.remove_prefix(2);
-  }
-  return name == other;
+  return WithoutDotSlash(name) == other;
 }
 
 }  // namespace
@@ -83,7 +80,7 @@ std::size_t MemoryHost::OutputNameLimit() { return files_.outNameLimit; }
 
 int RunZP5InMemory(MemoryFiles& files) {
   MemoryHost host(files);
-  return RunZP5(host);
+  return RunZP5(host).status;
 }
 
 MemoryRun RunInMemory(MemoryFiles files) {

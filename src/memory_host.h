@@ -1,8 +1,9 @@
 // Runs of zp5 in memory: a host whose configuration, output and console are
-// strings, for the unit tests, the reproducibility test, the fuzzers and the
-// benchmarks. Also the output's line ends as this host writes them.
-#ifndef ZP5_TESTS_MEMORY_HOST_H
-#define ZP5_TESTS_MEMORY_HOST_H
+// strings, for the unit tests, the reproducibility test, the fuzzers, the
+// benchmarks and the browser build. Also the output's line ends as this host
+// writes them.
+#ifndef ZP5_MEMORY_HOST_H
+#define ZP5_MEMORY_HOST_H
 
 #include <cstddef>
 #include <optional>
@@ -81,4 +82,4 @@ std::string WithHostLineEnds(std::string_view lfText);
 
 }  // namespace zp5
 
-#endif  // ZP5_TESTS_MEMORY_HOST_H
+#endif  // ZP5_MEMORY_HOST_H

@@ -1,0 +1,434 @@
+// The findings of the lines, from the run's events.
+#include "check/line_checker.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "config_scans.h"
+#include "console.h"
+#include "driver.h"
+
+namespace zp5::check {
+
+namespace {
+
+constexpr std::string_view kBom = "\xef\xbb\xbf";
+constexpr std::string_view kAllowWords = "zp5-check:";
+
+// The keys by name, without their "=", for the near-key test.
+struct KeyName {
+  std::string_view key;    ///< with "="
+  std::string_view name;   ///< without
+  std::string_view lower;  ///< the name in lower case
+  bool number;             ///< the value is a number: white space before it does not matter
+};
+constexpr std::array<KeyName, 4> kKeys = {{
+    {kOutFileKey, "OutFile", "outfile", false},
+    {kCStringKey, "CString", "cstring", false},
+    {kMaxKey, "maxZP5", "maxzp5", true},
+    {kMinKey, "minZP5", "minzp5", true},
+}};
+// A name one edit away from a key's has this many bytes at least and at most.
+constexpr std::size_t kShortestNearName = 5;
+constexpr std::size_t kLongestNearName = 8;
+
+bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// ASCII letters only: the keys are ASCII, and the locale plays no part.
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// True when a and b are equal or one edit apart (one byte replaced, added
+// or removed).
+bool WithinOneEdit(std::string_view a, std::string_view b) {
+  if (a.size() > b.size()) {
+    std::swap(a, b);
+  }
+  if (b.size() - a.size() > 1) {
+    return false;
+  }
+  std::size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) {
+    ++i;
+  }
+  if (i == a.size()) {
+    return true;
+  }
+  // The first difference: replaced (same sizes) or added in b. A byte loop:
+  // the names are short, and a library comparison costs more to call.
+  for (std::size_t j = a.size() == b.size() ? i + 1 : i, k = i + 1; j < a.size(); ++j, ++k) {
+    if (a[j] != b[k]) {
+      return false;
+    }
+  }
+  return true;
+}
+LineView ViewOf(const LineSeen& line) {
+  return {line.number, line.head, line.textLength > line.head.size(), line.offset, line.length};
+}
+
+KeptLine KeptOf(const LineSeen& line) {
+  return {line.number, std::string(line.head), line.textLength > line.head.size(), line.offset,
+          line.length};
+}
+
+bool IsValueKind(LineKind kind) { return kind == LineKind::kMax || kind == LineKind::kMin; }
+
+std::string_view KeyOf(LineKind kind) { return kind == LineKind::kMax ? kMaxKey : kMinKey; }
+
+// Where a skipped line holds a key's name, one edit away at most, between
+// blanks and a '=': " minZP5=3", "MaxZP5=5", "maxZP5 = 100", "maxZP=1",
+// "CStrng=x". The line ends at its first CR or LF.
+struct NearKey {
+  std::size_t at = 0;       ///< the name's start, after the blanks
+  std::size_t nameEnd = 0;  ///< its end
+  std::size_t equals = 0;   ///< where its '=' stands
+  const KeyName* meant = nullptr;
+};
+
+bool FindNearKey(std::string_view text, NearKey& near) {
+  const auto isEnd = [](char c) { return c == '\n' || c == '\r'; };
+  std::size_t at = 0;
+  while (at < text.size() && IsSpaceOrTab(text[at])) {
+    ++at;
+  }
+  std::size_t nameEnd = at;
+  // A name longer than any near key's is not read to its end.
+  while (nameEnd < text.size() && nameEnd - at <= kLongestNearName && text[nameEnd] != '=' &&
+         !IsSpaceOrTab(text[nameEnd]) && !isEnd(text[nameEnd])) {
+    ++nameEnd;
+  }
+  const std::size_t nameSize = nameEnd - at;
+  if (nameSize < kShortestNearName || nameSize > kLongestNearName) {
+    return false;
+  }
+  std::size_t equals = nameEnd;
+  while (equals < text.size() && IsSpaceOrTab(text[equals])) {
+    ++equals;
+  }
+  if (equals == text.size() || text[equals] != '=') {
+    return false;
+  }
+  char lower[kLongestNearName] = {};
+  std::transform(text.begin() + static_cast<std::ptrdiff_t>(at),
+                 text.begin() + static_cast<std::ptrdiff_t>(nameEnd), lower, Lower);
+  const std::string_view name(lower, nameSize);
+  // One edit leaves one of the first two bytes where it was, or moves it by
+  // one: a quick test that spares most names the whole comparison.
+  const auto mayBe = [name](std::string_view key) {
+    return name[0] == key[0] || name[1] == key[1] || name[0] == key[1] || name[1] == key[0];
+  };
+  const auto meant = std::find_if(kKeys.begin(), kKeys.end(), [name, mayBe](const KeyName& k) {
+    return mayBe(k.lower) && WithinOneEdit(name, k.lower);
+  });
+  if (meant == kKeys.end()) {
+    return false;
+  }
+  near = {at, nameEnd, equals, &*meant};
+  return true;
+}
+
+}  // namespace
+
+void LineChecker::OnLineStart(const LineStart& line) {
+  reading_ = line.scan != Scan::kName;
+  firstPart_ = true;
+  numberRead_ = false;
+  if (reading_ && !facts_.anyMin && IsValueKind(line.kind)) {
+    keySize_ = KeyOf(line.kind).size();
+    number_.Start(keySize_ + 1);
+  }
+}
+
+void LineChecker::OnLinePart(const LinePart& part) {
+  if (reading_ && part.number != nullptr && !facts_.anyMin) {
+    std::string_view value = part.bytes;
+    if (firstPart_) {
+      value.remove_prefix(std::min(value.size(), keySize_));
+    }
+    number_.Put(value, *part.number);
+  }
+  firstPart_ = false;
+}
+
+void LineChecker::OnNumber(const NumberSeen& number) {
+  if (reading_) {
+    number_.Take(number.scanned, number.converted);
+    numberRead_ = true;
+  }
+}
+
+void LineChecker::OnLine(const LineSeen& line) {
+  if (line.scan == Scan::kName) {
+    return;
+  }
+  facts_.lines = line.number;
+  switch (line.kind) {
+    case LineKind::kOutFile:
+      OnOutFile(line);
+      break;
+    case LineKind::kCString:
+      OnCString(line);
+      break;
+    case LineKind::kMax:
+    case LineKind::kMin:
+      OnValue(line);
+      break;
+    case LineKind::kSkipped:
+      OnSkipped(line);
+      break;
+  }
+  last_ = line;
+  lastHead_.assign(line.head);
+  last_.head = {};
+}
+
+// "CString=" lines copied in bulk: each ends with its line break.
+void LineChecker::OnCStringRun(const CStringRun& run) {
+  if (run.scan == Scan::kName || run.lines == 0) {
+    return;
+  }
+  facts_.lines = run.firstLine + run.lines - 1;
+  if (!facts_.anyMin) {
+    facts_.leaderLines += run.lines;
+  }
+  lastCString_ = {};
+  last_ = {};
+  last_.number = facts_.lines;
+  last_.endsWithLineBreak = true;
+  last_.offset = run.offset + run.length;
+}
+
+void LineChecker::OnConfigEnd(const ConfigEnd& end) {
+  if (lastCString_.number != 0) {
+    findings_.Add(MakeFinding(
+        Code::kNoFinalLineBreak, lastCString_.View(), lastCStringLength_ + 1,
+        "the last \"CString=\" line has no line break, so the output's last line has none",
+        "end the line with a line break"));
+  }
+  CheckCtrlZ(end);
+}
+
+void LineChecker::OnOutFile(const LineSeen& line) {
+  const LineView view = ViewOf(line);
+  const uint64_t valueColumn = kOutFileKey.size() + 1;
+  if (facts_.anyOutFile) {
+    findings_.Add(MakeFinding(Code::kOutfileLater, view, 1,
+                              std::string("only the first \"OutFile=\" line counts (line ") +
+                                  std::to_string(facts_.outFile.number) +
+                                  "): this one is ignored"));
+    return;
+  }
+  facts_.anyOutFile = true;
+  facts_.outFile = KeptOf(line);
+  if (line.textLength == kOutFileKey.size()) {
+    findings_.Add(MakeFinding(Code::kEmptyOutfile, view, valueColumn,
+                              "the output name is empty: zp5 stops with " +
+                                  QuotedStop(kCannotOpenOutput, kStatusOutFileFails),
+                              "write the name after \"OutFile=\""));
+    return;
+  }
+  CheckOutFileSpace(line, line.head.substr(kOutFileKey.size()));
+}
+
+void LineChecker::CheckOutFileSpace(const LineSeen& line, std::string_view name) {
+  const uint64_t valueColumn = kOutFileKey.size() + 1;
+  const bool cut = line.textLength > line.head.size();
+  const bool spaceFirst = IsSpaceOrTab(name.front());
+  const bool spaceLast = !cut && IsSpaceOrTab(name.back());
+  if (!spaceFirst && !spaceLast) {
+    return;
+  }
+  std::size_t from = 0;
+  std::size_t to = name.size();
+  while (from < to && IsSpaceOrTab(name[from])) {
+    ++from;
+  }
+  while (!cut && to > from && IsSpaceOrTab(name[to - 1])) {
+    --to;
+  }
+  const uint64_t column = spaceFirst ? valueColumn : valueColumn + to;
+  std::string fix;
+  if (!cut && from < to) {
+    fix = std::string("write 'OutFile=") + std::string(name.substr(from, to - from)) + "'";
+  }
+  findings_.Add(MakeFinding(Code::kOutfileSpace, ViewOf(line), column,
+                            std::string("the output name ") +
+                                (spaceFirst && spaceLast ? "begins and ends"
+                                 : spaceFirst            ? "begins"
+                                                         : "ends") +
+                                " with white space, which is part of the file's name",
+                            std::move(fix)));
+}
+
+void LineChecker::OnCString(const LineSeen& line) {
+  // A last "CString=" with nothing after the key writes no line at all.
+  if (!facts_.anyMin && (line.endsWithLineBreak || line.textLength > kCStringKey.size())) {
+    ++facts_.leaderLines;
+  }
+  if (line.endsWithLineBreak || line.textLength == kCStringKey.size()) {
+    lastCString_ = {};
+  } else {
+    lastCString_ = KeptOf(line);
+    lastCStringLength_ = line.textLength;
+  }
+}
+
+void LineChecker::OnValue(const LineSeen& line) {
+  const LineView view = ViewOf(line);
+  if (facts_.anyMin) {
+    if (line.kind == LineKind::kMax) {
+      findings_.Add(
+          MakeFinding(Code::kMaxzp5AfterMinzp5, view, 1,
+                      std::string("a \"maxZP5=\" line after the first \"minZP5=\" line (line ") +
+                          std::to_string(facts_.min.number) + ") is skipped",
+                      std::string("move it before line ") + std::to_string(facts_.min.number)));
+    } else {
+      findings_.Add(MakeFinding(Code::kMinzp5Later, view, 1,
+                                std::string("only the first \"minZP5=\" line counts (line ") +
+                                    std::to_string(facts_.min.number) + "): this one is ignored"));
+    }
+    return;
+  }
+  // A value zp5 reads.
+  if (numberRead_) {
+    number_.End(view, findings_);
+  }
+  if (line.kind == LineKind::kMin) {
+    facts_.anyMin = true;
+    facts_.min = KeptOf(line);
+    facts_.max = lastMax_;
+    return;
+  }
+  if (lastMax_.number != 0) {
+    findings_.Add(MakeFinding(Code::kMaxzp5Replaced, lastMax_.View(), 1,
+                              std::string("this \"maxZP5=\" line is replaced by the one at line ") +
+                                  std::to_string(line.number)));
+  }
+  lastMax_ = KeptOf(line);
+}
+
+void LineChecker::OnSkipped(const LineSeen& line) {
+  std::string_view text = line.head;
+  if (line.number == 1 && text.substr(0, kBom.size()) == kBom) {
+    text.remove_prefix(kBom.size());
+    const LineKind hidden = GetLineKind(text);
+    std::string message = "the file starts with a UTF-8 byte order mark, so its first line";
+    message += hidden == LineKind::kSkipped ? " cannot start with a key"
+                                            : std::string(" has no key: zp5 skips \"") +
+                                                  std::string(text.substr(0, 8)) + "...\"";
+    findings_.Add(MakeFinding(Code::kBom, ViewOf(line), 1, std::move(message),
+                              "save the file without a byte order mark"));
+    if (hidden != LineKind::kSkipped) {
+      return;
+    }
+  }
+  CheckAllowComment(text);
+  CheckNearKey(line, text, line.head.size() - text.size());
+}
+
+// A skipped line that was plainly meant as a key: " minZP5=3", "MaxZP5=5",
+// "maxZP5 = 100", "maxZP=1", "CStrng=x".
+void LineChecker::CheckNearKey(const LineSeen& line, std::string_view text, uint64_t offset) {
+  NearKey near;
+  if (!FindNearKey(text, near)) {
+    return;
+  }
+  const std::size_t at = near.at;
+  const std::size_t nameEnd = near.nameEnd;
+  const std::size_t equals = near.equals;
+  const std::string_view name = text.substr(at, nameEnd - at);
+  const KeyName* const meant = near.meant;
+  std::string message = "this line is skipped: ";
+  uint64_t column = offset + at + 1;
+  if (at != 0) {
+    message += "a key counts only at the very start of a line";
+    column = offset + 1;
+  } else if (nameEnd != equals) {
+    message +=
+        std::string("white space before '=' hides the key \"") + std::string(meant->key) + "\"";
+  } else if (name.size() == meant->name.size() &&
+             std::equal(name.begin(), name.end(), meant->name.begin(),
+                        [](char x, char y) { return Lower(x) == Lower(y); })) {
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of
+    // "..." + std::string.
+    message.append("keys are case-sensitive, and \"").append(name).append("=\" is not \"");
+    message.append(meant->key).append("\"");
+  } else {
+    message.append("\"").append(name).append("=\" is no key; \"");
+    message.append(meant->key).append("\" was meant");
+  }
+  std::string_view value = text.substr(equals + 1);
+  if (meant->number) {
+    while (!value.empty() && IsSpaceOrTab(value.front())) {
+      value.remove_prefix(1);
+    }
+  }
+  std::string fix = std::string("write '") + std::string(meant->key);
+  if (line.textLength > line.head.size()) {
+    fix += "' at the very start of the line";
+  } else {
+    fix += std::string(value) + "'";
+  }
+  findings_.Add(
+      MakeFinding(Code::kNearKey, ViewOf(line), column, std::move(message), std::move(fix)));
+}
+
+// "; zp5-check: allow wrap,bom": the codes it names are silenced for the
+// whole file. Any skipped line may hold it; a comment mark before it is
+// usual.
+void LineChecker::CheckAllowComment(std::string_view text) {
+  const auto skipBlanks = [&text] {
+    while (!text.empty() && IsSpaceOrTab(text.front())) {
+      text.remove_prefix(1);
+    }
+  };
+  skipBlanks();
+  while (!text.empty() && (text.front() == ';' || text.front() == '#' || text.front() == '/')) {
+    text.remove_prefix(1);
+  }
+  skipBlanks();
+  if (text.substr(0, kAllowWords.size()) != kAllowWords) {
+    return;
+  }
+  text.remove_prefix(kAllowWords.size());
+  skipBlanks();
+  if (text.substr(0, 5) != "allow" || text.size() == 5 || !IsSpaceOrTab(text[5])) {
+    return;
+  }
+  text.remove_prefix(5);
+  while (!text.empty()) {
+    skipBlanks();
+    const std::size_t end = std::min(text.find(','), text.size());
+    std::string_view word = text.substr(0, end);
+    while (!word.empty() && IsSpaceOrTab(word.back())) {
+      word.remove_suffix(1);
+    }
+    Code code{};
+    if (FindCode(word, code)) {
+      findings_.Allow(code);
+    }
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+}
+
+// A Ctrl-Z ends the file for zp5; only bytes after it make it a finding.
+void LineChecker::CheckCtrlZ(const ConfigEnd& end) {
+  if (!end.atCtrlZ || !end.bytesPastCtrlZ) {
+    return;
+  }
+  // The Ctrl-Z stands after the last line read, or inside it.
+  LineView at{last_.number, lastHead_, last_.textLength > lastHead_.size(), last_.offset,
+              end.offset - last_.offset};
+  uint64_t column = last_.textLength + 1;
+  if (last_.number == 0 || last_.endsWithLineBreak) {
+    at = {facts_.lines + 1, {}, false, end.offset, 0};
+    column = 1;
+  }
+  findings_.Add(MakeFinding(Code::kCtrlZ, at, column,
+                            "a Ctrl-Z byte ends the file for zp5: the bytes after it are never "
+                            "read",
+                            "remove the Ctrl-Z byte"));
+}
+
+}  // namespace zp5::check

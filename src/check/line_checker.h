@@ -1,0 +1,83 @@
+// The configuration's lines as the run tells them (run_events.h), and at
+// each line what zp5 does there that a user would not expect.
+#ifndef ZP5_CHECK_LINE_CHECKER_H
+#define ZP5_CHECK_LINE_CHECKER_H
+
+#include <cstdint>
+#include <string>
+
+#include "check/findings.h"
+#include "check/number_findings.h"
+#include "check/prediction.h"
+#include "run_events.h"
+
+namespace zp5::check {
+
+/// A line the findings about the range point at, kept from the events.
+struct KeptLine {
+  uint64_t number = 0;  ///< 0: there is no such line
+  std::string held;
+  bool cut = false;
+  uint64_t offset = 0;  ///< in the file
+  uint64_t length = 0;  ///< in the file, CR bytes and the line break included
+  LineView View() const { return {number, held, cut, offset, length}; }
+};
+
+/// What the lines told of the configuration.
+struct LineFacts {
+  uint64_t lines = 0;
+  bool anyOutFile = false;
+  bool anyMin = false;
+  KeptLine outFile;  ///< the first "OutFile=" line
+  KeptLine max;      ///< the "maxZP5=" line that counts: the last before the first "minZP5="
+  KeptLine min;      ///< the first "minZP5=" line
+  /// "CString=" lines before the first "minZP5=": the lines the output holds
+  /// before the two lines of the header comment.
+  uint64_t leaderLines = 0;
+};
+
+/// Records the rows as RowRecorder does, and listens to the lines of a
+/// run's leader and trailer scans and of the
+/// carry-on past its stop (each line once, in order), adds the findings of
+/// its lines (every code that one line shows) to `findings`, and the
+/// allow-comments' codes.
+class LineChecker final : public RowRecorder {
+ public:
+  explicit LineChecker(FindingList& findings) : findings_(findings) {}
+
+  const LineFacts& facts() const { return facts_; }
+
+  void OnLineStart(const LineStart& line) override;
+  void OnLinePart(const LinePart& part) override;
+  void OnNumber(const NumberSeen& number) override;
+  void OnLine(const LineSeen& line) override;
+  void OnCStringRun(const CStringRun& run) override;
+  void OnConfigEnd(const ConfigEnd& end) override;
+
+ private:
+  void OnOutFile(const LineSeen& line);
+  void OnCString(const LineSeen& line);
+  void OnValue(const LineSeen& line);
+  void OnSkipped(const LineSeen& line);
+  void CheckOutFileSpace(const LineSeen& line, std::string_view name);
+  void CheckNearKey(const LineSeen& line, std::string_view text, uint64_t offset);
+  void CheckAllowComment(std::string_view text);
+  void CheckCtrlZ(const ConfigEnd& end);
+
+  FindingList& findings_;
+  LineFacts facts_;
+  bool reading_ = false;    // the current line belongs to the leader or trailer scans
+  bool firstPart_ = false;  // the next part is the current line's first
+  bool numberRead_ = false;
+  std::size_t keySize_ = 0;  // of the current value line
+  LineSeen last_;            // the last line, its head in lastHead_
+  std::string lastHead_;
+  KeptLine lastMax_;      // the "maxZP5=" line before the first "minZP5=" so far
+  KeptLine lastCString_;  // the last "CString=" line, when it has no line break
+  uint64_t lastCStringLength_ = 0;
+  NumberScan number_;
+};
+
+}  // namespace zp5::check
+
+#endif  // ZP5_CHECK_LINE_CHECKER_H
