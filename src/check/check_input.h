@@ -41,6 +41,9 @@ class CheckInput {
   /// What zp5 run in the configuration's folder would get on creating the
   /// output `name` (never empty, no NUL byte).
   virtual OutputProbe ProbeOutput(const std::string& name) = 0;
+  /// Why the last probe that gave kFails failed, as the system says it
+  /// ("No such file or directory", "Is a directory"); empty: not known.
+  virtual std::string OutputProblem() { return {}; }
   /// The longest output name the system zp5 runs on takes.
   virtual std::size_t OutputNameLimit() = 0;
 };
