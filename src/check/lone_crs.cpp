@@ -99,7 +99,9 @@ void ResolveEdits(FindingList& findings, const LoneCrs& crs) {
       continue;
     }
     const uint64_t end = finding.lineOffset + finding.lineLength;
-    const auto [first, last] = crs.In(finding.lineOffset, end);
+    const std::pair<const LoneCr*, const LoneCr*> range = crs.In(finding.lineOffset, end);
+    const LoneCr* const first = range.first;
+    const LoneCr* const last = range.second;
     const auto lone = static_cast<uint64_t>(last - first);
     // Every CR of the line is a lone one, or the one before its LF.
     if (!crs.AllKeptBefore(end) || finding.lineCrs < lone || finding.lineCrs - lone > 1) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "check/check_api.h"
 #include "check/check_input.h"
 #include "check/fix_apply.h"
+#include "check/fix_file.h"
 #include "check/report.h"
 #include "memory_host.h"
 
@@ -338,6 +340,47 @@ TEST(Check, AllowCommentsSilenceTheirCodesForTheWholeFile) {
             (std::vector<std::string>{"wrap", "flat-range"}));
   EXPECT_EQ(Codes(Check(wraps + "; zp5-check: allow wraps\n")),
             (std::vector<std::string>{"wrap", "flat-range", "unknown-code"}));
+}
+
+TEST(Check, AllowNextLineSilencesTheLineAfterItAlone) {
+  const CheckResult result = Check(
+      "OutFile=t.c\n# zp5-check: allow-next-line near-key\nMaxZP5=1\nMaxZP5=2\nmaxZP5=100\n"
+      "; zp5-check: allow-next-line flat-range,wrap\nminZP5=0\n");
+  const std::vector<const Finding*> shown = result.findings.Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->code, Code::kNearKey);
+  EXPECT_EQ(shown[0]->line, 4u);
+  // The line after is not the whole file: a wrap elsewhere still shows.
+  EXPECT_EQ(Codes(Check("OutFile=t.c\n; zp5-check: allow-next-line wrap\nCString=x\n"
+                        "maxZP5=300\nminZP5=0\n")),
+            (std::vector<std::string>{"wrap"}));
+}
+
+// --fix replaces nothing when the file changed after it was read.
+TEST(Fixes, InPlaceRefusesAFileThatChangedDuringTheCheck) {
+  const std::string path = testing::TempDir() + "zp5-check-fix-test.ini";
+  const auto write = [&path](const char* bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs(bytes, file);
+    std::fclose(file);
+  };
+  write("maxZP5 = 1\n");
+  FileStamp stamp;
+  std::string bytes;
+  ASSERT_EQ(PrepareInPlace(path, stamp, bytes), "");
+  EXPECT_EQ(bytes, "maxZP5 = 1\n");
+  write("maxZP5 = 22\n");  // another size: a change the stamp shows on any file system
+  EXPECT_NE(ReplaceInPlace(path, stamp, "maxZP5=1\n").find("changed during the check"),
+            std::string::npos);
+  std::string now;
+  ASSERT_TRUE(ReadWholeFile(path, now));
+  EXPECT_EQ(now, "maxZP5 = 22\n");
+  ASSERT_EQ(PrepareInPlace(path, stamp, bytes), "");
+  EXPECT_EQ(ReplaceInPlace(path, stamp, "maxZP5=22\n"), "");
+  ASSERT_TRUE(ReadWholeFile(path, now));
+  EXPECT_EQ(now, "maxZP5=22\n");
+  std::remove(path.c_str());
 }
 
 TEST(Check, CorrectConfigurationsCheckClean) {
