@@ -11,7 +11,7 @@ if [ ! -f "$schema" ]; then
   exit 0
 fi
 need_packages python3-jsonschema
-[ -x build/dev/src/check/zp5-check ] || cmake --workflow --preset dev >/dev/null
+[ -x build/dev/zp5-check ] || cmake --workflow --preset dev >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,7 +23,7 @@ mapfile -t files < <(find examples tests/e2e/cases -name zp5.ini | sort)
 files+=("$work"/*.ini)
 
 status=0
-build/dev/src/check/zp5-check --format=sarif "${files[@]}" >"$work/all.sarif" || status=$?
+build/dev/zp5-check --format=sarif "${files[@]}" >"$work/all.sarif" || status=$?
 [ "$status" -le 1 ] || { echo "zp5-check failed with status $status"; exit 1; }
 python3 - "$work/all.sarif" "$schema" <<'PY'
 import json, sys
