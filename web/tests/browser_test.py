@@ -175,8 +175,8 @@ def check_no_minzp5(driver):
     check(text_of(driver, "stderr") == "Check papametrs K and maxAmpl.\n",
           "without minZP5=: the message")
     found = driver.find_elements(By.CSS_SELECTOR, "#diagnostics li[data-code='no-minzp5']")
-    check(len(found) == 1 and found[0].get_attribute("data-line") is None,
-          "without minZP5=: the no-minzp5 diagnostic, about the whole file")
+    check(len(found) == 1 and found[0].get_attribute("data-line") == "1",
+          "without minZP5=: the no-minzp5 diagnostic, about the whole file, at line 1")
 
 
 def plot_marks(driver):
