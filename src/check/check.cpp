@@ -146,6 +146,16 @@ void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, Find
   }
 }
 
+// A UTF-16 file kept whole: its fix writes it as UTF-8, every byte replaced.
+void AddUtf16Fix(const Utf16Copy& utf16, FindingList& findings) {
+  std::string text;
+  for (Finding& finding : findings.Kept()) {
+    if (finding.code == Code::kUtf16 && utf16.GetUtf8(text)) {
+      finding.edits = {{0, utf16.size(), text}};
+    }
+  }
+}
+
 }  // namespace
 
 int CheckResult::Status() const {
@@ -163,7 +173,8 @@ CheckResult CheckConfiguration(CheckInput& input, std::string_view fileName) {
   // zp5 cannot open it, the second.
   const std::size_t slash = fileName.find_last_of("/\\");
   LoneCrs crs;
-  TapInput tapped(input, crs);
+  Utf16Copy utf16;
+  TapInput tapped(input, crs, utf16);
   LineChecker lines(result.findings,
                     slash == std::string_view::npos ? fileName : fileName.substr(slash + 1), crs);
   result.prediction = PredictRun(tapped, false, lines);
@@ -192,6 +203,7 @@ CheckResult CheckConfiguration(CheckInput& input, std::string_view fileName) {
   AddOutputFindings(result.basis, result.facts, input, result.findings);
   AddRangeFindings(result.basis, result.facts, result.findings);
   ResolveEdits(result.findings, crs);
+  AddUtf16Fix(utf16, result.findings);
   return result;
 }
 

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "check/habits.h"
 
 namespace zp5::check {
 
@@ -76,6 +79,66 @@ std::pair<const LoneCr*, const LoneCr*> LoneCrs::In(uint64_t from, uint64_t to) 
   return {kept_.data() + (first - kept_.begin()), kept_.data() + (last - kept_.begin())};
 }
 
+void Utf16Copy::Scan(uint64_t offset, const char* bytes, std::size_t size) {
+  if (offset == 0 && bytes_.empty()) {
+    const Utf16Order order = GetUtf16Order(std::string_view(bytes, size));
+    keeping_ = order != Utf16Order::kNone;
+    bigEndian_ = order == Utf16Order::kBigEndian;
+  }
+  if (!keeping_ || offset != bytes_.size()) {
+    return;  // not UTF-16, or read before
+  }
+  if (bytes_.size() + size > kKept) {
+    keeping_ = false;
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    return;
+  }
+  bytes_.append(bytes, size);
+}
+
+bool Utf16Copy::GetUtf8(std::string& text) const {
+  if (!complete_ || bytes_.size() % 2 != 0) {
+    return false;
+  }
+  const auto unit = [this](std::size_t i) {
+    const auto a = static_cast<unsigned char>(bytes_[i]);
+    const auto b = static_cast<unsigned char>(bytes_[i + 1]);
+    return static_cast<char32_t>(bigEndian_ ? (a << 8) | b : (b << 8) | a);
+  };
+  text.clear();
+  std::size_t i = 0;
+  if (!bytes_.empty() && unit(0) == 0xfeff) {
+    i = 2;  // the byte order mark
+  }
+  for (; i < bytes_.size(); i += 2) {
+    char32_t cp = unit(i);
+    if (cp >= 0xd800 && cp <= 0xdbff && i + 3 < bytes_.size() && unit(i + 2) >= 0xdc00 &&
+        unit(i + 2) <= 0xdfff) {
+      cp = 0x10000 + ((cp - 0xd800) << 10) + (unit(i + 2) - 0xdc00);
+      i += 2;
+    } else if (cp >= 0xd800 && cp <= 0xdfff) {
+      return false;  // a surrogate alone: no text
+    }
+    if (cp < 0x80) {
+      text += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      text += static_cast<char>(0xc0 | (cp >> 6));
+      text += static_cast<char>(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+      text += static_cast<char>(0xe0 | (cp >> 12));
+      text += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+      text += static_cast<char>(0x80 | (cp & 0x3f));
+    } else {
+      text += static_cast<char>(0xf0 | (cp >> 18));
+      text += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+      text += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+      text += static_cast<char>(0x80 | (cp & 0x3f));
+    }
+  }
+  return true;
+}
+
 bool TapInput::Open() {
   offset_ = 0;
   return input_.Open();
@@ -85,9 +148,11 @@ ReadResult TapInput::Read(char* buffer, std::size_t size) {
   const ReadResult read = input_.Read(buffer, size);
   if (read.status == ReadStatus::kData) {
     crs_.Scan(offset_, buffer, read.size);
+    utf16_.Scan(offset_, buffer, read.size);
     offset_ += read.size;
   } else if (read.status == ReadStatus::kEnd) {
     crs_.End(offset_);
+    utf16_.End(offset_);
   }
   return read;
 }

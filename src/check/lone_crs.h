@@ -50,10 +50,34 @@ class LoneCrs {
   uint64_t firstNotKept_ = UINT64_MAX;
 };
 
-/// `input`, every byte read from it shown to `crs` on the way.
+/// The whole of a configuration that starts as UTF-16 text, up to kKept
+/// bytes, for the fix that writes it as UTF-8.
+class Utf16Copy {
+ public:
+  static constexpr std::size_t kKept = std::size_t{1} << 20;
+
+  /// As LoneCrs::Scan; the first bytes decide whether anything is kept.
+  void Scan(uint64_t offset, const char* bytes, std::size_t size);
+  void End(uint64_t offset) { complete_ = keeping_ && offset == bytes_.size(); }
+
+  /// The file as UTF-8 (without a byte order mark), when it was kept whole
+  /// and is valid UTF-16; false otherwise. "\xff\xfea\0" -> "a".
+  bool GetUtf8(std::string& text) const;
+  /// The bytes kept.
+  std::size_t size() const { return bytes_.size(); }
+
+ private:
+  bool keeping_ = false;
+  bool complete_ = false;
+  bool bigEndian_ = false;
+  std::string bytes_;
+};
+
+/// `input`, every byte read from it shown to `crs` and `utf16` on the way.
 class TapInput final : public CheckInput {
  public:
-  TapInput(CheckInput& input, LoneCrs& crs) : input_(input), crs_(crs) {}
+  TapInput(CheckInput& input, LoneCrs& crs, Utf16Copy& utf16)
+      : input_(input), crs_(crs), utf16_(utf16) {}
 
   bool Open() override;
   ReadResult Read(char* buffer, std::size_t size) override;
@@ -66,6 +90,7 @@ class TapInput final : public CheckInput {
  private:
   CheckInput& input_;
   LoneCrs& crs_;
+  Utf16Copy& utf16_;
   uint64_t offset_ = 0;
 };
 

@@ -493,7 +493,20 @@ struct FixCase {
   std::string_view meant;
 };
 
+// `ascii` as UTF-16, little- or big-endian, with a byte order mark or not.
+std::string Utf16(std::string_view ascii, bool bigEndian, bool bom) {
+  std::string bytes = bom ? (bigEndian ? "\xfe\xff" : "\xff\xfe") : "";
+  for (const char c : ascii) {
+    bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return bytes;
+}
+const std::string kUtf16Le = Utf16("OutFile=t.c\r\nmaxZP5=100\r\nminZP5=0\r\n", false, false);
+const std::string kUtf16Be = Utf16("OutFile=t.c\nmaxZP5=100\nminZP5=0\n", true, true);
+
 const FixCase kFixCases[] = {
+    {"utf16", kUtf16Le, "OutFile=t.c\r\nmaxZP5=100\r\nminZP5=0\r\n"},
+    {"utf16", kUtf16Be, "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
     {"near-key", "OutFile=t.c\r\nmaxZP5 = 100\r\nminZP5=0\r\n",
      "OutFile=t.c\r\nmaxZP5=100\r\nminZP5=0\r\n"},
     {"near-key", "OutFile=t.c\n\"maxZP5\": 100,\nminZP5=0\n",
