@@ -50,6 +50,7 @@ EMSCRIPTEN_KEEPALIVE int zp5_web_run(const char* ini, std::size_t size) {
   MemoryFiles files;
   files.ini.emplace(bytes);
   files.cp866 = false;
+  files.emptyFolder = true;  // the page's folder holds the configuration alone
   MemoryRun run = RunInMemory(std::move(files));
   last = LastRun{};
   last.status = run.status;
@@ -58,7 +59,7 @@ EMSCRIPTEN_KEEPALIVE int zp5_web_run(const char* ini, std::size_t size) {
   last.parts[kOutName] = run.files.outName.value_or("");
   last.parts[kStdout] = std::move(run.files.stdoutText);
   last.parts[kStderr] = std::move(run.files.stderrText);
-  check::CheckReport report = check::CheckConfigurationBytes("zp5.ini", bytes);
+  check::CheckReport report = check::CheckConfigurationBytes("zp5.ini", bytes, true);
   last.parts[kCheckJson] = std::move(report.json);
   last.parts[kExplain] = std::move(report.explain);
   last.parts[kSvg] = std::move(report.svg);
