@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "check/check_api.h"
+#include "check/check_codes.h"
 #include "memory_host.h"
 
 namespace zp5 {
@@ -64,6 +65,22 @@ EMSCRIPTEN_KEEPALIVE int zp5_web_run(const char* ini, std::size_t size) {
   last.parts[kExplain] = std::move(report.explain);
   last.parts[kSvg] = std::move(report.svg);
   return last.status;
+}
+
+/// Every code of zp5-check, one a line: its name, a space, its severity.
+EMSCRIPTEN_KEEPALIVE const char* zp5_web_codes() {
+  static const std::string codes = [] {
+    std::string text;
+    for (std::size_t i = 0; i < zp5::check::kCodeCount; ++i) {
+      const auto code = static_cast<zp5::check::Code>(i);
+      text += zp5::check::GetCodeName(code);
+      text += ' ';
+      text += zp5::check::GetSeverityName(zp5::check::GetSeverity(code));
+      text += '\n';
+    }
+    return text;
+  }();
+  return codes.c_str();
 }
 
 /// 1 when the last run created an output file (even an empty one).
