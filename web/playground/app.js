@@ -291,16 +291,27 @@
     $(id).classList.toggle("empty", shown === "");
   }
 
+  // Bytes as text, the first SHOWN_BYTES of them: more would stall the
+  // page's layout (the download has them all).
+  const SHOWN_BYTES = 256 * 1024;
+  function shownText(bytes) {
+    if (bytes.length <= SHOWN_BYTES) {
+      return text.decode(bytes);
+    }
+    return text.decode(bytes.subarray(0, SHOWN_BYTES)) + "\n… and " +
+           bytesText(bytes.length - SHOWN_BYTES) + " more (download the file to see it all)";
+  }
+
   function render(result, iniBytes) {
     const started = performance.now();
     $("status").textContent = String(result.status);
     $("status").className = result.status === 0 ? "ok" : "failed";
-    setText("stdout", text.decode(result.stdout), "(nothing)");
-    setText("stderr", text.decode(result.stderr), "(nothing)");
+    setText("stdout", shownText(result.stdout), "(nothing)");
+    setText("stderr", shownText(result.stderr), "(nothing)");
     const outName = text.decode(result.outName);
     if (result.wroteOutput) {
       $("out-name").textContent = outName === "" ? "(empty name)" : outName;
-      setText("out", text.decode(result.out), "(empty file)");
+      setText("out", shownText(result.out), "(empty file)");
     } else {
       $("out-name").textContent = "";
       $("out").textContent = "(zp5 writes no output file)";
@@ -475,6 +486,7 @@
       if (rank) {
         const mark = document.createElement("div");
         mark.className = "mark " + SEVERITY[rank];
+        mark.dataset.line = line + 1;
         mark.style.top = (pad + line * LINE_PX - editor.scrollTop) + "px";
         drawn.appendChild(mark);
       }

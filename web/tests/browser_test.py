@@ -20,6 +20,7 @@ from pathlib import Path
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -121,12 +122,14 @@ def choose_example(driver, name):
 def check_tab_order(driver):
     """Tab alone reaches the controls in reading order, and leaves the editor."""
     driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
-    body = driver.find_element(By.TAG_NAME, "body")
     reached = []
-    for _ in range(8):
-        (driver.switch_to.active_element if reached else body).send_keys(Keys.TAB)
+    for _ in range(12):
+        # Keys to the page, not to an element: a file input takes send_keys as a path.
+        ActionChains(driver).send_keys(Keys.TAB).perform()
         reached.append(driver.switch_to.active_element.get_attribute("id"))
-    want = ["example", "download-ini", "download-out", "ini", "stdout", "stderr"]
+    # The download of the output is disabled until a run wrote one.
+    want = ["example", "open-file", "line-ends", "copy-link", "download-ini", "download-out",
+            "codes-link", "ini", "stdout", "stderr"]
     check(reached[:len(want)] == want, f"the tab order: {reached}")
 
 
@@ -148,8 +151,18 @@ def check_near_key(driver):
     check(text_of(driver, "status") == "0", "maxZP5 = 100: status 0")
     found = driver.find_elements(By.CSS_SELECTOR, f"#diagnostics li[data-code='near-key'][data-line='{line}']")
     check(len(found) == 1, f"maxZP5 = 100: one near-key diagnostic on line {line}")
-    marked = driver.find_elements(By.CSS_SELECTOR, "#marks span")[line - 1]
-    check("warning" in marked.get_attribute("class"), f"maxZP5 = 100: editor line {line} is marked")
+    marked = driver.find_elements(By.CSS_SELECTOR, f"#marks .mark.warning[data-line='{line}']")
+    check(len(marked) == 1, f"maxZP5 = 100: editor line {line} is marked")
+    # The mark lies beside the line's number.
+    number_top = driver.execute_script(
+        """const g = document.getElementById('gutter'), r = document.createRange();
+           const t = g.firstChild.firstChild, at = t.data.split('\\n').indexOf(String(arguments[0]));
+           const before = t.data.split('\\n').slice(0, at).join('\\n').length + (at > 0 ? 1 : 0);
+           r.setStart(t, before); r.setEnd(t, before + String(arguments[0]).length);
+           return r.getBoundingClientRect().top;""", line)
+    mark_top = driver.execute_script("return arguments[0].getBoundingClientRect().top", marked[0])
+    check(abs(number_top - mark_top) <= 4, f"the mark of line {line} lies beside its number "
+          f"({mark_top} against {number_top})")
     # The diagnostic's button puts the caret on its line, for the keyboard.
     found[0].find_element(By.CSS_SELECTOR, "button").send_keys(Keys.ENTER)
     start = driver.execute_script("return document.getElementById('ini').selectionStart")
