@@ -291,15 +291,24 @@
     $(id).classList.toggle("empty", shown === "");
   }
 
-  // Bytes as text, the first SHOWN_BYTES of them: more would stall the
-  // page's layout (the download has them all).
-  const SHOWN_BYTES = 256 * 1024;
+  // Bytes as text, at most the first SHOWN_BYTES and SHOWN_LINES of them:
+  // laying out more stalls the page (the download has them all). A table
+  // of 256 rows with its leader and trailer lines is shown whole.
+  const SHOWN_BYTES = 64 * 1024;
+  const SHOWN_LINES = 2000;
   function shownText(bytes) {
-    if (bytes.length <= SHOWN_BYTES) {
+    let end = Math.min(bytes.length, SHOWN_BYTES);
+    let lines = 0;
+    for (let i = 0; i < end; ++i) {
+      if (bytes[i] === 10 && ++lines === SHOWN_LINES) {
+        end = i + 1;
+      }
+    }
+    if (end === bytes.length) {
       return text.decode(bytes);
     }
-    return text.decode(bytes.subarray(0, SHOWN_BYTES)) + "\n… and " +
-           bytesText(bytes.length - SHOWN_BYTES) + " more (download the file to see it all)";
+    return text.decode(bytes.subarray(0, end)) + "… and " + bytesText(bytes.length - end) +
+           " more (download the file to see it all)";
   }
 
   function render(result, iniBytes) {
@@ -812,21 +821,34 @@
 
   // ---- start ---------------------------------------------------------------------
 
-  async function firstConfiguration() {
-    if (location.hash.startsWith("#" + LINK_KEY)) {
-      try {
-        const bytes = await bytesOfLink(location.hash);
-        const kept = await restoreKept().catch(() => null);
-        history.replaceState(null, "", pageAddress());
-        load(bytes, { label: "from a link" });
-        if (kept && !sameBytes(kept.bytes, bytes)) {
-          undo = { bytes: kept.bytes, ...kept.meta };
-          showNotice("Opened the configuration of the link in place of your kept text.", true);
-        }
-        return;
-      } catch (e) {
-        showNotice("The link's configuration could not be read (" + e.message + ").", false);
+  // Opens the configuration of the link in the address; false when there
+  // is none or it cannot be read. The fragment goes once read, so that a
+  // reload shows the text as edited since.
+  async function openLink() {
+    if (!location.hash.startsWith("#" + LINK_KEY)) {
+      return false;
+    }
+    try {
+      const bytes = await bytesOfLink(location.hash);
+      const kept = await restoreKept().catch(() => null);
+      const before = snapshot();
+      history.replaceState(null, "", pageAddress());
+      load(bytes, { label: "from a link" });
+      const back = last === null ? kept && { bytes: kept.bytes, ...kept.meta } : before;
+      if (back && !sameBytes(back.bytes, bytes)) {
+        undo = back;
+        showNotice("Opened the configuration of the link in place of your kept text.", true);
       }
+      return true;
+    } catch (e) {
+      showNotice("The link's configuration could not be read (" + e.message + ").", false);
+      return false;
+    }
+  }
+
+  async function firstConfiguration() {
+    if (await openLink()) {
+      return;
     }
     const kept = await restoreKept().catch((e) => {
       showKept("Your kept text could not be read: " + e.message);
@@ -908,6 +930,7 @@
     $("download-ini").addEventListener("click", () => download(currentBytes(), "zp5.ini"));
     $("download-out").addEventListener("click", () =>
       download(last.outBytes, downloadName(last.outName)));
+    window.addEventListener("hashchange", () => openLink());
     startWorker();
     firstConfiguration();
   }

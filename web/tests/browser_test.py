@@ -232,12 +232,33 @@ def check_examples(driver, examples, downloads):
 
 
 def check_narrow(driver, shots, label):
-    driver.set_window_size(360, 900)
-    time.sleep(0.3)
-    wide = driver.execute_script(
-        "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
-    check(wide <= 0, f"at 360 px the page needs no sideways scrolling ({wide} px more)")
-    save_full_page(driver, shots / f"playground-360-{label}.png", 360)
+    """At 360 px: no sideways scrolling, the plot (legend and all) within its
+    column, nothing in it scrolled sideways either."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 360, "height": 800, "deviceScaleFactor": 1, "mobile": True})
+    try:
+        time.sleep(0.3)
+        wide = driver.execute_script(
+            "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+        check(wide <= 0, f"at 360 px the page needs no sideways scrolling ({wide} px more)")
+        plot = driver.execute_script("""
+            const svg = document.querySelector('#plot svg'), box = document.getElementById('plot');
+            if (!svg) return null;
+            const s = svg.getBoundingClientRect(), p = box.getBoundingClientRect();
+            const legend = [...svg.querySelectorAll('text')].map(t => t.getBoundingClientRect().right);
+            return [s.left, s.right, p.left, p.right, Math.max(...legend), box.scrollWidth - box.clientWidth];""")
+        check(plot is not None and plot[0] >= plot[2] - 0.5 and plot[1] <= plot[3] + 0.5
+              and plot[4] <= plot[3] + 0.5 and plot[5] <= 0,
+              f"at 360 px the plot and its legend fit their column: {plot}")
+        driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
+        height = driver.execute_script("return document.documentElement.scrollHeight")
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 360, "height": min(height, 4000), "deviceScaleFactor": 1,
+                                "mobile": True})
+        time.sleep(0.3)
+        driver.save_screenshot(str(shots / f"playground-360-{label}.png"))
+    finally:
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 def check_labels(driver):
@@ -256,6 +277,324 @@ def save_full_page(driver, path, width):
     time.sleep(0.2)
     driver.save_screenshot(str(path))
     driver.set_window_size(1280, 1000)
+
+
+def set_text(driver, value):
+    """Puts `value` into the editor as typing would, and waits for its run."""
+    before = renders(driver)
+    driver.execute_script(
+        """const e = document.getElementById('ini'); e.value = arguments[0];
+           e.dispatchEvent(new Event('input'));""", value)
+    wait_for_render(driver, before)
+
+
+def wait_quiet(driver, before):
+    WebDriverWait(driver, 60).until(lambda d: renders(d) > before)
+    WebDriverWait(driver, 60).until(
+        lambda d: not d.execute_script("return window.zp5Playground.pending"))
+
+
+def download_bytes(driver, downloads, button, file_name):
+    target = downloads / file_name
+    if target.exists():
+        target.unlink()
+    driver.execute_script("document.getElementById(arguments[0]).click()", button)
+    WebDriverWait(driver, WAIT_S).until(lambda d: target.exists() and target.stat().st_size > 0)
+    time.sleep(0.2)  # the download's last bytes
+    return target.read_bytes()
+
+
+def notice(driver):
+    return driver.execute_script(
+        "return document.getElementById('notice').hidden ? '' :"
+        " document.getElementById('notice-text').textContent")
+
+
+def selector_shows(driver):
+    return driver.execute_script(
+        "const s = document.getElementById('example'); return s.options[s.selectedIndex].textContent")
+
+
+def check_codes(driver):
+    """The list of codes: every code of zp5-check's table, each explained,
+    and a finding's code leads to its entry."""
+    codes = driver.execute_script("""
+        return [...document.querySelectorAll('#code-list dt')].map(t =>
+          [t.id, t.nextElementSibling.textContent])""")
+    check(len(codes) == driver.execute_script("return window.zp5Playground.codes") and len(codes) >= 20,
+          f"the list holds every code ({len(codes)})")
+    unexplained = [c for c, about in codes if about == "(not described)" or len(about) < 20]
+    check(unexplained == [], f"every code is explained: {unexplained}")
+    near = dict(codes).get("code-near-key", "")
+    check("white space before" in near and "\\" not in near and ".B" not in near,
+          f"near-key's explanation is the manual page's text: {near!r}")
+
+
+def check_finding_links(driver):
+    link = driver.find_element(By.CSS_SELECTOR, "#diagnostics li[data-code='near-key'] a.code")
+    check(link.get_attribute("hash") == "#code-near-key", "a finding links to its code's entry")
+    link.send_keys(Keys.ENTER)
+    check(driver.execute_script("return location.hash") == "#code-near-key"
+          and driver.execute_script("return document.querySelector(':target').id") == "code-near-key",
+          "the link leads to the entry")
+    driver.execute_script("history.replaceState(null, '', location.href.split('#')[0])")
+
+
+def check_no_table(driver):
+    """A run that writes no row: a short text in place of the plot."""
+    check(driver.find_elements(By.CSS_SELECTOR, "#plot svg") == [], "no table: no plot drawn")
+    said = text_of(driver, "plot")
+    check(said.startswith("No plot: zp5 writes no table") and "stops" in said,
+          f"no table: the plot says so: {said!r}")
+
+
+def check_plot_tells(driver):
+    """Each point tells its address, entry and exact value, as the output's
+    rows do; the pointer's readout names the nearest; the exact values'
+    line lies over the dots."""
+    titles = driver.execute_script(
+        "return [...document.querySelectorAll('#plot svg circle title')].map(t => t.textContent)")
+    check(len(titles) == 256, f"256 titled points ({len(titles)})")
+    rows = [line for line in text_of(driver, "out").split("\n") if ROW.match(line)]
+    for adr in (0, 77, 255):
+        entry, exact = re.match(r"^\s*(\d+),?\t/\* (\S+)\t\*/$", rows[adr]).groups()
+        check(titles[adr] == f"address {adr}: entry {entry}, exact value {exact}",
+              f"point {adr}: {titles[adr]!r} against the row {rows[adr]!r}")
+    order = driver.execute_script("""
+        const all = [...document.querySelectorAll('#plot svg *')];
+        const dots = all.filter(e => e.matches('circle') && e.querySelector('title'));
+        return [all.indexOf(dots.at(-1)), all.indexOf(document.querySelector('#plot svg polyline'))]""")
+    check(order[0] < order[1], f"the exact values' line is drawn over the dots {order}")
+    dots = driver.find_elements(By.CSS_SELECTOR, "#plot svg circle")
+    for adr in (200, 3):
+        ActionChains(driver).move_to_element(dots[adr]).perform()
+        said = text_of(driver, "readout")
+        check(said == titles[adr], f"the pointer over point {adr} reads it: {said!r}")
+
+
+def check_statuses(driver):
+    """The names native zp5 cannot create in a folder holding zp5.ini alone."""
+    for name in (".", "..", "t.c/", "missing/t.c", "zp5.ini/t.c"):
+        set_text(driver, f"OutFile={name}\nmaxZP5=100\nminZP5=0\n")
+        check(text_of(driver, "status") == "2", f"OutFile={name}: status 2")
+        check(text_of(driver, "stderr") == "Cannot open output file.\n", f"OutFile={name}: the message")
+        check(driver.find_element(By.ID, "download-out").get_property("disabled"),
+              f"OutFile={name}: no download")
+        check("cannot be created" in text_of(driver, "explain"), f"OutFile={name}: zp5-check agrees")
+    set_text(driver, "OutFile=./t.c\nmaxZP5=100\nminZP5=0\n")
+    check(text_of(driver, "status") == "0" and text_of(driver, "out-name") == "./t.c", "OutFile=./t.c: written")
+
+
+def check_kept(driver, examples):
+    """The text comes back on reload; an example replaces edited text only
+    with an undo; the selector says the text was edited."""
+    set_text(driver, "OutFile=kept.c\nmaxZP5=7\nminZP5=0")
+    check(selector_shows(driver) == "pwm-duty (edited)", f"the selector: {selector_shows(driver)!r}")
+    WebDriverWait(driver, WAIT_S).until(
+        lambda d: d.execute_script("return window.zp5Playground.kept") == "Kept in this browser.")
+    driver.refresh()
+    WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) >= 1)
+    check(driver.find_element(By.ID, "ini").get_property("value") == "OutFile=kept.c\nmaxZP5=7\nminZP5=0",
+          "after a reload: the edited text")
+    check(text_of(driver, "out-name") == "kept.c", "after a reload: its run")
+    check(selector_shows(driver) == "pwm-duty (edited)", "after a reload: still shown as edited")
+    choose = "const s = document.getElementById('example'); s.value = arguments[0]; s.dispatchEvent(new Event('change'))"
+    before = renders(driver)
+    driver.execute_script(choose, "ramp-header")
+    wait_for_render(driver, before)
+    check(selector_shows(driver) == "ramp-header", "the example is chosen")
+    check("Replaced your text" in notice(driver), f"replacing edited text says so: {notice(driver)!r}")
+    before = renders(driver)
+    driver.find_element(By.ID, "undo").click()
+    wait_for_render(driver, before)
+    check(driver.find_element(By.ID, "ini").get_property("value") == "OutFile=kept.c\nmaxZP5=7\nminZP5=0"
+          and selector_shows(driver) == "pwm-duty (edited)", "undo brings the edited text back")
+    # An unedited example is replaced without a word.
+    driver.execute_script(choose, "pwm-duty")
+    wait_for_render(driver, renders(driver) - 1)
+    before = renders(driver)
+    driver.execute_script(choose, "signed-offset")
+    wait_for_render(driver, before)
+    check(notice(driver) == "", "an unedited example is replaced silently")
+
+
+def check_link(driver, downloads):
+    """A link restores the bytes exactly: CR LF, no final line break; one too
+    large says so."""
+    bytes_ = b"OutFile=link.c\r\nCString=// \xc3\xa4\r\nmaxZP5=255\r\nminZP5=0\r\nCString=}"
+    set_text(driver, bytes_.decode().replace("\r\n", "\n"))
+    select = Select(driver.find_element(By.ID, "line-ends"))
+    before = renders(driver)
+    select.select_by_visible_text("CR LF")
+    wait_for_render(driver, before)
+    check(download_bytes(driver, downloads, "download-ini", "zp5.ini") == bytes_,
+          "CR LF chosen: the download has CR LF")
+    check(text_of(driver, "out").startswith("// \u00e4\n"), "CR LF chosen: the run reads CR LF lines")
+    driver.find_element(By.ID, "copy-link").click()
+    WebDriverWait(driver, WAIT_S).until(lambda d: d.find_element(By.ID, "link").get_property("value"))
+    link = driver.find_element(By.ID, "link").get_property("value")
+    check("#zp5=" in link and re.fullmatch(r"[A-Za-z0-9_-]+", link.split("#zp5=")[1]),
+          f"the link: base64url in the fragment: {link[:80]}")
+    set_text(driver, "OutFile=other.c\nmaxZP5=1\nminZP5=0\n")
+    driver.get(link)
+    WebDriverWait(driver, WAIT_S).until(lambda d: selector_shows(d) == "from a link")
+    time.sleep(PAUSE_S)
+    check(download_bytes(driver, downloads, "download-ini", "zp5.ini") == bytes_,
+          "the link opened: the very bytes, CR LF and no final line break")
+    check(select_value(driver, "line-ends") == "crlf", "the link opened: CR LF shown")
+    check(driver.execute_script("return location.hash") == "", "the fragment is dropped once read")
+    check("in place of your kept text" in notice(driver), "the kept text it replaced can come back")
+    # Random text does not compress: beyond what a link holds.
+    import random
+    rng = random.Random(25)
+    big = "".join(f"CString={rng.getrandbits(64):016x}\n" for _ in range(8000))
+    set_text(driver, "OutFile=big.c\nmaxZP5=1\nminZP5=0\n" + big)
+    driver.find_element(By.ID, "copy-link").click()
+    WebDriverWait(driver, WAIT_S).until(lambda d: "Too large for a link" in notice(d))
+    check(not driver.find_element(By.ID, "link-row").is_displayed(), "too large: no link shown")
+    before = renders(driver)
+    select.select_by_visible_text("LF")
+    wait_for_render(driver, before)
+
+
+def select_value(driver, element_id):
+    return driver.find_element(By.ID, element_id).get_property("value")
+
+
+def check_open_and_drop(driver, scratch):
+    """A file opened with the control and one dropped on the page."""
+    path = scratch / "opened.ini"
+    path.write_bytes(b"OutFile=opened.c\r\nmaxZP5=10\r\nminZP5=0\r\n")
+    before = renders(driver)
+    driver.find_element(By.ID, "open-file").send_keys(str(path))
+    wait_for_render(driver, before)
+    check(text_of(driver, "out-name") == "opened.c" and select_value(driver, "line-ends") == "crlf",
+          "a file opened: its run, its CR LF")
+    check(selector_shows(driver) == "opened.ini", f"the selector names the file: {selector_shows(driver)!r}")
+    before = renders(driver)
+    driver.execute_script("""
+        const data = new DataTransfer();
+        data.items.add(new File(['OutFile=dropped.c\\nmaxZP5=1\\nminZP5=0\\n'], 'dropped.ini'));
+        document.querySelector('main').dispatchEvent(
+          new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));""")
+    wait_for_render(driver, before)
+    check(text_of(driver, "out-name") == "dropped.c", "a file dropped: its run")
+    check("Opened dropped.ini in place of your text" in notice(driver), "the opened file replaced can come back")
+
+
+def check_big_files(driver, scratch, label):
+    """10 MB configurations opened from a file: no main-thread task over
+    200 ms, the result within seconds, the big view drawing only the lines
+    in view; a run superseded by newer text is dropped; kept in IndexedDB."""
+    head = "OutFile=big.c\nmaxZP5=100\nminZP5=0\n"
+    kinds = {
+        "near-key lines": lambda n: f"maxZP5 = {n % 1000}\n",
+        "short lines": lambda n: f";{n % 97}\n",
+        "CString lines": lambda n: f"CString=x{n % 97}\n",
+    }
+    measured = []
+    for kind, make in kinds.items():
+        path = scratch / "big.ini"
+        parts, size, n = [head], len(head), 0
+        while size < 10_000_000:
+            parts.append(make(n))
+            size += len(parts[-1])
+            n += 1
+        path.write_text("".join(parts))
+        if kind == "near-key lines":
+            (scratch / "big-slow.ini").write_text("".join(parts))
+        driver.execute_script("""
+            window.longest = 0;
+            window.observer = new PerformanceObserver(list => {
+              for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration);
+            });
+            window.observer.observe({entryTypes: ['longtask']});""")
+        before = renders(driver)
+        started = time.monotonic()
+        driver.find_element(By.ID, "open-file").send_keys(str(path))
+        wait_quiet(driver, before)
+        took = time.monotonic() - started
+        time.sleep(1.0)  # what follows the result: keeping it, drawing
+        longest = driver.execute_script("window.observer.disconnect(); return window.longest")
+        measured.append(f"{kind} {size / 1e6:.1f} MB: result after {took:.1f} s, longest task {longest:.0f} ms")
+        check(longest <= 200, f"{label}, 10 MB of {kind}: a main-thread task of {longest:.0f} ms")
+        check(took < 15, f"{label}, 10 MB of {kind}: the result took {took:.1f} s")
+        check(text_of(driver, "out-name") == "big.c", f"10 MB of {kind}: its run")
+        rows = driver.find_elements(By.CSS_SELECTOR, "#big-lines .row")
+        check(0 < len(rows) < 60, f"10 MB of {kind}: the big view draws the lines in view ({len(rows)})")
+    # The near-key lines are marked as they come into view.
+    check(driver.find_element(By.ID, "ini").is_displayed() is False, "a big file is not in the text area")
+    summary = text_of(driver, "diagnostics-summary")
+    print(f"{label}: " + "; ".join(measured) + f"; CString lines: {summary}")
+    WebDriverWait(driver, WAIT_S).until(
+        lambda d: "IndexedDB" in d.execute_script("return window.zp5Playground.kept"))
+    # Newer text while the big run is going: the big run is dropped.
+    before = renders(driver)
+    dropped = driver.execute_script("return window.zp5Playground.dropped")
+    posted = driver.execute_script("return window.zp5Playground.runsPosted")
+    driver.find_element(By.ID, "open-file").send_keys(str(scratch / "big-slow.ini"))
+    WebDriverWait(driver, WAIT_S).until(
+        lambda d: d.execute_script("return window.zp5Playground.runsPosted") > posted)
+    driver.execute_script("const s = document.getElementById('example'); s.value = 'ramp-header';"
+                          "s.dispatchEvent(new Event('change'))")
+    wait_quiet(driver, before)
+    time.sleep(0.5)
+    check(renders(driver) == before + 1 and text_of(driver, "out-name") == "ramp.h",
+          f"only the newest run is shown ({renders(driver) - before} renders)")
+    check(driver.execute_script("return window.zp5Playground.dropped") > dropped, "the superseded run is dropped")
+    # Kept beyond local storage: the big file comes back on reload.
+    before = renders(driver)
+    driver.find_element(By.ID, "undo").click()
+    wait_quiet(driver, before)
+    WebDriverWait(driver, WAIT_S).until(
+        lambda d: "IndexedDB" in d.execute_script("return window.zp5Playground.kept"))
+    driver.refresh()
+    WebDriverWait(driver, 60).until(lambda d: renders(d) >= 1)
+    check(text_of(driver, "doc-info").startswith("10.0 MB"), f"after a reload: the big file ({text_of(driver, 'doc-info')})")
+
+
+def check_copy_output(driver, url):
+    """Copy output puts the output file's text on the clipboard: read back
+    over HTTP; a local file's page may not read the clipboard, so there the
+    text handed to it is caught on the way."""
+    if url.startswith("http"):
+        origin = url.split("/index.html")[0]
+        driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": origin, "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    else:
+        driver.execute_script("""
+            const write = navigator.clipboard.writeText.bind(navigator.clipboard);
+            navigator.clipboard.writeText = t => { window.copiedText = t; return write(t); };""")
+    driver.execute_script("document.getElementById('notice').hidden = true")
+    driver.find_element(By.ID, "copy-out").click()
+    WebDriverWait(driver, WAIT_S).until(lambda d: notice(d) != "")
+    out = text_of(driver, "out")
+    if notice(driver) == "Output copied." and url.startswith("http"):
+        copied = driver.execute_async_script(
+            "navigator.clipboard.readText().then(arguments[0], e => arguments[0]('failed: ' + e))")
+    elif notice(driver) == "Output copied.":
+        copied = driver.execute_script("return window.copiedText")
+    else:
+        copied = driver.execute_script("return getSelection().toString()")
+    check(copied == out, f"copy output: {notice(driver)!r}, {len(copied)} characters of {len(out)}")
+
+
+def check_schemes(driver, shots, label):
+    """Light and dark as the system asks; pictures of both, wide and at 360 px."""
+    for scheme in ("light", "dark"):
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                               {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        time.sleep(0.2)
+        colours = driver.execute_script("""
+            const lum = c => { const [r, g, b] = c.match(/\\d+/g).map(Number); return (r + g + b) / 3; };
+            const s = getComputedStyle(document.body), e = getComputedStyle(document.getElementById('ini'));
+            return [lum(s.backgroundColor), lum(s.color), lum(e.color)];""")
+        dark = scheme == "dark"
+        check((colours[0] < 60 and colours[1] > 180 and colours[2] > 180) if dark
+              else (colours[0] > 200 and colours[1] < 80), f"{scheme} scheme: the colours {colours}")
+        save_full_page(driver, shots / f"playground-{scheme}-wide-{label}.png", 1280)
+        check_narrow(driver, shots, f"{scheme}-{label}")
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
 
 def run_page(args, url, label, shots):
@@ -281,12 +620,24 @@ def check_page(driver, args, url, label, shots, downloads):
     check_labels(driver)
     check_tab_order(driver)
     check_near_key(driver)
+    check_finding_links(driver)
     edit_run = driver.execute_script("return window.zp5Playground.timings.at(-1)")
     check_wrap(driver)
     save_full_page(driver, shots / f"playground-wrap-{label}.png", 1280)
     check_no_minzp5(driver)
+    check_no_table(driver)
     check_examples(driver, args.examples, downloads)
+    check_plot_tells(driver)
     check_narrow(driver, shots, label)
+    check_codes(driver)
+    check_statuses(driver)
+    check_kept(driver, args.examples)
+    check_link(driver, downloads)
+    check_open_and_drop(driver, downloads.parent)
+    check_big_files(driver, downloads.parent, label)
+    choose_example(driver, "pwm-duty")
+    check_copy_output(driver, url)
+    check_schemes(driver, shots, label)
     errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
     check(errors == [], f"no errors in the console: {errors}")
     print(f"{label}: first render {first:.0f} ms after navigation start (the module ready at "
