@@ -65,6 +65,9 @@ class BytesInput final : public CheckInput {
   /// PATH_MAX less its NUL, as on Linux: the bytes predicted are the
   /// Linux build's.
   std::size_t OutputNameLimit() override { return kLinuxOutputNameLimit; }
+  std::string OutputProblem() override {
+    return emptyFolder_ ? "the folder holds zp5.ini alone" : std::string();
+  }
 
  private:
   static constexpr std::size_t kLinuxOutputNameLimit = 4095;

@@ -167,6 +167,12 @@ TEST(Run, AnEmptyFolderRefusesWhatADiskRefuses) {
               std::string::npos)
         << c.name << "\n"
         << report.json;
+    if (!c.creates && std::string_view(c.name) != "./zp5.ini") {
+      EXPECT_NE(report.json.find("the output cannot be created (the folder holds zp5.ini alone)"),
+                std::string::npos)
+          << c.name << "\n"
+          << report.json;
+    }
     EXPECT_EQ(RunInMemory(WithIni(ini)).status, std::string_view(c.name) == "./zp5.ini" ? 2 : 0)
         << c.name;
   }

@@ -24,7 +24,8 @@
   const $ = (id) => document.getElementById(id);
   const editor = $("ini");
   const utf8 = new TextEncoder();
-  const text = new TextDecoder("utf-8");
+  // A byte order mark stays in the text, as a character: the bytes keep it.
+  const text = new TextDecoder("utf-8", { ignoreBOM: true });
   const strictUtf8 = new TextDecoder("utf-8", { fatal: true });
 
   // What the page has shown, for the browser test and for the timings.
@@ -405,6 +406,9 @@
   // never overlap, so applying them from the last one back keeps the
   // offsets of the others.
   function applyEdits(edits) {
+    if (state.pending) {
+      return;  // the text has changed since: its own run comes first
+    }
     const bytes = last.iniBytes;
     const parts = [];
     let from = bytes.length;
@@ -730,33 +734,50 @@
 
   // ---- the list of codes ------------------------------------------------------
 
-  // Each code's paragraph of the manual page's FINDINGS section, as text.
+  // Each code's paragraph of the manual page's FINDINGS section, as text:
+  // the font macros' words joined as they print, the escapes read, other
+  // requests left out.
   function codeParagraphs() {
     const paragraphs = new Map();
     const lines = ZP5_CHECK_FINDINGS.split("\n");
+    const unescape = (t) => t.replace(/\\\(dq/g, "\"").replace(/\\\(em/g, "\u2014")
+      .replace(/\\-/g, "-").replace(/\\ /g, " ").replace(/\\&/g, "").replace(/\\f[BIRP]/g, "")
+      .replace(/\\e/g, "\\");
+    // A macro's arguments: quoted, or runs of anything but unescaped blanks.
+    const args = (rest) => (rest.match(/"[^"]*"|(?:\\ |[^\s])+/g) || [])
+      .map((a) => a.replace(/^"|"$/g, ""));
     let name = null;
-    let words = [];
+    let said = "";
+    let glued = false;  // the last line ended in \c: no space before the next
     const flush = () => {
       if (name !== null) {
-        paragraphs.set(name, words.join(" ").replace(/\s+([,.;:)])(?=\s|$)/g, "$1").replace(/\(\s+/g, "("));
+        paragraphs.set(name, unescape(said).replace(/\s+([,.;:)])(?=\s|$)/g, "$1"));
       }
       name = null;
-      words = [];
+      said = "";
     };
-    const args = (rest) => (rest.match(/"[^"]*"|\S+/g) || []).map((a) => a.replace(/^"|"$/g, ""));
     for (let i = 0; i < lines.length; ++i) {
-      const line = lines[i].replace(/\\-/g, "-").replace(/\\\(em/g, "\u2014").replace(/\\e/g, "\\");
+      const line = lines[i];
       if (line.startsWith(".TP")) {
         flush();
-        const next = lines[++i] || "";
-        name = next.replace(/^\.B\s+/, "").replace(/\\-/g, "-").trim();
-      } else if (line.startsWith(".SS") || line.startsWith(".SH")) {
-        flush();
-      } else if (name !== null) {
-        const macro = line.match(/^\.(BR|RB|IR|RI|BI|IB|B|I)\s+(.*)$/);
-        words.push(macro ? (macro[1].length === 1 ? args(macro[2]).join(" ")
-                                                  : args(macro[2]).join("")) : line);
+        name = unescape((lines[++i] || "").replace(/^\.B\s+/, "")).trim();
+        continue;
       }
+      if (line.startsWith(".SS") || line.startsWith(".SH")) {
+        flush();
+        continue;
+      }
+      const macro = line.match(/^\.(BR|RB|IR|RI|BI|IB|B|I)\s+(.*)$/);
+      if (name === null || (line.startsWith(".") && !macro)) {
+        continue;
+      }
+      let words = macro ? args(macro[2]).join(macro[1].length === 1 ? " " : "") : line;
+      const glue = words.endsWith("\\c");
+      if (glue) {
+        words = words.slice(0, -2);
+      }
+      said += (said === "" || glued ? "" : " ") + words;
+      glued = glue;
     }
     flush();
     return paragraphs;
@@ -885,6 +906,9 @@
       doc.edited = true;
       countTextLines();
       showDoc();
+      for (const button of document.querySelectorAll("#diagnostics .apply")) {
+        button.disabled = true;  // its ranges are those of the text before
+      }
       queueLayers();
       requestRun(PAUSE_MS);
     });

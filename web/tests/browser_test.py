@@ -553,6 +553,47 @@ def check_big_files(driver, scratch, label):
     check(text_of(driver, "doc-info").startswith("10.0 MB"), f"after a reload: the big file ({text_of(driver, 'doc-info')})")
 
 
+def open_bytes(driver, scratch, data):
+    path = scratch / "fix.ini"
+    path.write_bytes(data)
+    before = renders(driver)
+    driver.find_element(By.ID, "open-file").send_keys(str(path))
+    wait_for_render(driver, before)
+
+
+def codes_found(driver):
+    return driver.execute_script(
+        "return [...document.querySelectorAll('#diagnostics li')].map(l => l.dataset.code)")
+
+
+def check_apply_fix(driver, scratch, downloads):
+    """Apply fix on each finding whose fix is certain: the bytes change as its
+    edits say, line ends kept, and the text then checks clean of that code."""
+    cases = [
+        ("near-key", b"OutFile=t.c\r\nmaxZP5 = 100\r\nminZP5=0\r\n",
+         b"OutFile=t.c\r\nmaxZP5=100\r\nminZP5=0\r\n"),
+        ("number-trailing", b"OutFile=t.c\nmaxZP5=2,5\nminZP5=0\n", b"OutFile=t.c\nmaxZP5=2.5\nminZP5=0\n"),
+        ("bom", b"\xef\xbb\xbfOutFile=t.c\nmaxZP5=2\nminZP5=0\n", b"OutFile=t.c\nmaxZP5=2\nminZP5=0\n"),
+        ("no-final-line-break", b"OutFile=t.c\nmaxZP5=2\nminZP5=0\nCString=}",
+         b"OutFile=t.c\nmaxZP5=2\nminZP5=0\nCString=}\n"),
+    ]
+    for code, given, fixed in cases:
+        open_bytes(driver, scratch, given)
+        check(code in codes_found(driver), f"{code}: found in {given!r}")
+        if code == "near-key":
+            # The skipped line leaves no upper end: found, but no certain fix.
+            uncertain = driver.find_elements(By.CSS_SELECTOR, "#diagnostics li[data-code='no-maxzp5']")
+            check(len(uncertain) == 1 and uncertain[0].find_elements(By.CSS_SELECTOR, "button.apply") == [],
+                  "no button on a finding whose fix is not certain")
+        before = renders(driver)
+        driver.find_element(By.CSS_SELECTOR, f"#diagnostics li[data-code='{code}'] button.apply").click()
+        wait_for_render(driver, before)
+        check(code not in codes_found(driver), f"{code}: gone after its fix ({codes_found(driver)})")
+        check(download_bytes(driver, downloads, "download-ini", "zp5.ini") == fixed,
+              f"{code}: the fixed bytes")
+    check(selector_shows(driver) == "fix.ini (edited)", f"a fixed file is edited: {selector_shows(driver)!r}")
+
+
 def check_copy_output(driver, url):
     """Copy output puts the output file's text on the clipboard: read back
     over HTTP; a local file's page may not read the clipboard, so there the
@@ -634,6 +675,7 @@ def check_page(driver, args, url, label, shots, downloads):
     check_kept(driver, args.examples)
     check_link(driver, downloads)
     check_open_and_drop(driver, downloads.parent)
+    check_apply_fix(driver, downloads.parent, downloads)
     check_big_files(driver, downloads.parent, label)
     choose_example(driver, "pwm-duty")
     check_copy_output(driver, url)
