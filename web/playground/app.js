@@ -7,9 +7,12 @@
 (function () {
   const PAUSE_MS = 150;
   const LINE_PX = 20;  // the editor's line height, as style.css sets it
-  // Above this size the text is shown in a view that draws only the
-  // visible lines, read-only: a text area of that size stalls the page.
-  const BIG_BYTES = 512 * 1024;
+  // Above this size or number of lines the text is shown in a view that
+  // draws only the lines in view, read-only: a text area lays out every
+  // line at once, which took Chromium 118 ms for 5,000 short lines, 228 ms
+  // for 13,000 and 193 ms for 3,400 lines of 60 bytes.
+  const BIG_BYTES = 128 * 1024;
+  const BIG_LINES = 4000;
   // Local storage takes about 5 M characters; the bytes are kept one
   // character each, so larger configurations go to IndexedDB.
   const LOCAL_BYTES = 4 * 1000 * 1000;
@@ -128,7 +131,8 @@
     const scan = scanLines(bytes);
     doc = { bytes, lineEnd: from.lineEnd || scan.lineEnd, label: from.label,
             example: from.example || null, edited: !!from.edited,
-            big: bytes.length > BIG_BYTES || !isUtf8(bytes) };
+            big: bytes.length > BIG_BYTES || scan.starts.length - 1 > BIG_LINES ||
+                 !isUtf8(bytes) };
     $("line-ends").value = doc.lineEnd === "\r\n" ? "crlf" : "lf";
     if (doc.big) {
       editor.value = "";
@@ -955,6 +959,12 @@
     $("download-out").addEventListener("click", () =>
       download(last.outBytes, downloadName(last.outName)));
     window.addEventListener("hashchange", () => openLink());
+    document.addEventListener("click", (event) => {
+      const link = event.target.closest("a[href^='#code']");
+      if (link) {
+        $("codes").open = true;  // before the browser looks for the entry
+      }
+    });
     startWorker();
     firstConfiguration();
   }

@@ -251,6 +251,7 @@ def check_narrow(driver, shots, label):
               and plot[4] <= plot[3] + 0.5 and plot[5] <= 0,
               f"at 360 px the plot and its legend fit their column: {plot}")
         driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
+        driver.save_screenshot(str(shots / f"playground-360-top-{label}.png"))
         height = driver.execute_script("return document.documentElement.scrollHeight")
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                {"width": 360, "height": min(height, 4000), "deviceScaleFactor": 1,
@@ -337,6 +338,8 @@ def check_finding_links(driver):
     check(driver.execute_script("return location.hash") == "#code-near-key"
           and driver.execute_script("return document.querySelector(':target').id") == "code-near-key",
           "the link leads to the entry")
+    check(driver.execute_script("return document.getElementById('codes').open")
+          and driver.find_element(By.ID, "code-near-key").is_displayed(), "the entry is shown")
     driver.execute_script("history.replaceState(null, '', location.href.split('#')[0])")
 
 
@@ -487,16 +490,18 @@ def check_big_files(driver, scratch, label):
     200 ms, the result within seconds, the big view drawing only the lines
     in view; a run superseded by newer text is dropped; kept in IndexedDB."""
     head = "OutFile=big.c\nmaxZP5=100\nminZP5=0\n"
-    kinds = {
-        "near-key lines": lambda n: f"maxZP5 = {n % 1000}\n",
-        "short lines": lambda n: f";{n % 97}\n",
-        "CString lines": lambda n: f"CString=x{n % 97}\n",
-    }
+    # The first stays below the size the big view takes over, in the text area.
+    kinds = [
+        ("near-key lines, in the text area", lambda n: f"maxZP5 = {n % 1000}\n", 46_000),
+        ("near-key lines", lambda n: f"maxZP5 = {n % 1000}\n", 10_000_000),
+        ("short lines", lambda n: f";{n % 97}\n", 10_000_000),
+        ("CString lines", lambda n: f"CString=x{n % 97}\n", 10_000_000),
+    ]
     measured = []
-    for kind, make in kinds.items():
+    for kind, make, wanted in kinds:
         path = scratch / "big.ini"
         parts, size, n = [head], len(head), 0
-        while size < 10_000_000:
+        while size < wanted:
             parts.append(make(n))
             size += len(parts[-1])
             n += 1
@@ -516,16 +521,20 @@ def check_big_files(driver, scratch, label):
         took = time.monotonic() - started
         time.sleep(1.0)  # what follows the result: keeping it, drawing
         longest = driver.execute_script("window.observer.disconnect(); return window.longest")
-        measured.append(f"{kind} {size / 1e6:.1f} MB: result after {took:.1f} s, longest task {longest:.0f} ms")
-        check(longest <= 200, f"{label}, 10 MB of {kind}: a main-thread task of {longest:.0f} ms")
-        check(took < 15, f"{label}, 10 MB of {kind}: the result took {took:.1f} s")
-        check(text_of(driver, "out-name") == "big.c", f"10 MB of {kind}: its run")
+        measured.append(f"{kind} {size / 1e6:.2f} MB ({text_of(driver, 'diagnostics-summary')}): "
+                        f"result after {took:.1f} s, longest task "
+                        + (f"{longest:.0f} ms" if longest > 0 else "none over 50 ms"))
+        check(longest <= 200, f"{label}, {kind}: a main-thread task of {longest:.0f} ms")
+        check(took < 15, f"{label}, {kind}: the result took {took:.1f} s")
+        check(text_of(driver, "out-name") == "big.c", f"{kind}: its run")
+        if wanted < 10_000_000:
+            check(driver.find_element(By.ID, "ini").is_displayed(), f"{kind}: in the text area")
+            continue
         rows = driver.find_elements(By.CSS_SELECTOR, "#big-lines .row")
-        check(0 < len(rows) < 60, f"10 MB of {kind}: the big view draws the lines in view ({len(rows)})")
+        check(0 < len(rows) < 60, f"{kind}: the big view draws the lines in view ({len(rows)})")
     # The near-key lines are marked as they come into view.
     check(driver.find_element(By.ID, "ini").is_displayed() is False, "a big file is not in the text area")
-    summary = text_of(driver, "diagnostics-summary")
-    print(f"{label}: " + "; ".join(measured) + f"; CString lines: {summary}")
+    print(f"{label}: " + "; ".join(measured))
     WebDriverWait(driver, WAIT_S).until(
         lambda d: "IndexedDB" in d.execute_script("return window.zp5Playground.kept"))
     # Newer text while the big run is going: the big run is dropped.
@@ -621,7 +630,11 @@ def check_copy_output(driver, url):
 
 
 def check_schemes(driver, shots, label):
-    """Light and dark as the system asks; pictures of both, wide and at 360 px."""
+    """Light and dark as the system asks; pictures of both, wide and at 360 px,
+    with a finding and a wrap to show."""
+    type_over_line(driver, "maxZP5=", "maxZP5=300")
+    driver.execute_script("document.getElementById('notice').hidden = true;"
+                          "document.getElementById('codes').open = false")
     for scheme in ("light", "dark"):
         driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
                                {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
@@ -634,6 +647,8 @@ def check_schemes(driver, shots, label):
         check((colours[0] < 60 and colours[1] > 180 and colours[2] > 180) if dark
               else (colours[0] > 200 and colours[1] < 80), f"{scheme} scheme: the colours {colours}")
         save_full_page(driver, shots / f"playground-{scheme}-wide-{label}.png", 1280)
+        driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
+        driver.save_screenshot(str(shots / f"playground-{scheme}-top-{label}.png"))
         check_narrow(driver, shots, f"{scheme}-{label}")
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
