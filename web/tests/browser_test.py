@@ -252,6 +252,9 @@ def check_narrow(driver, shots, label):
               f"at 360 px the plot and its legend fit their column: {plot}")
         driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
         driver.save_screenshot(str(shots / f"playground-360-top-{label}.png"))
+        driver.execute_script("document.getElementById('diagnostics-heading').scrollIntoView()")
+        driver.save_screenshot(str(shots / f"playground-360-plot-{label}.png"))
+        driver.execute_script("window.scrollTo(0, 0)")
         height = driver.execute_script("return document.documentElement.scrollHeight")
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                {"width": 360, "height": min(height, 4000), "deviceScaleFactor": 1,
