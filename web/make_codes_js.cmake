@@ -5,6 +5,7 @@
 #   cmake -DMAN=<man/zp5-check.1> -DOUT=<codes.js> -P make_codes_js.cmake
 
 cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/js_string.cmake")
 
 file(READ "${MAN}" man)
 string(FIND "${man}" "\n.SH FINDINGS\n" start)
@@ -15,11 +16,6 @@ string(SUBSTRING "${man}" ${start} -1 text)
 string(SUBSTRING "${text}" 1 -1 text)
 string(FIND "${text}" "\n.SH " end)
 string(SUBSTRING "${text}" 0 ${end} text)
-# A JavaScript string literal: backslashes first, then quotes and controls.
-string(REPLACE "\\" "\\\\" text "${text}")
-string(REPLACE "\"" "\\\"" text "${text}")
-string(REPLACE "\r" "\\r" text "${text}")
-string(REPLACE "\t" "\\t" text "${text}")
-string(REPLACE "\n" "\\n" text "${text}")
+zp5_js_string(text "${text}")
 file(WRITE "${OUT}" "// Made by make_codes_js.cmake from man/zp5-check.1.\n\"use strict\";\n"
   "const ZP5_CHECK_FINDINGS = \"${text}\";\n")
