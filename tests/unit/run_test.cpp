@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "check/check_api.h"
 #include "dos_text.h"
 #include "dos_text_out.h"
 #include "expected_messages.h"
-#include "check/check_api.h"
 #include "memory_host.h"
 
 namespace zp5 {
@@ -147,11 +147,11 @@ TEST(Run, AnEmptyFolderRefusesWhatADiskRefuses) {
     bool creates;
   };
   const Case cases[] = {
-      {"t.c", true},           {"./t.c", true},          {".//./t.c", true},
-      {"../t.c", true},        {"./../t.c", true},       {"/tmp/t.c", true},
-      {".", false},            {"..", false},            {"./", false},
-      {"t.c/", false},         {"sub/t.c", false},       {"zp5.ini/t.c", false},
-      {"sub/../t.c", false},   {"/", false},             {"../.", false},
+      {"t.c", true},         {"./t.c", true},    {".//./t.c", true},
+      {"../t.c", true},      {"./../t.c", true}, {"/tmp/t.c", true},
+      {".", false},          {"..", false},      {"./", false},
+      {"t.c/", false},       {"sub/t.c", false}, {"zp5.ini/t.c", false},
+      {"sub/../t.c", false}, {"/", false},       {"../.", false},
       {"./zp5.ini", false},  // zp5's own rule
   };
   for (const Case& c : cases) {
