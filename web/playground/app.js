@@ -82,20 +82,38 @@
     return { starts, lineEnd: crlf > count - 1 - crlf ? "\r\n" : "\n" };
   }
 
-  // Every line break of `bytes` (LF or CR LF) written as `lineEnd`.
+  // Every line break of `bytes` (LF or CR LF) written as `lineEnd`; a CR
+  // alone stays. Plain loops, as in scanLines.
   function withLineEnds(bytes, lineEnd) {
-    const out = [];
-    let from = 0;
-    for (let i = bytes.indexOf(10); i !== -1; i = bytes.indexOf(10, i + 1)) {
-      const end = i > 0 && bytes[i - 1] === 13 ? i - 1 : i;
-      out.push(bytes.subarray(from, end), lineEnd === "\n" ? LF : CRLF);
-      from = i + 1;
+    const crlf = lineEnd === "\r\n";
+    let breaks = 0;
+    let crs = 0;  // CRs before a LF
+    for (let i = 0; i < bytes.length; ++i) {
+      if (bytes[i] === 10) {
+        ++breaks;
+        crs += i > 0 && bytes[i - 1] === 13 ? 1 : 0;
+      }
     }
-    out.push(bytes.subarray(from));
-    return concat(out);
+    const out = new Uint8Array(bytes.length - crs + (crlf ? breaks : 0));
+    const starts = new Uint32Array(breaks + 2);  // as scanLines gives them
+    let o = 0;
+    let line = 1;
+    for (let i = 0; i < bytes.length; ++i) {
+      const b = bytes[i];
+      if (b === 13 && bytes[i + 1] === 10) {
+        continue;
+      }
+      if (b === 10 && crlf) {
+        out[o++] = 13;
+      }
+      out[o++] = b;
+      if (b === 10) {
+        starts[line++] = o;
+      }
+    }
+    starts[line] = out.length + 1;
+    return { bytes: out, starts };
   }
-  const LF = new Uint8Array([10]);
-  const CRLF = new Uint8Array([13, 10]);
 
   function concat(parts) {
     const all = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
@@ -922,9 +940,11 @@
     $("line-ends").addEventListener("change", () => {
       doc.lineEnd = $("line-ends").value === "crlf" ? "\r\n" : "\n";
       if (doc.bytes) {
-        doc.bytes = withLineEnds(doc.bytes, doc.lineEnd);
+        const changed = withLineEnds(doc.bytes, doc.lineEnd);
+        doc.bytes = changed.bytes;
         if (doc.big) {
-          bigLines = scanLines(doc.bytes).starts;
+          bigLines = changed.starts;
+          drawBig();
         }
       }
       doc.edited = true;

@@ -535,8 +535,25 @@ def check_big_files(driver, scratch, label):
             continue
         rows = driver.find_elements(By.CSS_SELECTOR, "#big-lines .row")
         check(0 < len(rows) < 60, f"{kind}: the big view draws the lines in view ({len(rows)})")
-    # The near-key lines are marked as they come into view.
     check(driver.find_element(By.ID, "ini").is_displayed() is False, "a big file is not in the text area")
+    # CR LF chosen for the last one: every line break rewritten, no long task.
+    driver.execute_script("""
+        window.longest = 0;
+        window.observer = new PerformanceObserver(list => {
+          for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration);
+        });
+        window.observer.observe({entryTypes: ['longtask']});""")
+    before = renders(driver)
+    Select(driver.find_element(By.ID, "line-ends")).select_by_visible_text("CR LF")
+    wait_quiet(driver, before)
+    time.sleep(1.0)
+    longest = driver.execute_script("window.observer.disconnect(); return window.longest")
+    check(longest <= 200, f"{label}: CR LF for 10 MB, a main-thread task of {longest:.0f} ms")
+    crlf_size = f"{(size + n + 3) / 1e6:.1f} MB, "  # a CR before each of the n + 3 line feeds
+    check(text_of(driver, "doc-info").startswith(crlf_size), f"CR LF for 10 MB: {text_of(driver, 'doc-info')}")
+    check(text_of(driver, "status") == "0" and text_of(driver, "out-name") == "big.c",
+          "CR LF for 10 MB: its run")
+    measured.append(f"CR LF chosen for the last: longest task {longest:.0f} ms")
     print(f"{label}: " + "; ".join(measured))
     WebDriverWait(driver, WAIT_S).until(
         lambda d: "IndexedDB" in d.execute_script("return window.zp5Playground.kept"))
