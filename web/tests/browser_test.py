@@ -488,6 +488,20 @@ def check_open_and_drop(driver, scratch):
     check("Opened dropped.ini in place of your text" in notice(driver), "the opened file replaced can come back")
 
 
+def watch_long_tasks(driver):
+    """From now on, the longest main-thread task (Chromium reports those over 50 ms)."""
+    driver.execute_script("""
+        window.longest = 0;
+        window.observer = new PerformanceObserver(list => {
+          for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration);
+        });
+        window.observer.observe({entryTypes: ['longtask']});""")
+
+
+def longest_task(driver):
+    return driver.execute_script("window.observer.disconnect(); return window.longest")
+
+
 def check_big_files(driver, scratch, label):
     """10 MB configurations opened from a file: no main-thread task over
     200 ms, the result within seconds, the big view drawing only the lines
@@ -511,19 +525,14 @@ def check_big_files(driver, scratch, label):
         path.write_text("".join(parts))
         if kind == "near-key lines":
             (scratch / "big-slow.ini").write_text("".join(parts))
-        driver.execute_script("""
-            window.longest = 0;
-            window.observer = new PerformanceObserver(list => {
-              for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration);
-            });
-            window.observer.observe({entryTypes: ['longtask']});""")
+        watch_long_tasks(driver)
         before = renders(driver)
         started = time.monotonic()
         driver.find_element(By.ID, "open-file").send_keys(str(path))
         wait_quiet(driver, before)
         took = time.monotonic() - started
         time.sleep(1.0)  # what follows the result: keeping it, drawing
-        longest = driver.execute_script("window.observer.disconnect(); return window.longest")
+        longest = longest_task(driver)
         measured.append(f"{kind} {size / 1e6:.2f} MB ({text_of(driver, 'diagnostics-summary')}): "
                         f"result after {took:.1f} s, longest task "
                         + (f"{longest:.0f} ms" if longest > 0 else "none over 50 ms"))
@@ -537,17 +546,12 @@ def check_big_files(driver, scratch, label):
         check(0 < len(rows) < 60, f"{kind}: the big view draws the lines in view ({len(rows)})")
     check(driver.find_element(By.ID, "ini").is_displayed() is False, "a big file is not in the text area")
     # CR LF chosen for the last one: every line break rewritten, no long task.
-    driver.execute_script("""
-        window.longest = 0;
-        window.observer = new PerformanceObserver(list => {
-          for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration);
-        });
-        window.observer.observe({entryTypes: ['longtask']});""")
+    watch_long_tasks(driver)
     before = renders(driver)
     Select(driver.find_element(By.ID, "line-ends")).select_by_visible_text("CR LF")
     wait_quiet(driver, before)
     time.sleep(1.0)
-    longest = driver.execute_script("window.observer.disconnect(); return window.longest")
+    longest = longest_task(driver)
     check(longest <= 200, f"{label}: CR LF for 10 MB, a main-thread task of {longest:.0f} ms")
     crlf_size = f"{(size + n + 3) / 1e6:.1f} MB, "  # a CR before each of the n + 3 line feeds
     check(text_of(driver, "doc-info").startswith(crlf_size), f"CR LF for 10 MB: {text_of(driver, 'doc-info')}")
