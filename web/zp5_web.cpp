@@ -67,7 +67,8 @@ EMSCRIPTEN_KEEPALIVE int zp5_web_run(const char* ini, std::size_t size) {
   return last.status;
 }
 
-/// Every code of zp5-check, one a line: its name, a space, its severity.
+/// Every code of zp5-check from its table, one a line: its name, its
+/// severity and its summary, a space between them.
 EMSCRIPTEN_KEEPALIVE const char* zp5_web_codes() {
   static const std::string codes = [] {
     std::string text;
@@ -76,6 +77,8 @@ EMSCRIPTEN_KEEPALIVE const char* zp5_web_codes() {
       text += zp5::check::GetCodeName(code);
       text += ' ';
       text += zp5::check::GetSeverityName(zp5::check::GetSeverity(code));
+      text += ' ';
+      text += zp5::check::GetCodeSummary(code);
       text += '\n';
     }
     return text;

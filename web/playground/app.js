@@ -818,9 +818,9 @@
       const name = document.createElement("code");
       name.textContent = c.name;
       term.appendChild(name);
-      term.appendChild(document.createTextNode(" " + c.severity));
+      term.appendChild(document.createTextNode(" " + c.severity + ": " + c.summary));
       const about = document.createElement("dd");
-      about.textContent = paragraphs.get(c.name) || "(not described)";
+      about.textContent = paragraphs.get(c.name) || "";
       list.appendChild(term);
       list.appendChild(about);
     }

@@ -6,7 +6,7 @@
 // works when the page is opened as a local file too.
 //
 // In:  {id, bytes: ArrayBuffer}
-// Out: {ready: true, codes: [{name, severity}]} once, then for each run
+// Out: {ready: true, codes: [{name, severity, summary}]} once, then for each run
 //      {id, status, wroteOutput, out, outName, stdout, stderr, explain, svg,
 //       diagnostics (the first DIAGNOSTICS_SENT), total, omitted, prediction,
 //       marks: Int32Array of line, rank pairs, runMs}
@@ -42,8 +42,8 @@ function codesOf(core) {
   }
   return decoder.decode(core.HEAPU8.subarray(at, end)).split("\n").filter((l) => l !== "")
     .map((line) => {
-      const [name, severity] = line.split(" ");
-      return { name, severity };
+      const [name, severity, ...summary] = line.split(" ");
+      return { name, severity, summary: summary.join(" ") };
     });
 }
 

@@ -324,12 +324,16 @@ def check_codes(driver):
     and a finding's code leads to its entry."""
     codes = driver.execute_script("""
         return [...document.querySelectorAll('#code-list dt')].map(t =>
-          [t.id, t.nextElementSibling.textContent])""")
+          [t.id, t.nextElementSibling.textContent, t.textContent])""")
     check(len(codes) == driver.execute_script("return window.zp5Playground.codes") and len(codes) >= 20,
           f"the list holds every code ({len(codes)})")
-    unexplained = [c for c, about in codes if about == "(not described)" or len(about) < 20]
-    check(unexplained == [], f"every code is explained: {unexplained}")
-    near = dict(codes).get("code-near-key", "")
+    unexplained = [c for c, about, head in codes
+                   if len(about) < 20 or re.fullmatch(r"\S+ (error|warning|note): .{10,}", head) is None]
+    check(unexplained == [], f"every code is summed up and explained: {unexplained}")
+    heads = dict((c, head) for c, _, head in codes)
+    check(heads.get("code-wrap") == "wrap warning: entries wrap modulo 256",
+          f"the summary is the code table's: {heads.get('code-wrap')!r}")
+    near = dict((c, about) for c, about, _ in codes).get("code-near-key", "")
     check("white space before" in near and "\\" not in near and ".B" not in near,
           f"near-key's explanation is the manual page's text: {near!r}")
 
