@@ -19,7 +19,7 @@ mkdir -p "$artifacts"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-targets=(number_parse config_scans check)
+targets=(number_parse config_scans check lsp)
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$scratch/$t"

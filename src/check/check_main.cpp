@@ -22,6 +22,7 @@
 #include "check/fix_apply.h"
 #include "check/fix_file.h"
 #include "check/report.h"
+#include "lsp/system_workspace.h"
 
 namespace zp5::check {
 
@@ -51,6 +52,8 @@ constexpr std::string_view kUsage =
     "                       the output would go; default zp5.ini)\n"
     "  --explain            also tell in words what zp5 would write\n"
     "  --svg=FILE           draw the table's entries and exact values into FILE\n"
+    "  --lsp                serve an editor: the language server protocol on\n"
+    "                       standard input and output (no FILE)\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -68,6 +71,7 @@ struct Options {
   Format format = Format::kGcc;
   Colour colour = Colour::kAuto;
   bool explain = false;
+  bool lsp = false;
   bool fix = false;
   bool diff = false;
   std::string svg;  ///< --svg=FILE: where the plot goes; empty: nowhere
@@ -185,6 +189,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--version") {
       Print(stdout, "zp5-check " ZP5_VERSION "\n");
       return 0;
+    } else if (arg == "--lsp") {
+      options.lsp = true;
     } else if (arg == "--explain" || arg == "--brief" || arg == "--fix" || arg == "--diff") {
       options.explain = options.explain || arg == "--explain";
       options.fix = options.fix || arg == "--fix";
@@ -198,6 +204,14 @@ int ParseOptions(int argc, char** argv, Options& options) {
     } else if (const int status = ParseValueOption(arg, options); status >= 0) {
       return status;
     }
+  }
+  if (options.lsp) {
+    if (!options.files.empty() || !options.svg.empty() || options.fix || options.diff) {
+      return UsageError(
+          "--lsp takes its documents from the editor and writes no file: "
+          "no FILE, --svg, --fix or --diff");
+    }
+    return -1;
   }
   if (options.files.empty()) {
     options.files.emplace_back("zp5.ini");
@@ -395,5 +409,8 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
   zp5::check::Options options;
   const int status = zp5::check::ParseOptions(argc, argv, options);
-  return status >= 0 ? status : zp5::check::Run(options);
+  if (status >= 0) {
+    return status;
+  }
+  return options.lsp ? zp5::lsp::ServeStandardStreams(ZP5_VERSION) : zp5::check::Run(options);
 }

@@ -1,0 +1,81 @@
+// What the language server needs of a check, and the one place that knows
+// the checker's result: findings as byte ranges of the editor's text, the
+// findings about bytes an editor hides (read from the file on disk), and
+// what zp5 makes of a line, for the hover.
+#ifndef ZP5_LSP_CHECK_ADAPTER_H
+#define ZP5_LSP_CHECK_ADAPTER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/check_input.h"
+
+namespace zp5::lsp {
+
+enum class FindingSeverity : uint8_t { kError, kWarning, kNote };
+
+/// One replacement of a certain fix, in bytes of the text checked.
+struct TextEdit {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::string text;
+};
+
+struct EditorFinding {
+  std::size_t offset = 0;  ///< the byte the finding is about
+  std::size_t end = 0;     ///< its range's end: the end of that line (before CR or LF)
+  FindingSeverity severity = FindingSeverity::kError;
+  std::string code;             ///< "near-key", ...
+  std::string message;          ///< as zp5-check says it
+  std::string fix;              ///< in words; empty: none
+  std::vector<TextEdit> edits;  ///< the certain fix; empty: none
+  bool onDisk = false;          ///< about bytes of the file on disk that the editor does not show
+};
+
+/// The findings about bytes an editor hides (a byte order mark, UTF-16, line
+/// ends, Ctrl-Z), from the file on disk.
+struct DiskFinding {
+  std::string code;
+  FindingSeverity severity = FindingSeverity::kWarning;
+  uint64_t line = 0;  ///< zp5's line, from 1
+  uint64_t column = 0;
+  std::string message;
+  std::string fix;
+};
+
+struct CheckState;  // the checker's own result
+
+/// A check of an editor's text.
+struct CheckedText {
+  CheckedText();
+  CheckedText(CheckedText&&) noexcept;
+  CheckedText& operator=(CheckedText&&) noexcept;
+  ~CheckedText();
+
+  std::vector<EditorFinding> findings;  ///< in the order zp5-check shows them
+  std::unique_ptr<CheckState> state;
+};
+
+/// Checks `text`, which `input` reads as the configuration `fileName` (its
+/// folder answering for the output), and adds those of `disk` whose code
+/// the text does not show.
+CheckedText CheckText(check::CheckInput& input, std::string_view fileName, std::string_view text,
+                      const std::vector<DiskFinding>& disk);
+
+/// The hidden-byte findings of the file `disk` reads as `fileName`; none
+/// when it cannot be read.
+std::vector<DiskFinding> CheckDiskBytes(check::CheckInput& disk, std::string_view fileName);
+
+/// What zp5 makes of the line at byte `offset` of `text`, which `checked`
+/// came from: on a key line its value as read and what becomes of it, on
+/// the first line the prediction in words; empty when there is nothing to
+/// say.
+std::string DescribeLine(const CheckedText& checked, std::string_view text, std::size_t offset);
+
+}  // namespace zp5::lsp
+
+#endif  // ZP5_LSP_CHECK_ADAPTER_H

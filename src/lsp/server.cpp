@@ -1,0 +1,671 @@
+// The server's methods.
+#include "lsp/server.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "lsp/check_adapter.h"
+#include "lsp/text_positions.h"
+
+namespace zp5::lsp {
+
+namespace {
+
+using nlohmann::json;
+
+// JSON-RPC's and the protocol's error codes.
+enum ErrorCode : int {
+  kParseError = -32700,
+  kInvalidRequest = -32600,
+  kMethodNotFound = -32601,
+  kInvalidParams = -32602,
+  kInternalError = -32603,
+  kServerNotInitialized = -32002,
+};
+
+// The text sync the server asks for; a change without a range (full sync)
+// is taken too.
+constexpr int kIncrementalSync = 2;
+
+struct Document {
+  std::string text;
+  std::string path;  // empty: no file behind it
+  int64_t version = 0;
+  LineHint hint;
+  std::vector<DiskFinding> disk;
+  CheckedText checked;
+  bool current = false;  // `checked` is of `text`
+};
+
+const json* Member(const json& object, const char* key) {
+  if (!object.is_object()) {
+    return nullptr;
+  }
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+const json* ObjectMember(const json& object, const char* key) {
+  const json* member = Member(object, key);
+  return member != nullptr && member->is_object() ? member : nullptr;
+}
+
+bool GetString(const json& object, const char* key, std::string& value) {
+  const json* member = Member(object, key);
+  if (member == nullptr || !member->is_string()) {
+    return false;
+  }
+  value = member->get<std::string>();
+  return true;
+}
+
+bool GetUnsigned(const json& object, const char* key, uint64_t& value) {
+  const json* member = Member(object, key);
+  if (member == nullptr || !member->is_number_integer() ||
+      (member->is_number_integer() && !member->is_number_unsigned() &&
+       member->get<int64_t>() < 0)) {
+    return false;
+  }
+  value = member->get<uint64_t>();
+  return true;
+}
+
+bool GetPosition(const json& object, const char* key, Position& position) {
+  const json* member = ObjectMember(object, key);
+  return member != nullptr && GetUnsigned(*member, "line", position.line) &&
+         GetUnsigned(*member, "character", position.character);
+}
+
+const char* EncodingName(PositionEncoding encoding) {
+  switch (encoding) {
+    case PositionEncoding::kUtf8:
+      return "utf-8";
+    case PositionEncoding::kUtf16:
+      return "utf-16";
+    case PositionEncoding::kUtf32:
+      return "utf-32";
+  }
+  return "utf-16";
+}
+
+int SeverityNumber(FindingSeverity severity) {
+  switch (severity) {
+    case FindingSeverity::kError:
+      return 1;
+    case FindingSeverity::kWarning:
+      return 2;
+    case FindingSeverity::kNote:
+      return 3;
+  }
+  return 3;
+}
+
+json PositionJson(Position position) {
+  return {{"line", position.line}, {"character", position.character}};
+}
+
+json RangeJson(Position start, Position end) {
+  return {{"start", PositionJson(start)}, {"end", PositionJson(end)}};
+}
+
+bool Overlaps(std::size_t start, std::size_t end, const TextEdit& edit) {
+  return edit.offset < end && start < edit.offset + edit.length;
+}
+
+class Server {
+ public:
+  Server(Workspace& workspace, const std::function<void(std::string_view)>& output,
+         std::string_view version)
+      : workspace_(workspace), output_(output), version_(version) {}
+
+  void Handle(Message& message);
+  void Refused(ReadOutcome outcome);
+  bool exited() const { return exited_; }
+  int ExitStatus() const { return shutDown_ ? 0 : 1; }
+  /// Publishes the diagnostics of the documents changed since the last time.
+  void PublishChanged();
+
+ private:
+  void Send(const json& message);
+  void Reply(const json& id, json result);
+  void Fail(const json& id, int code, const std::string& text);
+  void Dispatch(const std::string& method, const json& id, bool request, const json& params,
+                Message& message);
+  json Initialize(const json& params);
+  void Open(const json& params, Message& message);
+  void Change(const json& params, Message& message);
+  void Save(const json& params);
+  void Close(const json& params);
+  json Hover(const json& params);
+  json CodeActions(const json& params);
+  json PullDiagnostics(const json& params);
+  Document* Find(const json& params, std::string& uri);
+  void Check(Document& document);
+  json DiagnosticsJson(const std::string& uri, Document& document);
+  json TextEdits(const Document& document, const std::vector<const TextEdit*>& edits);
+  bool TakeText(const json& holder, Message& message, std::string& text);
+  bool TextView(const json& holder, const Message& message, std::string_view& text);
+
+  Workspace& workspace_;
+  const std::function<void(std::string_view)>& output_;
+  std::string version_;
+  bool initialized_ = false;
+  bool shutDown_ = false;
+  bool exited_ = false;
+  bool pull_ = false;  // the client asks for diagnostics; none are pushed
+  PositionEncoding encoding_ = PositionEncoding::kUtf16;
+  std::map<std::string, Document> documents_;
+  std::set<std::string> changed_;
+};
+
+void Server::Send(const json& message) {
+  // Messages and fix texts quote the configuration's bytes; those that are
+  // no UTF-8 go out as U+FFFD rather than stopping the dump.
+  const std::string body = message.dump(-1, ' ', false, json::error_handler_t::replace);
+  output_("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+void Server::Reply(const json& id, json result) {
+  Send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+}
+
+void Server::Fail(const json& id, int code, const std::string& text) {
+  Send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", text}}}});
+}
+
+void Server::Refused(ReadOutcome outcome) {
+  switch (outcome) {
+    case ReadOutcome::kBadHeader:
+      Fail(nullptr, kParseError, "a header without a valid Content-Length: skipped");
+      break;
+    case ReadOutcome::kTooLarge:
+      Fail(nullptr, kInvalidRequest, "a message of more than 1 GiB: skipped");
+      break;
+    case ReadOutcome::kBadBody:
+      Fail(nullptr, kParseError, "the body is no JSON: a \"text\" string is malformed");
+      break;
+    case ReadOutcome::kMessage:
+    case ReadOutcome::kEnd:
+      break;
+  }
+}
+
+void Server::Handle(Message& message) {
+  const json parsed = json::parse(message.json, nullptr, false);
+  if (parsed.is_discarded()) {
+    Fail(nullptr, kParseError, "the body is no JSON");
+    return;
+  }
+  std::string method;
+  const json* id = Member(parsed, "id");
+  const bool request = id != nullptr;
+  if (request && !id->is_number_integer() && !id->is_string()) {
+    Fail(nullptr, kInvalidRequest, "a request's id is a number or a string");
+    return;
+  }
+  if (!GetString(parsed, "method", method)) {
+    // A response to a request of ours (there are none), or no message.
+    if (!request || (Member(parsed, "result") == nullptr && Member(parsed, "error") == nullptr)) {
+      Fail(request ? *id : json(nullptr), kInvalidRequest, "a message without a method");
+    }
+    return;
+  }
+  const json* params = Member(parsed, "params");
+  const json none = json::object();
+  try {
+    Dispatch(method, request ? *id : json(nullptr), request, params != nullptr ? *params : none,
+             message);
+  } catch (const json::exception& problem) {
+    // A member of a type the protocol does not allow there.
+    if (request) {
+      Fail(*id, kInvalidParams, problem.what());
+    }
+  } catch (const std::bad_alloc&) {
+    if (request) {
+      Fail(*id, kInternalError, "out of memory");
+    }
+  }
+}
+
+void Server::Dispatch(const std::string& method, const json& id, bool request, const json& params,
+                      Message& message) {
+  if (method == "exit") {
+    exited_ = true;
+    return;
+  }
+  if (!initialized_) {
+    if (method == "initialize" && request) {
+      Reply(id, Initialize(params));
+    } else if (request) {
+      Fail(id, kServerNotInitialized, "the server is not initialized");
+    }
+    return;
+  }
+  if (shutDown_) {
+    if (request) {
+      Fail(id, kInvalidRequest, "the server is shut down");
+    }
+    return;
+  }
+  if (!request) {
+    if (method == "textDocument/didOpen") {
+      Open(params, message);
+    } else if (method == "textDocument/didChange") {
+      Change(params, message);
+    } else if (method == "textDocument/didSave") {
+      Save(params);
+    } else if (method == "textDocument/didClose") {
+      Close(params);
+    }
+    return;  // initialized, $/cancelRequest, $/setTrace and the unknown
+  }
+  PublishChanged();  // what came before a request is answered before it
+  if (method == "shutdown") {
+    shutDown_ = true;
+    Reply(id, nullptr);
+  } else if (method == "initialize") {
+    Fail(id, kInvalidRequest, "the server is initialized already");
+  } else if (method == "textDocument/hover") {
+    Reply(id, Hover(params));
+  } else if (method == "textDocument/codeAction") {
+    Reply(id, CodeActions(params));
+  } else if (method == "textDocument/diagnostic") {
+    json result = PullDiagnostics(params);
+    if (result.is_null()) {
+      Fail(id, kInvalidParams, "no such document is open");
+    } else {
+      Reply(id, std::move(result));
+    }
+  } else {
+    Fail(id, kMethodNotFound, "unknown method " + method);
+  }
+}
+
+json Server::Initialize(const json& params) {
+  initialized_ = true;
+  const json* capabilities = ObjectMember(params, "capabilities");
+  const json* general = capabilities != nullptr ? ObjectMember(*capabilities, "general") : nullptr;
+  const json* encodings = general != nullptr ? Member(*general, "positionEncodings") : nullptr;
+  if (encodings != nullptr && encodings->is_array()) {
+    for (const json& name : *encodings) {
+      if (name == "utf-8" || name == "utf-16" || name == "utf-32") {
+        encoding_ = name == "utf-8"    ? PositionEncoding::kUtf8
+                    : name == "utf-32" ? PositionEncoding::kUtf32
+                                       : PositionEncoding::kUtf16;
+        break;
+      }
+    }
+  }
+  const json* text =
+      capabilities != nullptr ? ObjectMember(*capabilities, "textDocument") : nullptr;
+  pull_ = text != nullptr && ObjectMember(*text, "diagnostic") != nullptr;
+  return {
+      {"capabilities",
+       {{"positionEncoding", EncodingName(encoding_)},
+        {"textDocumentSync",
+         {{"openClose", true}, {"change", kIncrementalSync}, {"save", {{"includeText", false}}}}},
+        {"hoverProvider", true},
+        {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll"}}}},
+        {"diagnosticProvider",
+         {{"interFileDependencies", false}, {"workspaceDiagnostics", false}}}}},
+      {"serverInfo", {{"name", "zp5-check"}, {"version", version_}}}};
+}
+
+bool Server::TextView(const json& holder, const Message& message, std::string_view& text) {
+  const json* value = Member(holder, "text");
+  if (value == nullptr) {
+    return false;
+  }
+  if (value->is_string()) {
+    text = value->get_ref<const std::string&>();
+    return true;
+  }
+  uint64_t index = 0;
+  if (!GetUnsigned(holder, "text", index) || index >= message.spans.size()) {
+    return false;
+  }
+  const TextSpan span = message.spans[static_cast<std::size_t>(index)];
+  text = std::string_view(message.texts).substr(span.offset, span.length);
+  return true;
+}
+
+// The text of `holder`, taken over without a copy when it is the message's
+// only text.
+bool Server::TakeText(const json& holder, Message& message, std::string& text) {
+  std::string_view view;
+  if (!TextView(holder, message, view)) {
+    return false;
+  }
+  if (message.spans.size() == 1 && view.data() == message.texts.data() &&
+      view.size() == message.texts.size()) {
+    text = std::move(message.texts);
+    message.texts.clear();
+    message.spans.clear();
+  } else {
+    text.assign(view);
+  }
+  return true;
+}
+
+Document* Server::Find(const json& params, std::string& uri) {
+  const json* item = ObjectMember(params, "textDocument");
+  if (item == nullptr || !GetString(*item, "uri", uri)) {
+    return nullptr;
+  }
+  const auto found = documents_.find(uri);
+  return found == documents_.end() ? nullptr : &found->second;
+}
+
+void Server::Open(const json& params, Message& message) {
+  const json* item = ObjectMember(params, "textDocument");
+  std::string uri;
+  if (item == nullptr || !GetString(*item, "uri", uri)) {
+    return;
+  }
+  Document document;
+  if (!TakeText(*item, message, document.text)) {
+    return;
+  }
+  if (const json* version = Member(*item, "version");
+      version != nullptr && version->is_number_integer()) {
+    document.version = version->get<int64_t>();
+  }
+  document.path = PathOfUri(uri);
+  documents_[uri] = std::move(document);
+  Save(params);
+}
+
+void Server::Change(const json& params, Message& message) {
+  std::string uri;
+  Document* document = Find(params, uri);
+  const json* changes = Member(params, "contentChanges");
+  if (document == nullptr || changes == nullptr || !changes->is_array()) {
+    return;
+  }
+  for (const json& change : *changes) {
+    const json* range = ObjectMember(change, "range");
+    if (range == nullptr) {
+      std::string text;
+      if (TakeText(change, message, text)) {
+        document->text = std::move(text);
+        document->hint = {};
+      }
+      continue;
+    }
+    Position start;
+    Position end;
+    std::string_view text;
+    if (!GetPosition(*range, "start", start) || !GetPosition(*range, "end", end) ||
+        !TextView(change, message, text)) {
+      continue;
+    }
+    ApplyChange(document->text, start, end, text, encoding_, document->hint);
+  }
+  if (const json* item = ObjectMember(params, "textDocument"); item != nullptr) {
+    if (const json* version = Member(*item, "version");
+        version != nullptr && version->is_number_integer()) {
+      document->version = version->get<int64_t>();
+    }
+  }
+  document->current = false;
+  changed_.insert(uri);
+}
+
+// Reads the file on disk again: its hidden bytes are known at open and save.
+void Server::Save(const json& params) {
+  std::string uri;
+  Document* document = Find(params, uri);
+  if (document == nullptr) {
+    return;
+  }
+  document->disk.clear();
+  if (!document->path.empty()) {
+    if (const std::unique_ptr<check::CheckInput> disk = workspace_.DiskInput(document->path)) {
+      document->disk = CheckDiskBytes(*disk, document->path);
+    }
+  }
+  document->current = false;
+  changed_.insert(uri);
+}
+
+void Server::Close(const json& params) {
+  std::string uri;
+  if (Find(params, uri) == nullptr) {
+    return;
+  }
+  documents_.erase(uri);
+  changed_.erase(uri);
+  if (!pull_) {
+    Send({{"jsonrpc", "2.0"},
+          {"method", "textDocument/publishDiagnostics"},
+          {"params", {{"uri", uri}, {"diagnostics", json::array()}}}});
+  }
+}
+
+void Server::Check(Document& document) {
+  if (document.current) {
+    return;
+  }
+  const std::unique_ptr<check::CheckInput> input =
+      workspace_.TextInput(document.path, document.text);
+  const std::string_view name =
+      document.path.empty() ? std::string_view("zp5.ini") : std::string_view(document.path);
+  document.checked = CheckText(*input, name, document.text, document.disk);
+  document.current = true;
+}
+
+json Server::DiagnosticsJson(const std::string& uri, Document& document) {
+  Check(document);
+  const std::vector<EditorFinding>& findings = document.checked.findings;
+  std::vector<std::size_t> offsets;
+  for (const EditorFinding& finding : findings) {
+    offsets.push_back(finding.offset);
+    offsets.push_back(finding.end);
+  }
+  const std::vector<Position> positions = PositionsOf(document.text, offsets, encoding_);
+  json diagnostics = json::array();
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    const EditorFinding& finding = findings[i];
+    const json range = RangeJson(positions[2 * i], positions[2 * i + 1]);
+    json diagnostic = {{"range", range},
+                       {"severity", SeverityNumber(finding.severity)},
+                       {"code", finding.code},
+                       {"source", "zp5-check"},
+                       {"message", finding.message}};
+    if (!finding.fix.empty()) {
+      diagnostic["relatedInformation"] = {
+          {{"location", {{"uri", uri}, {"range", range}}}, {"message", "fix: " + finding.fix}}};
+    }
+    diagnostics.push_back(std::move(diagnostic));
+  }
+  return diagnostics;
+}
+
+void Server::PublishChanged() {
+  for (const std::string& uri : changed_) {
+    const auto found = documents_.find(uri);
+    if (found == documents_.end()) {
+      continue;
+    }
+    if (pull_) {
+      continue;  // checked when the client asks
+    }
+    json params = {{"uri", uri}, {"diagnostics", DiagnosticsJson(uri, found->second)}};
+    params["version"] = found->second.version;
+    Send({{"jsonrpc", "2.0"},
+          {"method", "textDocument/publishDiagnostics"},
+          {"params", std::move(params)}});
+  }
+  changed_.clear();
+}
+
+json Server::PullDiagnostics(const json& params) {
+  std::string uri;
+  Document* document = Find(params, uri);
+  if (document == nullptr) {
+    return nullptr;
+  }
+  return {{"kind", "full"}, {"items", DiagnosticsJson(uri, *document)}};
+}
+
+json Server::Hover(const json& params) {
+  std::string uri;
+  Document* document = Find(params, uri);
+  Position position;
+  if (document == nullptr || !GetPosition(params, "position", position)) {
+    return nullptr;
+  }
+  Check(*document);
+  LineHint hint = document->hint;
+  const std::size_t offset = OffsetOf(document->text, position, encoding_, &hint);
+  const std::string text = DescribeLine(document->checked, document->text, offset);
+  if (text.empty()) {
+    return nullptr;
+  }
+  return {{"contents", {{"kind", "plaintext"}, {"value", text}}}};
+}
+
+json Server::TextEdits(const Document& document, const std::vector<const TextEdit*>& edits) {
+  std::vector<std::size_t> offsets;
+  for (const TextEdit* edit : edits) {
+    offsets.push_back(edit->offset);
+    offsets.push_back(edit->offset + edit->length);
+  }
+  const std::vector<Position> positions = PositionsOf(document.text, offsets, encoding_);
+  json list = json::array();
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    list.push_back({{"range", RangeJson(positions[2 * i], positions[2 * i + 1])},
+                    {"newText", edits[i]->text}});
+  }
+  return list;
+}
+
+json Server::CodeActions(const json& params) {
+  std::string uri;
+  Document* document = Find(params, uri);
+  const json* range = ObjectMember(params, "range");
+  Position start;
+  Position end;
+  json actions = json::array();
+  if (document == nullptr || range == nullptr || !GetPosition(*range, "start", start) ||
+      !GetPosition(*range, "end", end)) {
+    return actions;
+  }
+  Check(*document);
+  // The fixes of the findings on the lines the range touches: a client
+  // sends the cursor's place, which need not be the finding's column.
+  LineHint hint = document->hint;
+  const std::size_t from = OffsetOf(document->text, {start.line, 0}, encoding_, &hint);
+  const std::size_t to =
+      std::max(from, OffsetOf(document->text, {end.line, UINT64_MAX}, encoding_, &hint));
+  bool wantQuickFix = true;
+  bool wantFixAll = true;
+  const json* context = ObjectMember(params, "context");
+  if (const json* only = context != nullptr ? Member(*context, "only") : nullptr;
+      only != nullptr && only->is_array()) {
+    const auto asks = [&](std::string_view kind) {
+      return std::any_of(only->begin(), only->end(), [&](const json& k) {
+        return k.is_string() && kind.substr(0, k.get_ref<const std::string&>().size()) ==
+                                    k.get_ref<const std::string&>();
+      });
+    };
+    wantQuickFix = asks("quickfix");
+    wantFixAll = asks("source.fixAll");
+  }
+  std::vector<const TextEdit*> all;
+  for (const EditorFinding& finding : document->checked.findings) {
+    if (finding.edits.empty()) {
+      continue;
+    }
+    std::vector<const TextEdit*> edits;
+    for (const TextEdit& edit : finding.edits) {
+      edits.push_back(&edit);
+    }
+    const bool clashes = std::any_of(all.begin(), all.end(), [&](const TextEdit* kept) {
+      return std::any_of(edits.begin(), edits.end(), [&](const TextEdit* edit) {
+        return Overlaps(kept->offset, kept->offset + std::max<std::size_t>(kept->length, 1), *edit);
+      });
+    });
+    if (!clashes) {
+      all.insert(all.end(), edits.begin(), edits.end());
+    }
+    const bool here = finding.offset <= to && from <= std::max(finding.end, finding.offset);
+    if (wantQuickFix && here) {
+      actions.push_back({{"title", "Fix [" + finding.code + "]: " + finding.fix},
+                         {"kind", "quickfix"},
+                         {"isPreferred", true},
+                         {"edit", {{"changes", {{uri, TextEdits(*document, edits)}}}}}});
+    }
+  }
+  if (wantFixAll && !all.empty()) {
+    std::sort(all.begin(), all.end(),
+              [](const TextEdit* a, const TextEdit* b) { return a->offset < b->offset; });
+    actions.push_back({{"title", "Apply every certain fix of zp5-check"},
+                       {"kind", "source.fixAll"},
+                       {"edit", {{"changes", {{uri, TextEdits(*document, all)}}}}}});
+  }
+  return actions;
+}
+
+}  // namespace
+
+std::string PathOfUri(std::string_view uri) {
+  constexpr std::string_view kScheme = "file://";
+  if (uri.substr(0, kScheme.size()) != kScheme) {
+    return {};
+  }
+  uri.remove_prefix(kScheme.size());
+  if (uri.substr(0, 9) == "localhost") {
+    uri.remove_prefix(9);
+  }
+  if (uri.empty() || uri[0] != '/') {
+    return {};  // a file on another host
+  }
+  std::string path;
+  for (std::size_t i = 0; i < uri.size(); ++i) {
+    const int high = uri[i] == '%' && i + 2 < uri.size() ? HexValue(uri[i + 1]) : -1;
+    const int low = high >= 0 ? HexValue(uri[i + 2]) : -1;
+    if (low >= 0) {
+      path += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else {
+      path += uri[i];
+    }
+  }
+#ifdef _WIN32
+  if (path.size() >= 3 && path[0] == '/' && path[2] == ':') {
+    path.erase(0, 1);  // "/C:/x"
+  }
+#endif
+  return path.find('\0') == std::string::npos ? path : std::string();
+}
+
+int Serve(ByteSource& input, Workspace& workspace,
+          const std::function<void(std::string_view)>& output, std::string_view version) {
+  Server server(workspace, output, version);
+  MessageReader reader(input);
+  while (!server.exited()) {
+    Message message;  // a big text it held is freed before the next is read
+    const ReadOutcome outcome = reader.Next(message);
+    if (outcome == ReadOutcome::kEnd) {
+      break;
+    }
+    if (outcome == ReadOutcome::kMessage) {
+      server.Handle(message);
+    } else {
+      server.Refused(outcome);
+    }
+    // Changes in a row are checked once, when the client pauses.
+    if (!reader.MoreWaiting()) {
+      server.PublishChanged();
+    }
+  }
+  return server.ExitStatus();
+}
+
+}  // namespace zp5::lsp

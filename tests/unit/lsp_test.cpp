@@ -1,0 +1,576 @@
+// The language server on memory: positions in the three encodings, the
+// framing and its cutting out of texts, incremental changes against a model,
+// and whole sessions: diagnostics, hover, the disk's hidden bytes, pulled
+// diagnostics, coalesced changes, and every protocol error answered.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lsp/message_reader.h"
+#include "lsp/server.h"
+#include "lsp/text_positions.h"
+#include "lsp_memory.h"
+
+namespace zp5::lsp {
+namespace {
+
+using nlohmann::json;
+using zp5test::Frame;
+
+// "a", Cyrillic Zhe (2 bytes), an emoji (4 bytes, a UTF-16 surrogate pair), "b".
+const std::string kMixed =
+    "a\xd0\x96\xf0\x9f\x98\x80"
+    "b";
+
+TEST(LspPositions, OffsetsAndPositionsInEachEncoding) {
+  const std::string text = "x\r\n" + kMixed + "\ry\n\nz";
+  // Byte offsets of text and their positions: {offset, utf8, utf16, utf32}.
+  const struct {
+    std::size_t offset;
+    Position utf8, utf16, utf32;
+  } kCases[] = {
+      {0, {0, 0}, {0, 0}, {0, 0}},  {1, {0, 1}, {0, 1}, {0, 1}},  // the CR of CR LF ends line 0
+      {3, {1, 0}, {1, 0}, {1, 0}},                                // after CR LF
+      {4, {1, 1}, {1, 1}, {1, 1}},                                // Zhe
+      {6, {1, 3}, {1, 2}, {1, 2}},                                // the emoji
+      {10, {1, 7}, {1, 4}, {1, 3}},                               // "b" after the emoji
+      {11, {1, 8}, {1, 5}, {1, 4}},                               // the lone CR
+      {12, {2, 0}, {2, 0}, {2, 0}},                               // a lone CR ends a line
+      {14, {3, 0}, {3, 0}, {3, 0}},                               // an empty line
+      {15, {4, 0}, {4, 0}, {4, 0}},                               // "z", no line break after it
+      {16, {4, 1}, {4, 1}, {4, 1}},                               // the text's end
+  };
+  const PositionEncoding kEncodings[] = {PositionEncoding::kUtf8, PositionEncoding::kUtf16,
+                                         PositionEncoding::kUtf32};
+  for (int e = 0; e < 3; ++e) {
+    std::vector<std::size_t> offsets;
+    for (const auto& c : kCases) {
+      offsets.push_back(c.offset);
+    }
+    std::reverse(offsets.begin(), offsets.end());  // any order
+    const std::vector<Position> positions = PositionsOf(text, offsets, kEncodings[e]);
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+      const auto& c = kCases[std::size(kCases) - 1 - i];
+      const Position want = e == 0 ? c.utf8 : e == 1 ? c.utf16 : c.utf32;
+      EXPECT_EQ(positions[i], want) << "offset " << c.offset << ", encoding " << e;
+      EXPECT_EQ(OffsetOf(text, want, kEncodings[e]), c.offset) << "encoding " << e;
+    }
+  }
+  // Inside a character: its start; past a line's end: the line's end;
+  // past the last line: the text's end; inside CR LF: before it.
+  EXPECT_EQ(OffsetOf(text, {1, 3}, PositionEncoding::kUtf16), 6U);  // half the pair
+  EXPECT_EQ(OffsetOf(text, {0, 99}, PositionEncoding::kUtf16), 1U);
+  EXPECT_EQ(OffsetOf(text, {9, 0}, PositionEncoding::kUtf16), text.size());
+  EXPECT_EQ(PositionsOf(text, {2, 7}, PositionEncoding::kUtf16),
+            (std::vector<Position>{{0, 1}, {1, 2}}));  // 7: inside the emoji
+  // A byte that is no UTF-8 is one character.
+  EXPECT_EQ(PositionsOf("\xff\xc3z", {2}, PositionEncoding::kUtf16),
+            (std::vector<Position>{{0, 2}}));
+}
+
+// A model of the protocol's lines and UTF-16 units, written plainly.
+std::size_t ModelOffset(const std::string& text, Position p) {
+  std::size_t at = 0;
+  for (uint64_t line = 0; line < p.line; ++line) {
+    while (at < text.size() && text[at] != '\n' && text[at] != '\r') {
+      ++at;
+    }
+    if (at == text.size()) {
+      return at;
+    }
+    at += text.compare(at, 2, "\r\n") == 0 ? 2U : 1U;
+  }
+  uint64_t units = 0;
+  while (at < text.size() && text[at] != '\n' && text[at] != '\r') {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t bytes = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    const uint64_t width = bytes == 4 ? 2 : 1;
+    if (units + width > p.character) {
+      break;
+    }
+    units += width;
+    at += bytes;
+  }
+  return at;
+}
+
+TEST(LspPositions, IncrementalChangesMatchAModel) {
+  const std::vector<std::string> pieces = {"a", "\xd0\x96", "\xf0\x9f\x98\x80", "\n", "\r\n", "\r",
+                                           "=", ""};
+  std::mt19937 random(27);
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    for (std::size_t i = pick(30); i > 0; --i) {
+      text += pieces[pick(pieces.size())];
+    }
+    std::string model = text;
+    LineHint hint;
+    for (int change = 0; change < 40; ++change) {
+      const Position start{pick(8), pick(6)};
+      const Position end = pick(4) == 0 ? start : Position{start.line + pick(3), pick(6)};
+      std::string replacement;
+      for (std::size_t i = pick(4); i > 0; --i) {
+        replacement += pieces[pick(pieces.size())];
+      }
+      const std::size_t from = ModelOffset(model, start);
+      const std::size_t to = std::max(from, ModelOffset(model, end));
+      model.replace(from, to - from, replacement);
+      ApplyChange(text, start, end, replacement, PositionEncoding::kUtf16, hint);
+      ASSERT_EQ(text, model) << "round " << round << ", change " << change;
+    }
+  }
+}
+
+TEST(LspFraming, TextsCutOutAndDecodedPieceByPiece) {
+  const std::string body =
+      R"({"a":{"text":"x\n\"\u00e9\ud83d\ude00\ud800!\udc00\ud800\n"},"text" : "",)"
+      R"("b":"text","te\"xt":"c","c":{"text":5},"texts":"d"})";
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, body.size()}) {
+    Message message;
+    TextCutter cutter;
+    cutter.Start(message, body.size());
+    for (std::size_t at = 0; at < body.size(); at += piece) {
+      cutter.Feed(body.data() + at, std::min(piece, body.size() - at));
+    }
+    ASSERT_TRUE(cutter.Finish()) << piece;
+    EXPECT_EQ(message.json,
+              R"({"a":{"text":0},"text" : 1,"b":"text","te\"xt":"c","c":{"text":5},"texts":"d"})");
+    ASSERT_EQ(message.spans.size(), 2U);
+    // Lone surrogates become U+FFFD.
+    EXPECT_EQ(message.texts.substr(message.spans[0].offset, message.spans[0].length),
+              "x\n\"\xc3\xa9\xf0\x9f\x98\x80\xef\xbf\xbd!\xef\xbf\xbd\xef\xbf\xbd\n")
+        << piece;
+    EXPECT_EQ(message.spans[1].length, 0U);
+  }
+  Message message;
+  for (const char* bad : {R"({"text":"\x"})", R"({"text":"\u12"})", "{\"text\":\"a\x01\"}"}) {
+    EXPECT_FALSE(SplitTexts(bad, message)) << bad;
+  }
+}
+
+// One session: the messages the server wrote and its exit status.
+struct Session {
+  std::vector<json> sent;
+  int status = -1;
+  std::vector<json> Notifications(const std::string& method) const {
+    std::vector<json> found;
+    for (const json& m : sent) {
+      if (m.value("method", "") == method) {
+        found.push_back(m);
+      }
+    }
+    return found;
+  }
+  const json* Reply(int id) const {
+    for (const json& m : sent) {
+      if (m.contains("id") && m["id"] == id) {
+        return &m;
+      }
+    }
+    return nullptr;
+  }
+};
+
+Session RunSession(const std::string& input, zp5test::MemoryWorkspace& workspace,
+                   std::size_t chunk = 4096) {
+  zp5test::MemorySource source(input, chunk);
+  std::string output;
+  const std::function<void(std::string_view)> write = [&](std::string_view t) { output += t; };
+  Session session;
+  session.status = Serve(source, workspace, write, "test");
+  // The framing read back plainly.
+  std::size_t at = 0;
+  while (at < output.size()) {
+    const std::size_t blank = output.find("\r\n\r\n", at);
+    EXPECT_EQ(output.compare(at, 16, "Content-Length: "), 0);
+    const std::size_t length = std::stoul(output.substr(at + 16, blank - at - 16));
+    session.sent.push_back(json::parse(output.substr(blank + 4, length)));
+    at = blank + 4 + length;
+  }
+  return session;
+}
+
+Session RunSession(const std::string& input) {
+  zp5test::MemoryWorkspace workspace;
+  return RunSession(input, workspace);
+}
+
+std::string Message(const json& message) { return Frame(message.dump()); }
+
+std::string Request(int id, const std::string& method, json params = json::object()) {
+  return Message({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}});
+}
+
+std::string Notify(const std::string& method, json params = json::object()) {
+  return Message({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+}
+
+std::string Initialize(json capabilities = json::object()) {
+  return Request(1, "initialize", {{"capabilities", capabilities}}) + Notify("initialized");
+}
+
+const std::string kUri = "file:///work/zp5.ini";
+
+std::string OpenDocument(const std::string& text, const std::string& uri = kUri) {
+  return Notify(
+      "textDocument/didOpen",
+      {{"textDocument", {{"uri", uri}, {"languageId", "ini"}, {"version", 1}, {"text", text}}}});
+}
+
+std::string Close() { return Request(99, "shutdown") + Notify("exit"); }
+
+json RangeOf(uint64_t line, uint64_t from, uint64_t to) {
+  return {{"start", {{"line", line}, {"character", from}}},
+          {"end", {{"line", line}, {"character", to}}}};
+}
+
+// "OutFile=" + Cyrillic and an emoji + ".c ": the white space finding at
+// byte column 27 is UTF-16 character 18.
+const std::string kMistaken = "OutFile=\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82" +
+                              std::string("\xf0\x9f\x98\x80") + ".c \nmaxZP5 = 100\nminZP5=0\n";
+
+json FindingOf(const json& diagnostics, const std::string& code) {
+  for (const json& d : diagnostics) {
+    if (d["code"] == code) {
+      return d;
+    }
+  }
+  return nullptr;
+}
+
+TEST(LspSession, DiagnosticsInTheNegotiatedEncoding) {
+  const struct {
+    json capabilities;
+    const char* encoding;
+    uint64_t column;  // the outfile-space finding's
+    uint64_t end;     // its line's end
+  } kCases[] = {
+      {json::object(), "utf-16", 18, 19},
+      {{{"general", {{"positionEncodings", {"utf-32", "utf-16"}}}}}, "utf-32", 17, 18},
+      {{{"general", {{"positionEncodings", {"utf-8"}}}}}, "utf-8", 26, 27},
+      {{{"general", {{"positionEncodings", {"latin-1"}}}}}, "utf-16", 18, 19},
+  };
+  for (const auto& c : kCases) {
+    const Session session =
+        RunSession(Initialize(c.capabilities) + OpenDocument(kMistaken) + Close());
+    EXPECT_EQ(session.status, 0);
+    const json* init = session.Reply(1);
+    ASSERT_NE(init, nullptr);
+    EXPECT_EQ((*init)["result"]["capabilities"]["positionEncoding"], c.encoding);
+    const std::vector<json> published = session.Notifications("textDocument/publishDiagnostics");
+    ASSERT_EQ(published.size(), 1U) << c.encoding;
+    EXPECT_EQ(published[0]["params"]["uri"], kUri);
+    const json& diagnostics = published[0]["params"]["diagnostics"];
+    const json space = FindingOf(diagnostics, "outfile-space");
+    ASSERT_FALSE(space.is_null()) << diagnostics.dump();
+    EXPECT_EQ(space["range"], RangeOf(0, c.column, c.end)) << c.encoding;
+    EXPECT_EQ(space["severity"], 2);
+    EXPECT_EQ(space["source"], "zp5-check");
+    EXPECT_EQ(space["relatedInformation"][0]["message"].get<std::string>().substr(0, 11),
+              "fix: write ");
+    const json nearKey = FindingOf(diagnostics, "near-key");
+    ASSERT_FALSE(nearKey.is_null());
+    EXPECT_EQ(nearKey["range"], RangeOf(1, 0, 12));
+  }
+}
+
+TEST(LspSession, ChangesMendAndAreCheckedOnceInARow) {
+  std::string input = Initialize() + OpenDocument(kMistaken);
+  // Line 2 ("maxZP5 = 100") mended by deleting its two spaces, then a
+  // thousand changes that type and delete a character on line 3.
+  const auto change = [](int version, json range, const std::string& text) {
+    return Notify("textDocument/didChange",
+                  {{"textDocument", {{"uri", kUri}, {"version", version}}},
+                   {"contentChanges", {{{"range", range}, {"text", text}}}}});
+  };
+  input += change(2, RangeOf(1, 8, 9), "") + change(3, RangeOf(1, 6, 7), "");
+  for (int i = 0; i < 1000; ++i) {
+    input += change(4 + 2 * i, RangeOf(2, 8, 8), "5") + change(5 + 2 * i, RangeOf(2, 8, 9), "");
+  }
+  zp5test::MemoryWorkspace workspace;
+  const Session session = RunSession(input + Close(), workspace);
+  const std::vector<json> published = session.Notifications("textDocument/publishDiagnostics");
+  // Everything came at once: one check, of the last version (the request
+  // "shutdown" flushes it).
+  ASSERT_EQ(published.size(), 1U);
+  EXPECT_EQ(published[0]["params"]["version"], 2003);
+  const json& diagnostics = published[0]["params"]["diagnostics"];
+  EXPECT_TRUE(FindingOf(diagnostics, "near-key").is_null()) << diagnostics.dump();
+  EXPECT_FALSE(FindingOf(diagnostics, "outfile-space").is_null());
+  // A full change replaces the text.
+  const Session full = RunSession(
+      Initialize() + OpenDocument(kMistaken) +
+      Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                        {"contentChanges", {{{"text", "maxZP5=1\n"}}}}}) +
+      Close());
+  const json after = full.Notifications("textDocument/publishDiagnostics")[0]["params"];
+  EXPECT_FALSE(FindingOf(after["diagnostics"], "no-outfile").is_null()) << after.dump();
+}
+
+// `text` with the edits of a code action applied (UTF-16 positions).
+std::string Applied(std::string text, const json& action) {
+  const json& changes = action.at("edit").at("changes");
+  EXPECT_EQ(changes.size(), 1U);
+  std::vector<json> edits = changes.at(kUri);
+  const auto at = [&](const json& p) {
+    return ModelOffset(text, {p["line"].get<uint64_t>(), p["character"].get<uint64_t>()});
+  };
+  std::sort(edits.begin(), edits.end(), [&](const json& a, const json& b) {
+    return at(a["range"]["start"]) > at(b["range"]["start"]);
+  });
+  for (const json& edit : edits) {  // the last first: the earlier places stay
+    const std::size_t from = at(edit["range"]["start"]);
+    text.replace(from, at(edit["range"]["end"]) - from, edit["newText"].get<std::string>());
+  }
+  return text;
+}
+
+TEST(LspSession, CodeActionsApplyTheCertainFixes) {
+  std::string ini = kMistaken;  // a fix on each of lines 1 to 3
+  ini.replace(ini.find("minZP5=0"), 8, "minZP5=0,5");
+  const auto ask = [&](int id, uint64_t from, uint64_t to, json only) {
+    json context = {{"diagnostics", json::array()}};
+    if (!only.is_null()) {
+      context["only"] = only;
+    }
+    return Request(id, "textDocument/codeAction",
+                   {{"textDocument", {{"uri", kUri}}},
+                    {"range",
+                     {{"start", {{"line", from}, {"character", 0}}},
+                      {"end", {{"line", to}, {"character", 0}}}}},
+                    {"context", context}});
+  };
+  const Session session =
+      RunSession(Initialize() + OpenDocument(ini) + ask(5, 1, 1, nullptr) +
+                 ask(6, 0, 3, json::array({"quickfix"})) +
+                 ask(7, 2, 2, json::array({"source.fixAll"})) + ask(8, 3, 3, nullptr) + Close());
+  const json line1 = (*session.Reply(5))["result"];
+  ASSERT_EQ(line1.size(), 2U) << line1.dump();  // near-key's quick fix, and all of them
+  EXPECT_EQ(line1[0]["kind"], "quickfix");
+  EXPECT_NE(line1[0]["title"].get<std::string>().find("[near-key]"), std::string::npos);
+  std::string mended = ini;
+  mended.replace(mended.find("maxZP5 = 100"), 12, "maxZP5=100");
+  EXPECT_EQ(Applied(ini, line1[0]), mended);
+  EXPECT_EQ(line1[1]["kind"], "source.fixAll");
+  const std::string fixed = Applied(ini, line1[1]);
+  // Every certain fix applied: the text checks clean of those codes.
+  const Session again = RunSession(Initialize() + OpenDocument(fixed) + Close());
+  const json left =
+      again.Notifications("textDocument/publishDiagnostics")[0]["params"]["diagnostics"];
+  for (const char* code : {"outfile-space", "near-key", "number-trailing"}) {
+    EXPECT_TRUE(FindingOf(left, code).is_null()) << code << " in " << fixed;
+  }
+  const json quickFixes = (*session.Reply(6))["result"];
+  EXPECT_EQ(quickFixes.size(), 3U) << quickFixes.dump();
+  for (const json& action : quickFixes) {
+    EXPECT_EQ(action["kind"], "quickfix");
+  }
+  const json fixAll = (*session.Reply(7))["result"];
+  ASSERT_EQ(fixAll.size(), 1U);
+  EXPECT_EQ(Applied(ini, fixAll[0]), fixed);
+  // A line without a finding: only the action for all.
+  EXPECT_EQ((*session.Reply(8))["result"].size(), 1U);
+}
+
+TEST(LspSession, HoverSaysWhatZp5MakesOfALine) {
+  const std::string ini =
+      "OutFile=pwm.c\n"            // 0
+      "CString=const int t[]={\n"  // 1
+      "maxZP5=50\n"                // 2
+      "maxZP5=1e2\n"               // 3
+      "minZP5=0\n"                 // 4
+      "CString=};\n"               // 5
+      "minZP5=7\n"                 // 6
+      "OutFile=other.c\n"          // 7
+      "; a comment\n";             // 8
+  const struct {
+    uint64_t line;
+    const char* says;  // "": no hover
+  } kCases[] = {
+      {0, "zp5 writes pwm.c: 1 line before the table, 256 rows for 0 to 99.609375"},
+      {0, "zp5 writes the file \"pwm.c\""},
+      {1, "leader line: copied into the output before the table"},
+      {2, "maxZP5 reads as 50, but line 4 replaces it: the upper end is 100"},
+      {3,
+       "maxZP5 reads as 100: the upper end; the table runs from 0 at address 0 to 99.609375 "
+       "at address 255 in steps of 0.390625, entries 0 to 100"},
+      {4, "minZP5 reads as 0: the lower end"},
+      {5, "trailer line: copied into the output after the table"},
+      {6,
+       "minZP5 reads as 7, but zp5 does not read it: its range ends at the first \"minZP5=\" "
+       "line (line 5)"},
+      {7, "zp5 does not read this line: the first \"OutFile=\" line (line 1) names the output"},
+      {8, ""},
+  };
+  std::string input = Initialize() + OpenDocument(ini);
+  int id = 10;
+  for (const auto& c : kCases) {
+    input += Request(
+        id++, "textDocument/hover",
+        {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", c.line}, {"character", 2}}}});
+  }
+  const Session session = RunSession(input + Close());
+  id = 10;
+  for (const auto& c : kCases) {
+    const json* reply = session.Reply(id++);
+    ASSERT_NE(reply, nullptr);
+    if (*c.says == '\0') {
+      EXPECT_TRUE((*reply)["result"].is_null()) << reply->dump();
+      continue;
+    }
+    const std::string value = (*reply)["result"]["contents"]["value"];
+    EXPECT_NE(value.find(c.says), std::string::npos) << "line " << c.line << ": " << value;
+  }
+}
+
+TEST(LspSession, HiddenBytesComeFromTheFileOnDisk) {
+  zp5test::MemoryWorkspace workspace;
+  const std::string text = "OutFile=t.c\nmaxZP5=100\nminZP5=0\n";
+  workspace.disk["/work/zp5.ini"] = "\xef\xbb\xbf" + text;  // the editor dropped the BOM
+  const Session session = RunSession(Initialize() + OpenDocument(text) + Close(), workspace);
+  const json diagnostics =
+      session.Notifications("textDocument/publishDiagnostics")[0]["params"]["diagnostics"];
+  const json bom = FindingOf(diagnostics, "bom");
+  ASSERT_FALSE(bom.is_null()) << diagnostics.dump();
+  EXPECT_NE(bom["message"].get<std::string>().find("in the file on disk"), std::string::npos);
+  EXPECT_EQ(bom["range"]["start"], json({{"line", 0}, {"character", 0}}));
+
+  // The editor's text shows the BOM itself: once, not as a disk finding.
+  const Session shown =
+      RunSession(Initialize() + OpenDocument(workspace.disk["/work/zp5.ini"]) + Close(), workspace);
+  const json own =
+      shown.Notifications("textDocument/publishDiagnostics")[0]["params"]["diagnostics"];
+  ASSERT_EQ(std::count_if(own.begin(), own.end(), [](const json& d) { return d["code"] == "bom"; }),
+            1);
+  EXPECT_EQ(FindingOf(own, "bom")["message"].get<std::string>().find("on disk"), std::string::npos);
+
+  // Saved without it, the disk is read again.
+  std::string input = Initialize() + OpenDocument(text);
+  zp5test::MemoryWorkspace later;
+  later.disk["/work/zp5.ini"] = text;
+  input += Notify("textDocument/didSave", {{"textDocument", {{"uri", kUri}}}});
+  const Session saved = RunSession(input + Close(), later);
+  EXPECT_TRUE(
+      FindingOf(
+          saved.Notifications("textDocument/publishDiagnostics").back()["params"]["diagnostics"],
+          "bom")
+          .is_null());
+}
+
+TEST(LspSession, PulledWhenTheClientAsks) {
+  const json pull = {{"textDocument", {{"diagnostic", json::object()}}}};
+  const Session session = RunSession(
+      Initialize(pull) + OpenDocument(kMistaken) +
+      Request(5, "textDocument/diagnostic", {{"textDocument", {{"uri", kUri}}}}) +
+      Request(6, "textDocument/diagnostic", {{"textDocument", {{"uri", "file:///none"}}}}) +
+      Close());
+  EXPECT_TRUE(session.Notifications("textDocument/publishDiagnostics").empty());
+  const json* reply = session.Reply(5);
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ((*reply)["result"]["kind"], "full");
+  EXPECT_FALSE(FindingOf((*reply)["result"]["items"], "outfile-space").is_null());
+  ASSERT_NE(session.Reply(6), nullptr);
+  EXPECT_EQ((*session.Reply(6))["error"]["code"], -32602);
+}
+
+// Every malformed or untimely message gets its error (or is dropped, for a
+// notification), and the session goes on.
+TEST(LspSession, ProtocolErrors) {
+  const std::string hover =
+      R"({"jsonrpc":"2.0","id":7,"method":"textDocument/hover","params":)"
+      R"({"textDocument":{"uri":"file:///x"},"position":{"line":0,"character":0}}})";
+  const struct {
+    const char* what;
+    std::string input;
+    int code;     // of the error in reply to id 7, or with a null id; 0: no error at all
+    bool nullId;  // the error has a null id
+    int status;
+  } kCases[] = {
+      {"a request before initialize", Frame(hover) + Initialize() + Close(), -32002, false, 0},
+      {"a notification before initialize", Notify("textDocument/didOpen") + Initialize() + Close(),
+       0, false, 0},
+      {"a body that is no JSON", Initialize() + Frame("{\"id\":7,") + Close(), -32700, true, 0},
+      {"invalid UTF-8 in the JSON",
+       Initialize() + Frame("{\"id\":7,\"method\":\"\xff\"}") + Close(), -32700, true, 0},
+      {"a malformed text string", Initialize() + Frame("{\"params\":{\"text\":\"\\q\"}}") + Close(),
+       -32700, true, 0},
+      {"no Content-Length", Initialize() + "Content-Type: x\r\n\r\n" + Close(), -32700, true, 0},
+      {"a Content-Length that is no number", Initialize() + "Content-Length: 1x\r\n\r\n" + Close(),
+       -32700, true, 0},
+      {"an endless header line", Initialize() + std::string(100000, 'h') + "\r\n\r\n" + Close(),
+       -32700, true, 0},
+      {"a body of more than 1 GiB", Initialize() + "Content-Length: 2000000000\r\n\r\n{}", 0, false,
+       1},
+      {"an unknown method", Initialize() + Request(7, "zp5/unknown") + Close(), -32601, false, 0},
+      {"a body nested 100000 deep",
+       Initialize() +
+           Frame(R"({"jsonrpc":"2.0","id":7,"method":"zp5/deep","params":)" +
+                 std::string(100000, '[') + std::string(100000, ']') + "}") +
+           Close(),
+       -32601, false, 0},
+      {"an unknown notification", Initialize() + Notify("zp5/unknown") + Close(), 0, false, 0},
+      {"an id that is an object",
+       Initialize() + Frame(R"({"jsonrpc":"2.0","id":{},"method":"shutdown"})") + Close(), -32600,
+       true, 0},
+      {"no method", Initialize() + Frame(R"({"jsonrpc":"2.0","id":7})") + Close(), -32600, false,
+       0},
+      {"an array", Initialize() + Frame("[1]") + Close(), -32600, true, 0},
+      {"initialize twice", Initialize() + Request(7, "initialize") + Close(), -32600, false, 0},
+      {"a request after shutdown",
+       Initialize() + Request(2, "shutdown") + Frame(hover) + Notify("exit"), -32600, false, 0},
+      {"params of the wrong types",
+       Initialize() +
+           Request(7, "textDocument/hover", {{"textDocument", "x"}, {"position", {{"line", -1}}}}) +
+           OpenDocument("x") +
+           Notify("textDocument/didChange",
+                  {{"textDocument", {{"uri", kUri}}}, {"contentChanges", {{{"range", 1}}}}}) +
+           Close(),
+       0, false, 0},
+      {"exit without shutdown", Initialize() + Notify("exit"), 0, false, 1},
+      {"the input ends inside a body", Initialize() + "Content-Length: 50\r\n\r\n{\"id\"", 0, false,
+       1},
+      {"the input ends inside a header", Initialize() + "Content-Len", 0, false, 1},
+      {"nothing at all", "", 0, false, 1},
+  };
+  for (const auto& c : kCases) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{4096}}) {
+      zp5test::MemoryWorkspace workspace;
+      const Session session = RunSession(c.input, workspace, chunk);
+      EXPECT_EQ(session.status, c.status) << c.what;
+      std::vector<json> errors;
+      for (const json& m : session.sent) {
+        if (m.contains("error")) {
+          errors.push_back(m);
+        }
+      }
+      if (c.code == 0) {
+        EXPECT_TRUE(errors.empty()) << c.what << ": " << (errors.empty() ? "" : errors[0].dump());
+        continue;
+      }
+      ASSERT_EQ(errors.size(), 1U) << c.what;
+      EXPECT_EQ(errors[0]["error"]["code"], c.code) << c.what;
+      EXPECT_EQ(errors[0]["id"], c.nullId ? json(nullptr) : json(7)) << c.what;
+      // The session went on: a shutdown after the fault is answered.
+      if (c.status == 0) {
+        EXPECT_TRUE(session.Reply(99) != nullptr || session.Reply(2) != nullptr) << c.what;
+      }
+    }
+  }
+}
+
+TEST(LspSession, PathsOfUris) {
+  EXPECT_EQ(PathOfUri("file:///tmp/a%20b/zp5.ini"), "/tmp/a b/zp5.ini");
+  EXPECT_EQ(PathOfUri("file://localhost/x"), "/x");
+  EXPECT_EQ(PathOfUri("file://host/x"), "");
+  EXPECT_EQ(PathOfUri("untitled:1"), "");
+  EXPECT_EQ(PathOfUri("file:///a%00b"), "");
+}
+
+}  // namespace
+}  // namespace zp5::lsp
