@@ -67,8 +67,7 @@ bool GetString(const json& object, const char* key, std::string& value) {
 bool GetUnsigned(const json& object, const char* key, uint64_t& value) {
   const json* member = Member(object, key);
   if (member == nullptr || !member->is_number_integer() ||
-      (member->is_number_integer() && !member->is_number_unsigned() &&
-       member->get<int64_t>() < 0)) {
+      (!member->is_number_unsigned() && member->get<int64_t>() < 0)) {
     return false;
   }
   value = member->get<uint64_t>();

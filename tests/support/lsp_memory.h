@@ -41,9 +41,12 @@ class MemoryWorkspace final : public zp5::lsp::Workspace {
 
   std::unique_ptr<zp5::check::CheckInput> TextInput(const std::string& path,
                                                     std::string_view text) override {
-    // BytesInput keeps a view of the name: of `path`, or of a literal.
-    const std::string_view name = path.empty() ? std::string_view("zp5.ini") : path;
-    return std::make_unique<zp5::check::BytesInput>(name, text);
+    // BytesInput keeps a view of the name: of `path`, or of a literal
+    // (no conditional expression, which may make a temporary string).
+    if (path.empty()) {
+      return std::make_unique<zp5::check::BytesInput>("zp5.ini", text);
+    }
+    return std::make_unique<zp5::check::BytesInput>(path, text);
   }
   std::unique_ptr<zp5::check::CheckInput> DiskInput(const std::string& path) override {
     const auto found = disk.find(path);
