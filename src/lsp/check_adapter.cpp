@@ -277,6 +277,13 @@ std::string DescribeLine(const CheckedText& checked, std::string_view text, std:
     lineStart = at + 1;
   }
   std::string description = DescribeKeyLine(result, PieceAt(text, lineStart), number);
+  // A Ctrl-Z of the text ends the file for zp5: what follows is never read.
+  for (const EditorFinding& finding : checked.findings) {
+    if (!description.empty() && finding.code == "ctrl-z" && !finding.onDisk &&
+        finding.offset < lineStart) {
+      description = "zp5 never reads this line: the Ctrl-Z before it ends the file for zp5";
+    }
+  }
   if (number == 1) {
     const std::string explanation = "zp5 " + check::FormatExplanation(result);
     description = description.empty() ? explanation : explanation + "\n\n" + description;

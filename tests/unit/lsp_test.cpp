@@ -415,7 +415,15 @@ TEST(LspSession, HoverSaysWhatZp5MakesOfALine) {
         id++, "textDocument/hover",
         {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", c.line}, {"character", 2}}}});
   }
+  // Past a Ctrl-Z, nothing is read.
+  input += OpenDocument("OutFile=t.c\nminZP5=0\n\x1a\nCString=x\n", "file:///work/z/zp5.ini") +
+           Request(30, "textDocument/hover",
+                   {{"textDocument", {{"uri", "file:///work/z/zp5.ini"}}},
+                    {"position", {{"line", 3}, {"character", 0}}}});
   const Session session = RunSession(input + Close());
+  ASSERT_NE(session.Reply(30), nullptr);
+  EXPECT_EQ((*session.Reply(30))["result"]["contents"]["value"],
+            "zp5 never reads this line: the Ctrl-Z before it ends the file for zp5");
   id = 10;
   for (const auto& c : kCases) {
     const json* reply = session.Reply(id++);
