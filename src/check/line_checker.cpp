@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "check/skipped_line_test.h"
 #include "config_scans.h"
 #include "console.h"
 #include "driver.h"
@@ -130,6 +131,17 @@ bool FindNearKey(std::string_view text, NearKey& near) {
 
 }  // namespace
 
+bool HoldsNearKey(std::string_view text) {
+  NearKey near;
+  return FindNearKey(text, near);
+}
+
+bool StartsWithAllowWords(std::string_view text) {
+  return text.substr(0, kAllowWords.size()) == kAllowWords;
+}
+
+SkippedLineTest LineChecker::WantedSkippedLines() const { return &WantsSkippedLine; }
+
 void LineChecker::OnLineStart(const LineStart& line) {
   reading_ = line.scan != Scan::kName;
   firstPart_ = true;
@@ -183,14 +195,16 @@ void LineChecker::OnLine(const LineSeen& line) {
   last_.head = {};
 }
 
-// "CString=" lines copied in bulk: each ends with its line break.
+// Lines passed in bulk, each ending with its line break: "CString=" lines
+// copied, and skipped lines that WantsSkippedLine let pass, which show
+// nothing.
 void LineChecker::OnCStringRun(const CStringRun& run) {
   if (run.scan == Scan::kName || run.lines == 0) {
     return;
   }
   facts_.lines = run.firstLine + run.lines - 1;
   if (!facts_.anyMin) {
-    facts_.leaderLines += run.lines;
+    facts_.leaderLines += run.lines - run.skippedLines;
   }
   lastCString_ = {};
   last_ = {};

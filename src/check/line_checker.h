@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "check/findings.h"
 #include "check/number_findings.h"
@@ -53,6 +54,8 @@ class LineChecker final : public RowRecorder {
   void OnLine(const LineSeen& line) override;
   void OnCStringRun(const CStringRun& run) override;
   void OnConfigEnd(const ConfigEnd& end) override;
+  /// WantsSkippedLine (skipped_line_test.h).
+  SkippedLineTest WantedSkippedLines() const override;
 
  private:
   void OnOutFile(const LineSeen& line);
@@ -77,6 +80,14 @@ class LineChecker final : public RowRecorder {
   uint64_t lastCStringLength_ = 0;
   NumberScan number_;
 };
+
+/// True when a skipped line's text holds a key's name one edit away at
+/// most, between blanks and a '=', as the near-key check finds it.
+bool HoldsNearKey(std::string_view text);
+
+/// True when `text` starts with the words of an allow-comment,
+/// "zp5-check:".
+bool StartsWithAllowWords(std::string_view text);
 
 }  // namespace zp5::check
 
