@@ -154,16 +154,14 @@ void SkipLine(std::string_view start, bool complete) {
   EndLine();
 }
 
-// Tells the listener of the lines a bulk copy took, from the file offset
-// `from` to where the reader stands: "CString=" lines and `skipped` lines
-// passed over.
-ZP5_NOINLINE void TellCStringRun(uint64_t from, std::size_t fromInChunk, uint64_t skipped) {
+// Tells the listener of the `lines` lines a bulk copy took, from the file
+// offset `from` to where the reader stands, `skipped` of them passed over.
+ZP5_NOINLINE void TellCStringRun(uint64_t from, std::size_t fromInChunk, uint64_t lines,
+                                 uint64_t skipped) {
   const auto to = static_cast<std::size_t>(IniFile.next - IniFile.chunk);
   if (to == fromInChunk) {
     return;
   }
-  const auto lines =
-      static_cast<uint64_t>(std::count(IniFile.chunk + fromInChunk, IniFile.chunk + to, '\n'));
   LineSeen& line = tap.line;
   if (!tap.silent) {
     Listener->OnCStringRun(
@@ -185,9 +183,18 @@ void PutOutCStringRun(const SkipTest& isSkipped) {
     return;
   }
   // A listener is told every skipped line its test wants (all of them
-  // without a test); the others are passed over and counted.
+  // without a test); the others are passed over. The lines are counted as
+  // the tests take them.
   const SkippedLineTest wanted = tap.wanted;
+  uint64_t copied = 0;
   uint64_t skipped = 0;
+  const auto isCounted = [&copied](std::string_view line) {
+    if (!IsCStringLine(line)) {
+      return false;
+    }
+    ++copied;
+    return true;
+  };
   const auto unwanted = [&isSkipped, wanted, &skipped](std::string_view line) {
     if (wanted == nullptr || !isSkipped(line) || wanted(line)) {
       return false;
@@ -197,8 +204,8 @@ void PutOutCStringRun(const SkipTest& isSkipped) {
   };
   const uint64_t from = GetDosTextOffset(IniFile);
   const auto fromInChunk = static_cast<std::size_t>(IniFile.next - IniFile.chunk);
-  PutDosLineValues(IniFile, kCStringKey.size(), isCString, unwanted, fo);
-  TellCStringRun(from, fromInChunk, skipped);
+  PutDosLineValues(IniFile, kCStringKey.size(), isCounted, unwanted, fo);
+  TellCStringRun(from, fromInChunk, copied + skipped, skipped);
 }
 
 // Copies the value of a "CString=" line into the output as it arrives, line

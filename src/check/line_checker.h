@@ -81,6 +81,10 @@ class LineChecker final : public RowRecorder {
   NumberScan number_;
 };
 
+/// The near-key check's quick test of a name (the bytes before the '=' and
+/// any blanks): false when it cannot be a key's name one edit away.
+bool MayBeNearKeyName(std::string_view name);
+
 /// True when a skipped line's text holds a key's name one edit away at
 /// most, between blanks and a '=', as the near-key check finds it.
 bool HoldsNearKey(std::string_view text);

@@ -2,7 +2,6 @@
 #include "check/prediction.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -18,17 +17,21 @@ constexpr std::size_t kMessagesKept = 8;
 
 // The LF bytes among `size` bytes, eight at a time: the bytes that equal LF
 // are the zero bytes of the word XOR LF, found exactly by the carry-free
-// zero-byte test.
+// zero-byte test, and counted without a population count (which most
+// processors this builds for would make a library call).
 uint64_t CountLineBreaks(const char* bytes, std::size_t size) {
   constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
   constexpr uint64_t kLineBreaks = 0x0a0a0a0a0a0a0a0a;
+  constexpr uint64_t kOnes = 0x0101010101010101;
   uint64_t count = 0;
   std::size_t i = 0;
   for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
     uint64_t word = 0;
     std::memcpy(&word, bytes + i, sizeof word);
     const uint64_t x = word ^ kLineBreaks;
-    count += static_cast<uint64_t>(std::popcount(~(((x & kLow7) + kLow7) | x | kLow7)));
+    // 0x80 in each byte that was LF; the multiplication sums the bytes.
+    const uint64_t found = ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;
+    count += (found * kOnes) >> 56;
   }
   for (; i < size; ++i) {
     count += bytes[i] == '\n' ? 1 : 0;

@@ -1,11 +1,14 @@
 // The skipped-line test: the cheap tests first, each a superset of what the
-// checks it stands for look at.
+// checks it stands for look at. It runs on every line zp5 would skip, so
+// it reads a few bytes of most lines and stops.
 #include "check/skipped_line_test.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "check/line_checker.h"
+#include "compiler.h"
 
 namespace zp5::check {
 
@@ -16,55 +19,115 @@ namespace {
 // key (a fullwidth name takes 21 bytes) and its '='.
 constexpr std::size_t kHiddenKeyBytes = 32;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// A near key's name has five to eight bytes (line_checker.cpp).
+constexpr std::size_t kShortestName = 5;
+constexpr std::size_t kLongestName = 8;
 
-bool HasByteBeyondAscii(std::string_view text) {
+ZP5_ALWAYS_INLINE bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The bytes that end a name where the near-key check reads one.
+constexpr std::array<bool, 256> kEndsName = [] {
+  std::array<bool, 256> ends{};
+  for (const char c : {'=', ' ', '\t', '\r', '\n'}) {
+    ends[static_cast<unsigned char>(c)] = true;
+  }
+  return ends;
+}();
+
+ZP5_ALWAYS_INLINE bool EndsName(char c) { return kEndsName[static_cast<unsigned char>(c)]; }
+
+// Whether the first kHiddenKeyBytes bytes (all of them, if fewer) hold a
+// byte beyond ASCII.
+ZP5_ALWAYS_INLINE bool HasByteBeyondAscii(const char* bytes, std::size_t size) {
   constexpr uint64_t kHighBits = 0x8080808080808080;
   uint64_t bits = 0;
   std::size_t i = 0;
-  for (; i + sizeof bits <= text.size(); i += sizeof bits) {
+  if (size >= kHiddenKeyBytes) {  // the usual line: four words, no loop
+    uint64_t words[kHiddenKeyBytes / sizeof bits] = {};
+    std::memcpy(words, bytes, sizeof words);
+    return ((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0;
+  }
+  for (; i + sizeof bits <= size; i += sizeof bits) {
     uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, sizeof word);
+    std::memcpy(&word, bytes + i, sizeof word);
     bits |= word;
   }
-  for (; i < text.size(); ++i) {
-    bits |= static_cast<unsigned char>(text[i]);
+  for (; i < size; ++i) {
+    bits |= static_cast<unsigned char>(bytes[i]);
   }
   return (bits & kHighBits) != 0;
+}
+
+// The near-key check's name, read from `at` (a byte other than a blank):
+// five to eight bytes, then blanks and '='. False as soon as a byte rules
+// it out; no byte past the line's LF is read (the LF ends a name).
+ZP5_ALWAYS_INLINE bool HasNearKeyShape(const char* p, std::size_t at, std::size_t& nameEnd) {
+  for (std::size_t i = at; i < at + kShortestName; ++i) {
+    if (EndsName(p[i])) {
+      return false;
+    }
+  }
+  std::size_t end = at + kShortestName;
+  while (!EndsName(p[end])) {
+    if (end == at + kLongestName) {
+      return false;
+    }
+    ++end;
+  }
+  nameEnd = end;
+  while (IsBlank(p[end])) {
+    ++end;
+  }
+  return p[end] == '=';
+}
+
+// A near key, its cheap tests first, then the near-key check itself.
+ZP5_ALWAYS_INLINE bool MayHoldNearKey(std::string_view line, std::size_t at) {
+  std::size_t nameEnd = 0;
+  return HasNearKeyShape(line.data(), at, nameEnd) &&
+         MayBeNearKeyName(line.substr(at, nameEnd - at)) && HoldsNearKey(line);
+}
+
+// "; zp5-check: allow ...": the words after blanks and comment marks.
+ZP5_ALWAYS_INLINE bool MayBeAllowComment(std::string_view line, std::size_t at) {
+  const char* const p = line.data();
+  while (p[at] == ';' || p[at] == '#' || p[at] == '/') {
+    ++at;
+  }
+  while (IsBlank(p[at])) {
+    ++at;
+  }
+  return p[at] == 'z' && StartsWithAllowWords(line.substr(at));
 }
 
 }  // namespace
 
 bool WantsSkippedLine(std::string_view line) {
-  if (HasByteBeyondAscii(line.substr(0, kHiddenKeyBytes))) {
+  const char* const p = line.data();
+  // A comment, the most common skipped line: only its allow-comment words
+  // count, and a near key read from its first byte ("#maxZP5=1"); no other
+  // check looks into a comment.
+  if (p[0] == ';' || p[0] == '#') {
+    return MayBeAllowComment(line, 0) || MayHoldNearKey(line, 0);
+  }
+  if (HasByteBeyondAscii(p, line.size())) {
     return true;
   }
-  // The line ends with its LF, which is no blank: every index below is in it.
+  // The line ends with its LF, which no loop here passes: every index read
+  // is in the line.
   std::size_t at = 0;
-  while (IsBlank(line[at])) {
+  while (IsBlank(p[at])) {
     ++at;
   }
   // A key, or a key's name as another format writes it (after blanks, in
   // quotes, with ':' or a blank for '='): its first two bytes.
-  const std::size_t name = line[at] == '"' ? at + 1 : at;
-  const char a = line[name];
-  if ((a == 'O' && line[name + 1] == 'u') || (a == 'C' && line[name + 1] == 'S') ||
-      (a == 'm' && (line[name + 1] == 'a' || line[name + 1] == 'i'))) {
+  const std::size_t name = p[at] == '"' ? at + 1 : at;
+  const char a = p[name];
+  if ((a == 'O' && p[name + 1] == 'u') || (a == 'C' && p[name + 1] == 'S') ||
+      (a == 'm' && (p[name + 1] == 'a' || p[name + 1] == 'i'))) {
     return true;
   }
-  // "; zp5-check: allow ...": after blanks and comment marks.
-  std::size_t words = at;
-  while (line[words] == ';' || line[words] == '#' || line[words] == '/') {
-    ++words;
-  }
-  while (IsBlank(line[words])) {
-    ++words;
-  }
-  if (line[words] == 'z' && StartsWithAllowWords(line.substr(words))) {
-    return true;
-  }
-  // A near key, its own quick tests first (the name's length, then the '=').
-  return HoldsNearKey(line);
+  return MayBeAllowComment(line, at) || MayHoldNearKey(line, at);
 }
 
 }  // namespace zp5::check

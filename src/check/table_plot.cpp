@@ -214,7 +214,15 @@ double GetY(const ValueAxis& axis, double value) {
 // from: 0 for 0 <= exact < 255.5, 1 from there to 511.5, -1 from -1 to
 // -256. The entry differs from the exact value's integer by at most 1.
 double GetWrapCount(const PlotPoint& row) {
-  return std::round((row.exact - row.entry) / kEntriesPerWrap);
+  // Rounded here, not by the math library, which zp5-check does not link:
+  // the quotient lies within 1/256 of an integer, so no half is ever near,
+  // and from 2^52 on every double is one already.
+  const double wraps = (row.exact - row.entry) / kEntriesPerWrap;
+  constexpr double kAllIntegers = 4503599627370496.0;  // 2^52
+  if (!(std::fabs(wraps) < kAllIntegers)) {
+    return wraps;  // an integer, an infinity or NaN, as rounding leaves it
+  }
+  return static_cast<double>(static_cast<int64_t>(wraps + (wraps < 0 ? -0.5 : 0.5)));
 }
 
 // ` name="x"`, x a coordinate.
