@@ -115,7 +115,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
 int Run(const Options& options) {
   int status = kCheckClean;
   const bool several = options.files.size() > 1;
-  std::vector<std::string> objects;
+  // Each file's JSON document is written as soon as it is done, so that
+  // memory stays the same for any number of files: "[", the documents
+  // between ",", "]" (without the brackets for one file).
+  bool anyJson = false;
   for (const std::string& path : options.files) {
     FileInput input(path);
     const CheckResult result = CheckConfiguration(input);
@@ -131,7 +134,9 @@ int Run(const Options& options) {
       status = kCheckUnreadable;
     }
     if (options.format == Format::kJson) {
-      objects.push_back(FormatJson(path, result, options.explain));
+      const char* const before = anyJson ? ",\n" : several ? "[\n" : "";
+      Print(stdout, before + FormatJson(path, result, options.explain));
+      anyJson = true;
       continue;
     }
     std::string text = FormatGcc(path, result);
@@ -140,18 +145,8 @@ int Run(const Options& options) {
     }
     Print(stdout, text);
   }
-  if (options.format == Format::kJson && !objects.empty()) {
-    std::string json;
-    if (several) {
-      json = "[\n";
-      for (std::size_t i = 0; i < objects.size(); ++i) {
-        json += objects[i] + (i + 1 < objects.size() ? ",\n" : "\n");
-      }
-      json += "]\n";
-    } else {
-      json = objects.front() + "\n";
-    }
-    Print(stdout, json);
+  if (anyJson) {
+    Print(stdout, several ? "\n]\n" : "\n");
   }
   if (std::fflush(stdout) != 0) {
     return kCheckUnreadable;

@@ -81,23 +81,35 @@ ZP5_ALWAYS_INLINE bool HasNearKeyShape(const char* p, std::size_t at, std::size_
   return p[end] == '=';
 }
 
-// A near key, its cheap tests first, then the near-key check itself.
-ZP5_ALWAYS_INLINE bool MayHoldNearKey(std::string_view line, std::size_t at) {
+// The rare lines the quick tests of WantsSkippedLine let through: the
+// allow-comment words and the near-key check, each on its own, apart so
+// that the quick tests take no stack frame (both calls are tail calls).
+ZP5_NOINLINE bool MayBeNoted(std::string_view line, std::size_t at) {
+  std::size_t words = at;
+  while (line[words] == ';' || line[words] == '#' || line[words] == '/') {
+    ++words;
+  }
+  while (IsBlank(line[words])) {
+    ++words;
+  }
+  if (StartsWithAllowWords(line.substr(words))) {
+    return true;
+  }
   std::size_t nameEnd = 0;
   return HasNearKeyShape(line.data(), at, nameEnd) &&
          MayBeNearKeyName(line.substr(at, nameEnd - at)) && HoldsNearKey(line);
 }
 
-// "; zp5-check: allow ...": the words after blanks and comment marks.
-ZP5_ALWAYS_INLINE bool MayBeAllowComment(std::string_view line, std::size_t at) {
-  const char* const p = line.data();
+// Whether the allow-comment words may follow the blanks and comment marks
+// from `at`: they start with 'z'.
+ZP5_ALWAYS_INLINE bool MayBeAllowComment(const char* p, std::size_t at) {
   while (p[at] == ';' || p[at] == '#' || p[at] == '/') {
     ++at;
   }
   while (IsBlank(p[at])) {
     ++at;
   }
-  return p[at] == 'z' && StartsWithAllowWords(line.substr(at));
+  return p[at] == 'z';
 }
 
 }  // namespace
@@ -105,10 +117,13 @@ ZP5_ALWAYS_INLINE bool MayBeAllowComment(std::string_view line, std::size_t at) 
 bool WantsSkippedLine(std::string_view line) {
   const char* const p = line.data();
   // A comment, the most common skipped line: only its allow-comment words
-  // count, and a near key read from its first byte ("#maxZP5=1"); no other
-  // check looks into a comment.
+  // count, and a near key read from its first byte ("#maxZP5=1", which
+  // needs five bytes before any blank); no other check looks into a comment.
   if (p[0] == ';' || p[0] == '#') {
-    return MayBeAllowComment(line, 0) || MayHoldNearKey(line, 0);
+    if (!MayBeAllowComment(p, 0) && EndsName(p[1])) {
+      return false;
+    }
+    return MayBeNoted(line, 0);
   }
   if (HasByteBeyondAscii(p, line.size())) {
     return true;
@@ -127,7 +142,11 @@ bool WantsSkippedLine(std::string_view line) {
       (a == 'm' && (p[name + 1] == 'a' || p[name + 1] == 'i'))) {
     return true;
   }
-  return MayBeAllowComment(line, at) || MayHoldNearKey(line, at);
+  std::size_t nameEnd = 0;
+  if (!MayBeAllowComment(p, at) && !HasNearKeyShape(p, at, nameEnd)) {
+    return false;
+  }
+  return MayBeNoted(line, at);
 }
 
 }  // namespace zp5::check
