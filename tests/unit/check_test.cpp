@@ -111,7 +111,8 @@ void ExpectLineBytes(const Finding& finding, std::string_view ini) {
   }
   ASSERT_LE(finding.lineOffset + finding.lineLength, ini.size());
   std::string text;
-  for (const char c : ini.substr(finding.lineOffset, finding.lineLength)) {
+  for (const char c : ini.substr(static_cast<std::size_t>(finding.lineOffset),
+                                 static_cast<std::size_t>(finding.lineLength))) {
     text += c == '\r' ? "" : std::string(1, c);
   }
   if (!text.empty() && text.back() == '\n') {
