@@ -30,11 +30,11 @@ ZP5_ALWAYS_INLINE bool IsCStringLine(std::string_view line) {
 // the program state, and touched only when a listener is set. The event of
 // the line's end is filled in as the line is read, and told as it stands.
 struct LineTap {
-  bool silent = false;      // the carry-on passing over lines already told
-  bool reachedEnd = false;  // the leader or trailer scan read to the end of the data
+  bool silent = false;               // the carry-on passing over lines already told
+  bool reachedEnd = false;           // the leader or trailer scan read to the end of the data
   SkippedLineTest wanted = nullptr;  // the listener's: null, every skipped line is told
-  uint64_t toldNumber = 0;  // the last line the leader and trailer scans told
-  LineSeen line;            // scan, kind, number (the last one told), offset, head, ...
+  uint64_t toldNumber = 0;           // the last line the leader and trailer scans told
+  LineSeen line;                     // scan, kind, number (the last one told), offset, head, ...
   char head[kLineHeadSize] = {};
 };
 LineTap tap;
