@@ -142,11 +142,19 @@ bool WantsSkippedLine(std::string_view line) {
       (a == 'm' && (p[name + 1] == 'a' || p[name + 1] == 'i'))) {
     return true;
   }
-  std::size_t nameEnd = 0;
-  if (!MayBeAllowComment(p, at) && !HasNearKeyShape(p, at, nameEnd)) {
+  if (MayBeAllowComment(p, at)) {
+    return MayBeNoted(line, at);
+  }
+  // A near key's name ends at one of its sixth to ninth bytes; most lines
+  // show none there, and are spared the byte-by-byte reading.
+  static_assert(kLongestName - kShortestName == 3, "four bytes where a near key's name may end");
+  const char* const ends = p + at + kShortestName;
+  if (line.size() > at + kLongestName &&
+      !(EndsName(ends[0]) | EndsName(ends[1]) | EndsName(ends[2]) | EndsName(ends[3]))) {
     return false;
   }
-  return MayBeNoted(line, at);
+  std::size_t nameEnd = 0;
+  return HasNearKeyShape(p, at, nameEnd) && MayBeNoted(line, at);
 }
 
 }  // namespace zp5::check
