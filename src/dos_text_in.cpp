@@ -147,11 +147,23 @@ bool HasBytesPastCtrlZ(DosTextIn& in) {
   if (!in.endsAtCtrlZ || in.readFailed) {
     return false;
   }
-  if (static_cast<std::size_t>(in.end - in.chunk) + 1 < in.chunkSize) {
+  const auto lineBreaksOnly = [](const char* from, const char* to) {
+    return std::all_of(from, to, [](char c) { return c == '\r' || c == '\n'; });
+  };
+  if (!lineBreaksOnly(in.end + 1, in.chunk + in.chunkSize)) {
     return true;
   }
-  char byte = 0;
-  return ReadChunk(in, &byte, 1).status == ReadStatus::kData;
+  // The rest of the file, read past; the chunk's data stays as it is.
+  char bytes[kLineStartSize * 64];
+  for (;;) {
+    const ReadResult read = ReadChunk(in, bytes, sizeof bytes);
+    if (read.status != ReadStatus::kData) {
+      return false;
+    }
+    if (!lineBreaksOnly(bytes, bytes + read.size)) {
+      return true;
+    }
+  }
 }
 
 void SkipDosLine(DosTextIn& in, bool complete) {

@@ -98,8 +98,9 @@ inline uint64_t GetDosTextOffset(const DosTextIn& in) {
   return in.chunkOffset + static_cast<uint64_t>(in.next - in.chunk);
 }
 
-/// True when the data ended at a Ctrl-Z and bytes follow it, in the chunk or
-/// in one more read; call it before the close.
+/// True when the data ended at a Ctrl-Z and bytes other than CR and LF
+/// follow it (a Ctrl-Z and line breaks alone are an editor's end-of-file
+/// mark), in the chunk or in the reads after it; call it before the close.
 bool HasBytesPastCtrlZ(DosTextIn& in);
 
 /// Reads past the rest of the current line (nothing when `complete`).

@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "driver.h"
+#include "empty_folder.h"
 
 namespace zp5 {
 
@@ -46,7 +47,8 @@ ReadResult MemoryHost::ReadInput(char* buffer, std::size_t size) {
 void MemoryHost::CloseInput() { readOffset_ = 0; }
 
 bool MemoryHost::CreateOutput(const std::string& name, const char* protectedName) {
-  if (files_.outOpenFails || SameMemoryName(name, protectedName)) {
+  if (files_.outOpenFails || SameMemoryName(name, protectedName) ||
+      (files_.emptyFolder && !CreatesInEmptyFolder(name))) {
     return false;
   }
   files_.outName = name;

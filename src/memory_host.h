@@ -28,6 +28,8 @@ struct MemoryFiles {
   bool outWriteFails = false;       ///< every write to the output fails
   std::optional<bool> cp866;        ///< the console's character set; nullopt: the locale's
   std::size_t outNameLimit = 4095;  ///< the longest output name the host takes, on every target
+  bool emptyFolder = false;         ///< the folder holds zp5.ini alone: an output name through a
+                             ///< folder inside it, or naming a folder, fails (empty_folder.h)
   std::optional<std::string> outName;  ///< name the output was created under
   std::string out;                     ///< bytes written to the output
   std::string stdoutText;

@@ -156,9 +156,10 @@ using SkippedLineTest = bool (*)(std::string_view line);
 
 /// The end of the data as zp5 reads it.
 struct ConfigEnd {
-  uint64_t offset = 0;          ///< where the data ends: the file's size, or a Ctrl-Z's offset
-  bool atCtrlZ = false;         ///< a Ctrl-Z ended it
-  bool bytesPastCtrlZ = false;  ///< and bytes follow that Ctrl-Z, never read by zp5
+  uint64_t offset = 0;   ///< where the data ends: the file's size, or a Ctrl-Z's offset
+  bool atCtrlZ = false;  ///< a Ctrl-Z ended it
+  /// and bytes other than line breaks follow that Ctrl-Z, never read by zp5
+  bool bytesPastCtrlZ = false;
 };
 
 /// The range the rows are computed from, once both ends are finite.

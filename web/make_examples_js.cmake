@@ -5,6 +5,7 @@
 #   cmake -DEXAMPLES=<examples folder> -DOUT=<examples.js> -P make_examples_js.cmake
 
 cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/js_string.cmake")
 
 file(GLOB inis "${EXAMPLES}/*/zp5.ini")
 list(SORT inis)
@@ -14,12 +15,7 @@ foreach(ini IN LISTS inis)
   get_filename_component(dir "${ini}" DIRECTORY)
   get_filename_component(name "${dir}" NAME)
   file(READ "${ini}" text)
-  # A JavaScript string literal: backslashes first, then quotes and controls.
-  string(REPLACE "\\" "\\\\" text "${text}")
-  string(REPLACE "\"" "\\\"" text "${text}")
-  string(REPLACE "\r" "\\r" text "${text}")
-  string(REPLACE "\t" "\\t" text "${text}")
-  string(REPLACE "\n" "\\n" text "${text}")
+  zp5_js_string(text "${text}")
   string(APPEND js "  \"${name}\": \"${text}\",\n")
 endforeach()
 string(APPEND js "};\n")

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "check/check_api.h"
+#include "check/check_codes.h"
 #include "memory_host.h"
 
 namespace zp5 {
@@ -50,6 +51,7 @@ EMSCRIPTEN_KEEPALIVE int zp5_web_run(const char* ini, std::size_t size) {
   MemoryFiles files;
   files.ini.emplace(bytes);
   files.cp866 = false;
+  files.emptyFolder = true;  // the page's folder holds the configuration alone
   MemoryRun run = RunInMemory(std::move(files));
   last = LastRun{};
   last.status = run.status;
@@ -58,11 +60,30 @@ EMSCRIPTEN_KEEPALIVE int zp5_web_run(const char* ini, std::size_t size) {
   last.parts[kOutName] = run.files.outName.value_or("");
   last.parts[kStdout] = std::move(run.files.stdoutText);
   last.parts[kStderr] = std::move(run.files.stderrText);
-  check::CheckReport report = check::CheckConfigurationBytes("zp5.ini", bytes);
+  check::CheckReport report = check::CheckConfigurationBytes("zp5.ini", bytes, true);
   last.parts[kCheckJson] = std::move(report.json);
   last.parts[kExplain] = std::move(report.explain);
   last.parts[kSvg] = std::move(report.svg);
   return last.status;
+}
+
+/// Every code of zp5-check from its table, one a line: its name, its
+/// severity and its summary, a space between them.
+EMSCRIPTEN_KEEPALIVE const char* zp5_web_codes() {
+  static const std::string codes = [] {
+    std::string text;
+    for (std::size_t i = 0; i < zp5::check::kCodeCount; ++i) {
+      const auto code = static_cast<zp5::check::Code>(i);
+      text += zp5::check::GetCodeName(code);
+      text += ' ';
+      text += zp5::check::GetSeverityName(zp5::check::GetSeverity(code));
+      text += ' ';
+      text += zp5::check::GetCodeSummary(code);
+      text += '\n';
+    }
+    return text;
+  }();
+  return codes.c_str();
 }
 
 /// 1 when the last run created an output file (even an empty one).

@@ -12,7 +12,9 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 em++ --version | head -n 1
 cmake --preset web --fresh
 # The browser test is registered only where its tools are found: here they
-# must be.
-ctest --preset web -N | grep -q 'web\.browser' || { echo "web.browser is not registered"; exit 1; }
+# must be. (The list is read whole first: grep -q leaving early would end
+# ctest with SIGPIPE, which pipefail takes for a missing test.)
+tests=$(ctest --preset web -N)
+grep -q 'web\.browser' <<<"$tests" || { echo "web.browser is not registered"; exit 1; }
 cmake --workflow --preset web
 ls -l build/web/playground

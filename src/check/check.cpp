@@ -1,9 +1,12 @@
 // The findings that the prediction gives, beside those of the lines.
 #include "check/check.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <string>
 
+#include "check/lone_crs.h"
 #include "config_scans.h"
 #include "console.h"
 #include "driver.h"
@@ -14,10 +17,19 @@ namespace zp5::check {
 namespace {
 
 constexpr uint64_t kNumberValueColumn = kMaxKey.size() + 1;  // as for "minZP5="
+constexpr double kLastEntryMax = 255;                        // the largest entry
 
-void AddOutputFindings(const Prediction& run, const LineFacts& facts, FindingList& findings) {
+// Where a finding about the whole file points: line 1.
+LineView WholeFile(const LineFacts& facts) {
+  LineView view = facts.first.View();
+  view.number = 1;
+  return view;
+}
+
+void AddOutputFindings(const Prediction& run, const LineFacts& facts, CheckInput& input,
+                       FindingList& findings) {
   if (!facts.anyOutFile) {
-    findings.Add(MakeFinding(Code::kNoOutfile, {}, 0,
+    findings.Add(MakeFinding(Code::kNoOutfile, WholeFile(facts), 1,
                              "no \"OutFile=\" line: zp5 writes nothing and ends with status " +
                                  std::to_string(kStatusNoOutFile),
                              "add a line 'OutFile=NAME' naming the output file"));
@@ -29,12 +41,45 @@ void AddOutputFindings(const Prediction& run, const LineFacts& facts, FindingLis
                     "the output name opens the configuration itself: zp5 refuses it with " +
                         QuotedStop(kCannotOpenOutput, kStatusOutFileFails),
                     "name another file"));
+    return;
   }
+  if (run.nameRead && !run.outputCreated && !run.output.empty()) {
+    const std::string reason =
+        run.output.size() > input.OutputNameLimit() ? std::string(std::strerror(ENAMETOOLONG))
+        : run.outputProbe == OutputProbe::kFifo     ? std::string(
+                                                          "a FIFO, which zp5 writes into only while a "
+                                                              "program reads it")
+                                                : input.OutputProblem();
+    findings.Add(MakeFinding(
+        Code::kOutfileNotCreated, facts.outFile.View(), kOutFileKey.size() + 1,
+        "the output cannot be created (" + (reason.empty() ? "the system refuses it" : reason) +
+            "): zp5 prints " + QuotedStop(kCannotOpenOutput, kStatusOutFileFails),
+        "name a file in a folder that exists and that this user may write"));
+  }
+}
+
+// Where the last entry falls short of a whole maxZP5 that a rising range
+// plainly meant to reach: "maxZP5=255", "minZP5=0" ends at 254.
+void AddLastEntryNote(const Prediction& p, const LineFacts& facts, FindingList& findings) {
+  const double max = p.maxZP5;
+  const double min = p.minZP5;
+  const uint8_t last = p.rows[kTableRows - 1].entry;
+  if (!(max > min) || max != std::floor(max) || max < 0 || max > kLastEntryMax ||
+      last == static_cast<uint8_t>(max) || facts.max.number == 0) {
+    return;
+  }
+  // The upper end that makes the last row's exact value maxZP5 itself.
+  const double meant = min + (max - min) * kTableRows / (kTableRows - 1);
+  findings.Add(MakeFinding(
+      Code::kLastEntryShort, facts.max.View(), kNumberValueColumn,
+      "the table stops one step below maxZP5: its last entry is " + std::to_string(last) +
+          " (exact value " + General10(p.rows[kTableRows - 1].exact) + "), not " + General10(max),
+      "for entries up to " + General10(max) + ", write maxZP5=" + General10(meant)));
 }
 
 void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, FindingList& findings) {
   if (!facts.anyMin) {
-    findings.Add(MakeFinding(Code::kNoMinzp5, {}, 0,
+    findings.Add(MakeFinding(Code::kNoMinzp5, WholeFile(facts), 1,
                              "no \"minZP5=\" line: zp5 writes only the leader lines, prints \"" +
                                  std::string(kCheckParameters) + "\" and ends with status " +
                                  std::to_string(kStatusBadRange),
@@ -77,6 +122,13 @@ void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, Find
     findings.Add(MakeFinding(
         Code::kFlatRange, facts.min.View(), kNumberValueColumn,
         std::string("both ends are ") + General10(min) + ": every entry of the table is the same"));
+  } else if (prediction.wraps.empty() && prediction.lowestEntry == prediction.highestEntry) {
+    findings.Add(MakeFinding(Code::kFlatRange, facts.min.View(), kNumberValueColumn,
+                             "the ends differ, but by so little that every entry of the table is " +
+                                 std::to_string(prediction.lowestEntry)));
+  }
+  if (prediction.wraps.empty()) {
+    AddLastEntryNote(prediction, facts, findings);
   }
   if (!prediction.wraps.empty()) {
     const auto adr = static_cast<std::size_t>(prediction.wraps.front());
@@ -94,21 +146,38 @@ void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, Find
   }
 }
 
+// A UTF-16 file kept whole: its fix writes it as UTF-8, every byte replaced.
+void AddUtf16Fix(const Utf16Copy& utf16, FindingList& findings) {
+  std::string text;
+  for (Finding& finding : findings.Kept()) {
+    if (finding.code == Code::kUtf16 && utf16.GetUtf8(text)) {
+      finding.edits = {{0, utf16.size(), text}};
+    }
+  }
+}
+
 }  // namespace
 
 int CheckResult::Status() const {
   if (unreadable) {
     return kCheckUnreadable;
   }
-  return findings.HasErrorOrWarning() ? kCheckFindings : kCheckClean;
+  // A run of zp5 that fails is a finding, whatever is silenced.
+  return findings.HasErrorOrWarning() || prediction.status != kStatusDone ? kCheckFindings
+                                                                          : kCheckClean;
 }
 
-CheckResult CheckConfiguration(CheckInput& input) {
+CheckResult CheckConfiguration(CheckInput& input, std::string_view fileName) {
   CheckResult result;
   // The lines are told by the run that opens the file: the first, or where
   // zp5 cannot open it, the second.
-  LineChecker lines(result.findings);
-  result.prediction = PredictRun(input, false, lines);
+  const std::size_t slash = fileName.find_last_of("/\\");
+  LoneCrs crs;
+  Utf16Copy utf16;
+  TapInput tapped(input, crs, utf16);
+  LineChecker lines(result.findings,
+                    slash == std::string_view::npos ? fileName : fileName.substr(slash + 1), crs);
+  result.prediction = PredictRun(tapped, false, lines);
   if (result.prediction.readFailed) {
     result.unreadable = true;
     return result;
@@ -116,8 +185,14 @@ CheckResult CheckConfiguration(CheckInput& input) {
   // Where zp5 cannot open the file it stops at once; what the rest of the
   // file says is still worth telling, from a run that opens it.
   const bool opens = result.prediction.opensConfig;
+  result.basis = opens ? result.prediction : PredictRun(tapped, true, lines);
+  if (result.basis.readFailed) {
+    result.unreadable = true;
+    return result;
+  }
+  result.facts = lines.facts();
   if (!opens) {
-    result.findings.Add(MakeFinding(Code::kConfigNotWritable, {}, 0,
+    result.findings.Add(MakeFinding(Code::kConfigNotWritable, WholeFile(result.facts), 1,
                                     std::string("zp5 opens its configuration for reading and "
                                                 "writing, and this user cannot: zp5 prints \"") +
                                         std::string(kCannotOpenUtf8) + IniFileName +
@@ -125,14 +200,10 @@ CheckResult CheckConfiguration(CheckInput& input) {
                                         std::to_string(kStatusNoOutFile),
                                     "run zp5 on a writable copy"));
   }
-  result.basis = opens ? result.prediction : PredictRun(input, true, lines);
-  if (result.basis.readFailed) {
-    result.unreadable = true;
-    return result;
-  }
-  result.facts = lines.facts();
-  AddOutputFindings(result.basis, result.facts, result.findings);
+  AddOutputFindings(result.basis, result.facts, input, result.findings);
   AddRangeFindings(result.basis, result.facts, result.findings);
+  ResolveEdits(result.findings, crs);
+  AddUtf16Fix(utf16, result.findings);
   return result;
 }
 

@@ -12,8 +12,8 @@ namespace zp5::check {
 
 /// zp5-check's exit statuses.
 enum CheckStatus : int {
-  kCheckClean = 0,       ///< no error and no warning (notes allowed)
-  kCheckFindings = 1,    ///< at least one error or warning
+  kCheckClean = 0,       ///< no error and no warning shown (notes allowed)
+  kCheckFindings = 1,    ///< at least one error or warning shown, or zp5's run would fail
   kCheckUnreadable = 2,  ///< a file could not be read, or bad usage
 };
 
@@ -29,7 +29,9 @@ struct CheckResult {
 };
 
 /// Checks the configuration `input` reads; only reads it.
-CheckResult CheckConfiguration(CheckInput& input);
+/// `fileName` is the name the configuration goes by (its folder's part is
+/// dropped): an output of the same name but for letter case is told.
+CheckResult CheckConfiguration(CheckInput& input, std::string_view fileName = "zp5.ini");
 
 }  // namespace zp5::check
 

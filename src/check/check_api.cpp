@@ -7,8 +7,9 @@
 
 namespace zp5::check {
 
-CheckReport CheckConfigurationBytes(std::string_view fileName, std::string_view bytes) {
-  BytesInput input(fileName, bytes);
+CheckReport CheckConfigurationBytes(std::string_view fileName, std::string_view bytes,
+                                    bool emptyFolder) {
+  BytesInput input(fileName, bytes, emptyFolder);
   const CheckResult result = CheckConfiguration(input);
   CheckReport report;
   report.status = result.Status();

@@ -19,8 +19,10 @@ struct CheckReport {
 
 /// Checks the configuration `bytes` as the file `fileName` (the name the
 /// texts show). Its output may be created, except under the name
-/// "zp5.ini" or `fileName`'s own; zp5 can open it for updating.
-CheckReport CheckConfigurationBytes(std::string_view fileName, std::string_view bytes);
+/// "zp5.ini" or `fileName`'s own, and, with `emptyFolder`, where a folder
+/// holding zp5.ini alone refuses it; zp5 can open it for updating.
+CheckReport CheckConfigurationBytes(std::string_view fileName, std::string_view bytes,
+                                    bool emptyFolder = false);
 
 }  // namespace zp5::check
 

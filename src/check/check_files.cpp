@@ -16,4 +16,12 @@ std::string FolderOf(const std::string& path) {
 
 FileInput::FileInput(std::string path) : path_(std::move(path)), folder_(FolderOf(path_)) {}
 
+StandInInput::StandInInput(std::string_view bytes, std::string path)
+    : path_(std::move(path)), memory_(path_, bytes), file_(path_) {
+  // Opened once for its identity: an output of the same file is the
+  // configuration itself.
+  exists_ = file_.Open();
+  file_.Close();
+}
+
 }  // namespace zp5::check

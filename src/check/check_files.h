@@ -24,6 +24,7 @@ class FileInput final : public CheckInput {
   void Close() override;
   bool OpensForUpdate() override;
   OutputProbe ProbeOutput(const std::string& name) override;
+  std::string OutputProblem() override { return outputProblem_; }
   std::size_t OutputNameLimit() override { return GetSystemOutputNameLimit(); }
 
   /// Why the file could not be opened or read: "No such file or directory",
@@ -34,8 +35,9 @@ class FileInput final : public CheckInput {
   std::string path_;
   std::string folder_;  ///< the folder zp5 would run in: the path's folder
   std::string problem_;
-  void* file_ = nullptr;  ///< on Windows: a FILE*
-  int fd_ = -1;           ///< on POSIX: the descriptor, and the file's identity
+  std::string outputProblem_;  ///< why the last probe failed
+  void* file_ = nullptr;       ///< on Windows: a FILE*
+  int fd_ = -1;                ///< on POSIX: the descriptor, and the file's identity
   uint64_t device_ = 0;
   uint64_t inode_ = 0;
 };
@@ -43,6 +45,31 @@ class FileInput final : public CheckInput {
 /// Opens `path` for writing, creating or emptying it, without waiting: a
 /// FIFO that no program reads fails at once. Null when it cannot be opened.
 std::FILE* OpenForWriting(const std::string& path);
+
+/// A configuration given on standard input or by an editor (an unsaved
+/// buffer), standing in for the file `path`: its bytes are in memory, and the
+/// prediction looks at the file system as for `path` (its folder, and the
+/// file itself where it exists).
+class StandInInput final : public CheckInput {
+ public:
+  /// `bytes` are viewed, not copied (an editor's document may be large):
+  /// they must outlive the input.
+  StandInInput(std::string_view bytes, std::string path);
+
+  bool Open() override { return memory_.Open(); }
+  ReadResult Read(char* buffer, std::size_t size) override { return memory_.Read(buffer, size); }
+  void Close() override {}
+  bool OpensForUpdate() override { return !exists_ || file_.OpensForUpdate(); }
+  OutputProbe ProbeOutput(const std::string& name) override { return file_.ProbeOutput(name); }
+  std::string OutputProblem() override { return file_.OutputProblem(); }
+  std::size_t OutputNameLimit() override { return file_.OutputNameLimit(); }
+
+ private:
+  std::string path_;
+  BytesInput memory_;  ///< reads the bytes
+  FileInput file_;
+  bool exists_ = false;
+};
 
 /// The characters that end a folder's name in a path: "/" on POSIX; "/",
 /// "\\" and a drive's ":" on Windows. Each system's file gives its own.

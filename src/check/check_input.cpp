@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "empty_folder.h"
 #include "program_state.h"
 
 namespace zp5::check {
@@ -28,7 +29,10 @@ OutputProbe BytesInput::ProbeOutput(const std::string& name) {
   const std::size_t slash = fileName_.find_last_of("/\\");
   const std::string_view base =
       slash == std::string_view::npos ? fileName_ : fileName_.substr(slash + 1);
-  return plain == IniFileName || plain == base ? OutputProbe::kIsConfig : OutputProbe::kOpens;
+  if (plain == IniFileName || plain == base) {
+    return OutputProbe::kIsConfig;
+  }
+  return !emptyFolder_ || CreatesInEmptyFolder(name) ? OutputProbe::kOpens : OutputProbe::kFails;
 }
 
 }  // namespace zp5::check

@@ -41,16 +41,21 @@ class CheckInput {
   /// What zp5 run in the configuration's folder would get on creating the
   /// output `name` (never empty, no NUL byte).
   virtual OutputProbe ProbeOutput(const std::string& name) = 0;
+  /// Why the last probe that gave kFails failed, as the system says it
+  /// ("No such file or directory", "Is a directory"); empty: not known.
+  virtual std::string OutputProblem() { return {}; }
   /// The longest output name the system zp5 runs on takes.
   virtual std::size_t OutputNameLimit() = 0;
 };
 
 /// A configuration held in memory: no file system at all. The output opens,
-/// unless it names "zp5.ini" or `fileName` itself (also after "./").
+/// unless it names "zp5.ini" or `fileName` itself (also after "./"), or,
+/// with `emptyFolder`, unless the folder holding zp5.ini alone refuses it
+/// (empty_folder.h).
 class BytesInput final : public CheckInput {
  public:
-  BytesInput(std::string_view fileName, std::string_view bytes)
-      : fileName_(fileName), bytes_(bytes) {}
+  BytesInput(std::string_view fileName, std::string_view bytes, bool emptyFolder = false)
+      : fileName_(fileName), bytes_(bytes), emptyFolder_(emptyFolder) {}
 
   bool Open() override;
   ReadResult Read(char* buffer, std::size_t size) override;
@@ -60,11 +65,15 @@ class BytesInput final : public CheckInput {
   /// PATH_MAX less its NUL, as on Linux: the bytes predicted are the
   /// Linux build's.
   std::size_t OutputNameLimit() override { return kLinuxOutputNameLimit; }
+  std::string OutputProblem() override {
+    return emptyFolder_ ? "the folder holds zp5.ini alone" : std::string();
+  }
 
  private:
   static constexpr std::size_t kLinuxOutputNameLimit = 4095;
   std::string_view fileName_;
   std::string_view bytes_;
+  bool emptyFolder_;
   std::size_t offset_ = 0;
 };
 

@@ -2,14 +2,25 @@
 // console. Everything else is in the check core.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "check/check.h"
 #include "check/check_files.h"
+#include "check/fix_apply.h"
+#include "check/fix_file.h"
 #include "check/report.h"
 
 namespace zp5::check {
@@ -18,27 +29,51 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: zp5-check [OPTION]... [FILE]...\n"
-    "Checks each zp5 configuration FILE (zp5.ini when none is given) for the\n"
-    "mistakes zp5 itself stays silent about, and tells what zp5 would do with it.\n"
-    "It only reads: no output table is written.\n"
+    "Checks each zp5 configuration FILE (zp5.ini when none is given; - for\n"
+    "standard input) for the mistakes zp5 itself stays silent about, and tells\n"
+    "what zp5 would do with it. It only reads, but for --fix, which rewrites\n"
+    "the configuration and nothing else; no output table is ever written.\n"
     "\n"
-    "  --format=gcc|json  diagnostics as compilers print them (the default),\n"
-    "                     or one JSON document\n"
-    "  --explain          also tell in words what zp5 would write\n"
-    "  --svg=FILE         draw the table's entries and exact values into FILE\n"
-    "  --help             show this help and exit\n"
-    "  --version          show the version and exit\n"
+    "  --format=gcc|json|sarif|brief\n"
+    "                       diagnostics as compilers print them (the default),\n"
+    "                       one JSON document, one SARIF 2.1.0 log, or one line\n"
+    "                       per finding (for editors' quickfix lists)\n"
+    "  --brief              the same as --format=brief\n"
+    "  --color=auto|always|never\n"
+    "                       colours on a terminal (auto: when standard output is\n"
+    "                       one and NO_COLOR is not set)\n"
+    "  --exclude=CODE[,CODE]...  show no finding of these codes\n"
+    "  --severity=error|warning|note  show findings of this severity or graver\n"
+    "  --fix                apply the certain fixes to each FILE in place, and\n"
+    "                       report what is left\n"
+    "  --diff               print the certain fixes as a unified diff instead\n"
+    "  --stdin-filename=PATH  the file that - stands for (its folder is where\n"
+    "                       the output would go; default zp5.ini)\n"
+    "  --explain            also tell in words what zp5 would write\n"
+    "  --svg=FILE           draw the table's entries and exact values into FILE\n"
+    "  --help               show this help and exit\n"
+    "  --version            show the version and exit\n"
     "\n"
-    "A skipped line '; zp5-check: allow CODE[,CODE]...' silences those codes.\n"
-    "Exit status: 0 no error or warning, 1 an error or a warning,\n"
-    "2 a FILE could not be read, or bad usage.\n";
+    "A skipped line '; zp5-check: allow CODE[,CODE]...' silences those codes in\n"
+    "the whole file; '; zp5-check: allow-next-line CODE[,CODE]...' on the line\n"
+    "after it alone.\n"
+    "Exit status: 0 no error or warning shown, 1 an error or a warning shown,\n"
+    "or zp5 would fail, whatever is silenced; 2 a FILE could not be read or\n"
+    "fixed, or bad usage.\n";
 
-enum class Format : uint8_t { kGcc, kJson };
+enum class Format : uint8_t { kGcc, kJson, kSarif, kBrief };
+enum class Colour : uint8_t { kAuto, kAlways, kNever };
 
 struct Options {
   Format format = Format::kGcc;
+  Colour colour = Colour::kAuto;
   bool explain = false;
+  bool fix = false;
+  bool diff = false;
   std::string svg;  ///< --svg=FILE: where the plot goes; empty: nowhere
+  std::string stdinName;
+  std::vector<Code> excluded;
+  Severity shownFrom = Severity::kNote;
   std::vector<std::string> files;
 };
 
@@ -47,7 +82,7 @@ void Print(std::FILE* stream, std::string_view text) {
 }
 
 int UsageError(std::string_view problem) {
-  Print(stderr, std::string("zp5-check: ") + std::string(problem) + "\nTry 'zp5-check --help'.\n");
+  Print(stderr, std::string("zp5-check: ") + TerminalText(problem) + "\nTry 'zp5-check --help'.\n");
   return kCheckUnreadable;
 }
 
@@ -56,8 +91,8 @@ bool WriteSvg(const std::string& svgPath, const std::string& configPath,
               const CheckResult& result) {
   std::error_code ec;
   if (std::filesystem::equivalent(svgPath, configPath, ec) && !ec) {
-    Print(stderr,
-          "zp5-check: '" + svgPath + "' is the configuration: no plot is written over it\n");
+    Print(stderr, "zp5-check: '" + TerminalText(svgPath) +
+                      "' is the configuration: no plot is written over it\n");
     return false;
   }
   const std::string svg = DrawPlot(result);
@@ -65,9 +100,74 @@ bool WriteSvg(const std::string& svgPath, const std::string& configPath,
   bool written = file != nullptr && std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
   written = file != nullptr && std::fclose(file) == 0 && written;
   if (!written) {
-    Print(stderr, "zp5-check: cannot write '" + svgPath + "'\n");
+    Print(stderr, "zp5-check: cannot write '" + TerminalText(svgPath) + "'\n");
   }
   return written;
+}
+
+// "wrap,bom" -> the codes; false (with `unknown` set) at a name that is none.
+bool ParseCodes(std::string_view list, std::vector<Code>& codes, std::string& unknown) {
+  while (!list.empty()) {
+    const std::size_t comma = std::min(list.find(','), list.size());
+    Code code{};
+    if (!FindCode(list.substr(0, comma), code)) {
+      unknown = std::string(list.substr(0, comma));
+      return false;
+    }
+    codes.push_back(code);
+    list.remove_prefix(std::min(comma + 1, list.size()));
+  }
+  return true;
+}
+
+// One option with its value; -1 to go on, or the exit status.
+int ParseValueOption(std::string_view arg, Options& options) {
+  const auto value = [arg](std::string_view name) { return arg.substr(name.size()); };
+  if (arg.substr(0, 9) == "--format=") {
+    const std::string_view v = value("--format=");
+    if (v == "gcc" || v == "json" || v == "sarif" || v == "brief") {
+      options.format = v == "gcc"     ? Format::kGcc
+                       : v == "json"  ? Format::kJson
+                       : v == "sarif" ? Format::kSarif
+                                      : Format::kBrief;
+      return -1;
+    }
+    return UsageError("unknown format '" + std::string(v) + "' (gcc, json, sarif or brief)");
+  }
+  if (arg.substr(0, 8) == "--color=") {
+    const std::string_view v = value("--color=");
+    if (v != "auto" && v != "always" && v != "never") {
+      return UsageError("--color takes auto, always or never, not '" + std::string(v) + "'");
+    }
+    options.colour = v == "auto" ? Colour::kAuto : v == "always" ? Colour::kAlways : Colour::kNever;
+    return -1;
+  }
+  if (arg.substr(0, 11) == "--severity=") {
+    const std::string_view v = value("--severity=");
+    if (v != "error" && v != "warning" && v != "note") {
+      return UsageError("--severity takes error, warning or note, not '" + std::string(v) + "'");
+    }
+    options.shownFrom = v == "error"     ? Severity::kError
+                        : v == "warning" ? Severity::kWarning
+                                         : Severity::kNote;
+    return -1;
+  }
+  if (arg.substr(0, 10) == "--exclude=") {
+    std::string unknown;
+    if (!ParseCodes(value("--exclude="), options.excluded, unknown)) {
+      return UsageError("--exclude: '" + unknown + "' is no code of zp5-check");
+    }
+    return -1;
+  }
+  if (arg.substr(0, 17) == "--stdin-filename=") {
+    options.stdinName = value("--stdin-filename=");
+    return options.stdinName.empty() ? UsageError("--stdin-filename= needs a file name") : -1;
+  }
+  if (arg.substr(0, 6) == "--svg=") {
+    options.svg = value("--svg=");
+    return options.svg.empty() ? UsageError("--svg= needs a file name") : -1;
+  }
+  return UsageError(std::string("unknown option '") + std::string(arg) + "'");
 }
 
 // Reads the options; returns -1 to go on, or the exit status.
@@ -85,22 +185,18 @@ int ParseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--version") {
       Print(stdout, "zp5-check " ZP5_VERSION "\n");
       return 0;
-    } else if (arg == "--format=gcc") {
-      options.format = Format::kGcc;
-    } else if (arg == "--format=json") {
-      options.format = Format::kJson;
-    } else if (arg == "--explain") {
-      options.explain = true;
-    } else if (arg.substr(0, 6) == "--svg=") {
-      options.svg = arg.substr(6);
-      if (options.svg.empty()) {
-        return UsageError("--svg= needs a file name");
+    } else if (arg == "--explain" || arg == "--brief" || arg == "--fix" || arg == "--diff") {
+      options.explain = options.explain || arg == "--explain";
+      options.fix = options.fix || arg == "--fix";
+      options.diff = options.diff || arg == "--diff";
+      options.format = arg == "--brief" ? Format::kBrief : options.format;
+    } else if (arg == "--exclude" && i + 1 < argc) {
+      std::string unknown;
+      if (!ParseCodes(argv[++i], options.excluded, unknown)) {
+        return UsageError("--exclude: '" + unknown + "' is no code of zp5-check");
       }
-    } else if (arg.substr(0, 9) == "--format=") {
-      return UsageError(std::string("unknown format '") + std::string(arg.substr(9)) +
-                        "' (gcc or json)");
-    } else {
-      return UsageError(std::string("unknown option '") + std::string(arg) + "'");
+    } else if (const int status = ParseValueOption(arg, options); status >= 0) {
+      return status;
     }
   }
   if (options.files.empty()) {
@@ -109,45 +205,207 @@ int ParseOptions(int argc, char** argv, Options& options) {
   if (!options.svg.empty() && options.files.size() > 1) {
     return UsageError("--svg draws one table: give one FILE");
   }
+  if (options.fix && options.diff) {
+    return UsageError("--fix and --diff: choose one");
+  }
+  if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
+    return UsageError("standard input can be read once: give - once");
+  }
   return -1;
 }
+
+bool UsesColour(const Options& options) {
+  if (options.colour != Colour::kAuto) {
+    return options.colour == Colour::kAlways;
+  }
+  const char* noColour = std::getenv("NO_COLOR");
+  if (noColour != nullptr && *noColour != '\0') {
+    return false;
+  }
+#ifdef _WIN32
+  return _isatty(_fileno(stdout)) != 0;
+#else
+  return ::isatty(STDOUT_FILENO) != 0;
+#endif
+}
+
+bool ReadStandardInput(std::string& bytes) {
+#ifdef _WIN32
+  (void)_setmode(_fileno(stdin), _O_BINARY);
+#endif
+  char buffer[65536];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) != 0;) {
+    bytes.append(buffer, got);
+  }
+  return std::ferror(stdin) == 0;
+}
+
+// One configuration checked: its name as shown, its bytes where the fixes
+// need them, and the check.
+struct Checked {
+  std::string name;
+  std::string bytes;
+  CheckResult result;
+};
+
+// Checks `path`; false, with the message printed, when it cannot be read.
+bool CheckOne(const std::string& path, const Options& options, Checked& checked) {
+  const bool standardInput = path == "-";
+  checked.name = standardInput && !options.stdinName.empty() ? options.stdinName : path;
+  std::unique_ptr<CheckInput> input;
+  std::string problem;
+  if (standardInput) {
+    if (!ReadStandardInput(checked.bytes)) {
+      Print(stderr, "zp5-check: cannot read standard input\n");
+      return false;
+    }
+    input = std::make_unique<StandInInput>(
+        checked.bytes, options.stdinName.empty() ? std::string("zp5.ini") : options.stdinName);
+  } else {
+    auto file = std::make_unique<FileInput>(path);
+    checked.result = CheckConfiguration(*file, path);
+    problem = file->problem();
+    if (!checked.result.unreadable && options.diff && !ReadWholeFile(path, checked.bytes)) {
+      checked.result.unreadable = true;
+    }
+  }
+  if (input != nullptr) {
+    checked.result = CheckConfiguration(*input, checked.name);
+  }
+  if (checked.result.unreadable) {
+    Print(stderr,
+          "zp5-check: cannot read '" + TerminalText(path) + "': " + TerminalText(problem) + "\n");
+    return false;
+  }
+  for (const Code code : options.excluded) {
+    checked.result.findings.Allow(code);
+  }
+  checked.result.findings.ShowFrom(options.shownFrom);
+  return true;
+}
+
+// --fix on one file: the certain fixes written, told on standard error, and
+// the file checked again for what is left. False when it is refused.
+bool FixOne(const std::string& path, const Options& options, Checked& checked) {
+  if (path == "-") {
+    Print(stderr, "zp5-check: standard input cannot be fixed in place: --diff shows the fixes\n");
+    return false;
+  }
+  FileStamp stamp;
+  std::string bytes;
+  if (const std::string refused = PrepareInPlace(path, stamp, bytes); !refused.empty()) {
+    Print(stderr, "zp5-check: '" + TerminalText(path) + "' is not fixed: it " + refused + "\n");
+    return false;
+  }
+  if (!CheckOne(path, options, checked)) {
+    return false;
+  }
+  const FixPlan plan = PlanFixes(checked.result.findings.Shown());
+  if (plan.edits.empty()) {
+    return true;
+  }
+  if (const std::string failed = ReplaceInPlace(path, stamp, ApplyEdits(bytes, plan.edits));
+      !failed.empty()) {
+    Print(stderr, "zp5-check: '" + TerminalText(path) + "' is not fixed: " + failed + "\n");
+    return false;
+  }
+  std::string told;
+  for (const Finding* finding : plan.applied) {
+    told += "zp5-check: " + TerminalText(path) + ":" + std::to_string(finding->line) + ":" +
+            std::to_string(finding->column) + ": fixed [" +
+            std::string(GetCodeName(finding->code)) + "]\n";
+  }
+  Print(stderr, told);
+  return CheckOne(path, options, checked);
+}
+
+void PrintText(const Options& options, const Checked& checked, bool several, bool colour) {
+  if (options.diff) {
+    Print(stdout, UnifiedDiff(checked.name, checked.bytes,
+                              PlanFixes(checked.result.findings.Shown()).edits));
+    return;
+  }
+  std::string text = options.format == Format::kBrief
+                         ? FormatBrief(checked.name, checked.result)
+                         : FormatGcc(checked.name, checked.result, colour);
+  if (options.explain) {
+    text += (several ? TerminalText(checked.name) + ": " : std::string()) +
+            TerminalText(FormatExplanation(checked.result)) + "\n";
+  }
+  Print(stdout, text);
+}
+
+// SARIF's one document for all the files.
+void PrintSarif(const std::vector<std::unique_ptr<Checked>>& all) {
+  if (all.empty()) {
+    return;
+  }
+  std::vector<std::string> names;
+  std::vector<const CheckResult*> results;
+  for (const auto& checked : all) {
+    names.push_back(checked->name);
+    results.push_back(&checked->result);
+  }
+  Print(stdout, FormatSarif(names, results, ZP5_VERSION));
+}
+
+// The JSON documents, each written as soon as the next one is done, so
+// that memory stays the same for any number of files: one document alone,
+// or "[", the documents between ",", "]". Only the first is held, until it
+// is known whether another follows.
+class JsonDocuments {
+ public:
+  void Add(std::string document) {
+    if (count_ == 0) {
+      first_ = std::move(document);
+    } else {
+      Print(stdout, (count_ == 1 ? "[\n" + first_ : std::string()) + ",\n" + document);
+      first_.clear();
+    }
+    ++count_;
+  }
+  void End() {
+    if (count_ == 1) {
+      Print(stdout, first_ + "\n");
+    } else if (count_ > 1) {
+      Print(stdout, "\n]\n");
+    }
+  }
+
+ private:
+  std::size_t count_ = 0;
+  std::string first_;
+};
 
 int Run(const Options& options) {
   int status = kCheckClean;
   const bool several = options.files.size() > 1;
-  // Each file's JSON document is written as soon as it is done, so that
-  // memory stays the same for any number of files: "[", the documents
-  // between ",", "]" (without the brackets for one file).
-  bool anyJson = false;
+  const bool documents = options.format == Format::kJson || options.format == Format::kSarif;
+  const bool colour = UsesColour(options);
+  std::vector<std::unique_ptr<Checked>> all;  // for SARIF's one document
+  JsonDocuments json;
   for (const std::string& path : options.files) {
-    FileInput input(path);
-    const CheckResult result = CheckConfiguration(input);
-    if (result.unreadable) {
-      Print(stderr, "zp5-check: cannot read '" + path + "': " + input.problem() + "\n");
+    auto checked = std::make_unique<Checked>();
+    if (!(options.fix ? FixOne(path, options, *checked) : CheckOne(path, options, *checked))) {
       status = kCheckUnreadable;
       continue;
     }
     if (status != kCheckUnreadable) {
-      status = std::max(status, result.Status());
+      status = std::max(status, checked->result.Status());
     }
-    if (!options.svg.empty() && !WriteSvg(options.svg, path, result)) {
+    if (!options.svg.empty() && !WriteSvg(options.svg, path, checked->result)) {
       status = kCheckUnreadable;
     }
-    if (options.format == Format::kJson) {
-      const char* const before = anyJson ? ",\n" : several ? "[\n" : "";
-      Print(stdout, before + FormatJson(path, result, options.explain));
-      anyJson = true;
-      continue;
+    if (options.format == Format::kJson && !options.diff) {
+      json.Add(FormatJson(checked->name, checked->result, options.explain));
+    } else if (documents && !options.diff) {
+      all.push_back(std::move(checked));
+    } else {
+      PrintText(options, *checked, several, colour);
     }
-    std::string text = FormatGcc(path, result);
-    if (options.explain) {
-      text += (several ? path + ": " : std::string()) + FormatExplanation(result) + "\n";
-    }
-    Print(stdout, text);
   }
-  if (anyJson) {
-    Print(stdout, several ? "\n]\n" : "\n");
-  }
+  PrintSarif(all);
+  json.End();
   if (std::fflush(stdout) != 0) {
     return kCheckUnreadable;
   }

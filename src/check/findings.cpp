@@ -35,6 +35,7 @@ Finding MakeFinding(Code code, const LineView& line, uint64_t column, std::strin
   finding.column = line.number == 0 ? 0 : column;
   finding.lineOffset = line.offset;
   finding.lineLength = line.length;
+  finding.lineCrs = line.crs;
   finding.message = std::move(message);
   finding.fix = std::move(fix);
   finding.shown = std::string(line.held);
@@ -49,10 +50,21 @@ void FindingList::Add(Finding finding) {
   }
 }
 
+void FindingList::AllowOnLine(uint64_t line, Code code) {
+  if (lineAllows_.size() < kLineAllowsKept) {
+    lineAllows_.push_back({line, code});
+  }
+}
+
+bool FindingList::IsAllowedOnLine(uint64_t line, Code code) const {
+  return std::any_of(lineAllows_.begin(), lineAllows_.end(),
+                     [&](const LineAllow& a) { return a.line == line && a.code == code; });
+}
+
 std::vector<const Finding*> FindingList::Shown() const {
   std::vector<const Finding*> shown;
   for (const Finding& finding : kept_) {
-    if (!IsAllowed(finding.code)) {
+    if (!IsAllowed(finding.code) && !IsAllowedOnLine(finding.line, finding.code)) {
       shown.push_back(&finding);
     }
   }
@@ -68,8 +80,14 @@ uint64_t FindingList::Omitted(Code code) const {
 }
 
 bool FindingList::HasErrorOrWarning() const {
+  for (const Finding* finding : Shown()) {
+    if (GetSeverity(finding->code) != Severity::kNote) {
+      return true;
+    }
+  }
   for (std::size_t i = 0; i < kCodeCount; ++i) {
-    if (counts_[i] != 0 && !allowed_[i] && GetSeverity(static_cast<Code>(i)) != Severity::kNote) {
+    const auto code = static_cast<Code>(i);
+    if (Omitted(code) != 0 && GetSeverity(code) != Severity::kNote) {
       return true;
     }
   }

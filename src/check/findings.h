@@ -33,12 +33,15 @@ struct Finding {
   uint64_t column = 0;      ///< bytes from 1, as zp5 reads the line (CR bytes dropped)
   uint64_t lineOffset = 0;  ///< the line's first byte in the file, every byte counted
   uint64_t lineLength = 0;  ///< its bytes in the file, CR bytes and the line break included
+  uint64_t lineCrs = 0;     ///< its CR bytes, for the edits' offsets
   std::string message;
   std::string fix;        ///< empty: no plain fix
   std::string shown;      ///< the line's first bytes, without its line break
   bool shownCut = false;  ///< the line goes on past `shown`
   /// The edits of a certain fix, none overlapping another; empty when there
-  /// is none.
+  /// is none. Until the check resolves them (ResolveEdits), their offsets
+  /// count the bytes of the finding's line as zp5 reads it (CR bytes
+  /// dropped) from 0; after, the file's.
   std::vector<Edit> edits;
 };
 
@@ -59,6 +62,7 @@ struct LineView {
   bool cut = false;       ///< the line goes on past `held`
   uint64_t offset = 0;    ///< its first byte in the file
   uint64_t length = 0;    ///< its bytes in the file, CR bytes and the line break included
+  uint64_t crs = 0;       ///< its CR bytes
 };
 
 /// A finding about `line` at `column`.
@@ -75,20 +79,38 @@ class FindingList {
 
   void Add(Finding finding);
   void Allow(Code code) { allowed_[static_cast<std::size_t>(code)] = true; }
-  bool IsAllowed(Code code) const { return allowed_[static_cast<std::size_t>(code)]; }
+  /// Shows only findings of `severity` or graver (--severity).
+  void ShowFrom(Severity severity) { shownFrom_ = severity; }
+  bool IsAllowed(Code code) const {
+    return allowed_[static_cast<std::size_t>(code)] || GetSeverity(code) > shownFrom_;
+  }
+  /// Silences `code` on line `line` alone (an allow-next-line comment). At
+  /// most kLineAllowsKept are kept, so that memory stays bounded.
+  void AllowOnLine(uint64_t line, Code code);
+  bool IsAllowedOnLine(uint64_t line, Code code) const;
+  static constexpr std::size_t kLineAllowsKept = 10000;
+  /// The kept findings, for the steps that complete them (their edits).
+  std::vector<Finding>& Kept() { return kept_; }
 
   /// The findings not silenced, about the whole file first, then by line
   /// and column.
   std::vector<const Finding*> Shown() const;
   /// How many findings of `code` were made but not kept.
   uint64_t Omitted(Code code) const;
-  /// True when an error or a warning is not silenced.
+  /// True when an error or a warning is shown, or counted among those not
+  /// kept.
   bool HasErrorOrWarning() const;
 
  private:
   std::vector<Finding> kept_;
   std::array<uint64_t, kCodeCount> counts_{};
   std::array<bool, kCodeCount> allowed_{};
+  Severity shownFrom_ = Severity::kNote;
+  struct LineAllow {
+    uint64_t line;
+    Code code;
+  };
+  std::vector<LineAllow> lineAllows_;
 };
 
 }  // namespace zp5::check

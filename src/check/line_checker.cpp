@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
+#include "check/habits.h"
 #include "check/skipped_line_test.h"
 #include "config_scans.h"
 #include "console.h"
@@ -16,6 +18,11 @@ namespace {
 
 constexpr std::string_view kBom = "\xef\xbb\xbf";
 constexpr std::string_view kAllowWords = "zp5-check:";
+#ifdef _WIN32
+constexpr bool kBackslashSeparates = true;  // '\\' and "C:" are parts of a path here
+#else
+constexpr bool kBackslashSeparates = false;
+#endif
 
 // The keys by name, without their "=", for the near-key test.
 struct KeyName {
@@ -35,6 +42,26 @@ constexpr std::size_t kShortestNearName = 5;
 constexpr std::size_t kLongestNearName = 8;
 
 bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// A key hidden by a byte order mark or a look-alike character shows a byte
+// beyond ASCII among a line's first bytes: blanks, the key (a fullwidth
+// name takes 21 bytes) and its '='.
+constexpr std::size_t kHiddenKeyBytes = 32;
+
+bool HasByteBeyondAscii(std::string_view text) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  std::size_t i = 0;
+  uint64_t bits = 0;
+  for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    bits |= word;
+  }
+  for (; i < text.size(); ++i) {
+    bits |= static_cast<unsigned char>(text[i]);
+  }
+  return (bits & kHighBits) != 0;
+}
 
 // ASCII letters only: the keys are ASCII, and the locale plays no part.
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -64,13 +91,24 @@ bool WithinOneEdit(std::string_view a, std::string_view b) {
   }
   return true;
 }
+// The CR bytes of a line: its bytes in the file less those zp5 reads and
+// its LF.
+uint64_t CrsOf(const LineSeen& line) {
+  return line.length - line.textLength - (line.endsWithLineBreak ? 1 : 0);
+}
+
 LineView ViewOf(const LineSeen& line) {
-  return {line.number, line.head, line.textLength > line.head.size(), line.offset, line.length};
+  return {line.number, line.head,   line.textLength > line.head.size(),
+          line.offset, line.length, CrsOf(line)};
 }
 
 KeptLine KeptOf(const LineSeen& line) {
-  return {line.number, std::string(line.head), line.textLength > line.head.size(), line.offset,
-          line.length};
+  return {line.number,
+          std::string(line.head),
+          line.textLength > line.head.size(),
+          line.offset,
+          line.length,
+          CrsOf(line)};
 }
 
 bool IsValueKind(LineKind kind) { return kind == LineKind::kMax || kind == LineKind::kMin; }
@@ -160,6 +198,17 @@ bool StartsWithAllowWords(std::string_view text) {
 
 SkippedLineTest LineChecker::WantedSkippedLines() const { return &WantsSkippedLine; }
 
+bool LooksLikeKey(std::string_view text) {
+  NearKey near;
+  SeparatorHabit habit;
+  return GetLineKind(text) != LineKind::kSkipped || FindNearKey(text, near) ||
+         FindSeparatorHabit(text, habit);
+}
+
+Edit LineEdit(uint64_t offset, uint64_t length, std::string text) {
+  return {offset, length, std::move(text)};
+}
+
 void LineChecker::OnLineStart(const LineStart& line) {
   reading_ = line.scan != Scan::kName;
   firstPart_ = true;
@@ -208,6 +257,12 @@ void LineChecker::OnLine(const LineSeen& line) {
       OnSkipped(line);
       break;
   }
+  if (line.number == 1) {
+    facts_.first = KeptOf(line);
+  }
+  if (CrsOf(line) != 0) {
+    CheckLoneCrs(line);
+  }
   last_ = line;
   lastHead_.assign(line.head);
   last_.head = {};
@@ -233,10 +288,12 @@ void LineChecker::OnCStringRun(const CStringRun& run) {
 
 void LineChecker::OnConfigEnd(const ConfigEnd& end) {
   if (lastCString_.number != 0) {
-    findings_.Add(MakeFinding(
+    Finding finding = MakeFinding(
         Code::kNoFinalLineBreak, lastCString_.View(), lastCStringLength_ + 1,
         "the last \"CString=\" line has no line break, so the output's last line has none",
-        "end the line with a line break"));
+        "end the line with a line break");
+    finding.edits.push_back(LineEdit(lastCStringLength_, 0, "\n"));
+    findings_.Add(std::move(finding));
   }
   CheckCtrlZ(end);
 }
@@ -260,10 +317,30 @@ void LineChecker::OnOutFile(const LineSeen& line) {
                               "write the name after \"OutFile=\""));
     return;
   }
-  CheckOutFileSpace(line, line.head.substr(kOutFileKey.size()));
+  const std::string_view name = line.head.substr(kOutFileKey.size());
+  std::string meant;
+  CheckNameHabits(line, name, meant);
+  CheckOutFileSpace(line, name, meant);
 }
 
-void LineChecker::CheckOutFileSpace(const LineSeen& line, std::string_view name) {
+// The output name's habits (habits.h); `meant` is set to the name meant
+// where that is certain.
+void LineChecker::CheckNameHabits(const LineSeen& line, std::string_view name, std::string& meant) {
+  const bool cut = line.textLength > line.head.size();
+  const uint64_t nameLength = line.textLength - kOutFileKey.size();
+  for (const NameHabit& habit : FindNameHabits(name, cut, configName_, kBackslashSeparates)) {
+    Finding finding = MakeFinding(habit.code, ViewOf(line), kOutFileKey.size() + 1 + habit.column,
+                                  habit.message, habit.fix);
+    if (habit.certain) {
+      meant = habit.meant;
+      finding.edits.push_back(LineEdit(kOutFileKey.size(), nameLength, habit.meant));
+    }
+    findings_.Add(std::move(finding));
+  }
+}
+
+void LineChecker::CheckOutFileSpace(const LineSeen& line, std::string_view name,
+                                    const std::string& meant) {
   const uint64_t valueColumn = kOutFileKey.size() + 1;
   const bool cut = line.textLength > line.head.size();
   const bool spaceFirst = IsSpaceOrTab(name.front());
@@ -280,17 +357,22 @@ void LineChecker::CheckOutFileSpace(const LineSeen& line, std::string_view name)
     --to;
   }
   const uint64_t column = spaceFirst ? valueColumn : valueColumn + to;
-  std::string fix;
-  if (!cut && from < to) {
-    fix = std::string("write 'OutFile=") + std::string(name.substr(from, to - from)) + "'";
+  std::string fixed = meant;
+  if (fixed.empty() && !cut && from < to) {
+    fixed = std::string(name.substr(from, to - from));
   }
-  findings_.Add(MakeFinding(Code::kOutfileSpace, ViewOf(line), column,
-                            std::string("the output name ") +
-                                (spaceFirst && spaceLast ? "begins and ends"
-                                 : spaceFirst            ? "begins"
-                                                         : "ends") +
-                                " with white space, which is part of the file's name",
-                            std::move(fix)));
+  Finding finding = MakeFinding(Code::kOutfileSpace, ViewOf(line), column,
+                                std::string("the output name ") +
+                                    (spaceFirst && spaceLast ? "begins and ends"
+                                     : spaceFirst            ? "begins"
+                                                             : "ends") +
+                                    " with white space, which is part of the file's name",
+                                fixed.empty() ? std::string() : "write 'OutFile=" + fixed + "'");
+  if (!fixed.empty()) {
+    finding.edits.push_back(
+        LineEdit(kOutFileKey.size(), line.textLength - kOutFileKey.size(), fixed));
+  }
+  findings_.Add(std::move(finding));
 }
 
 void LineChecker::OnCString(const LineSeen& line) {
@@ -326,6 +408,7 @@ void LineChecker::OnValue(const LineSeen& line) {
   if (numberRead_) {
     number_.End(view, findings_);
   }
+  CheckValueChars(line);
   if (line.kind == LineKind::kMin) {
     facts_.anyMin = true;
     facts_.min = KeptOf(line);
@@ -342,6 +425,21 @@ void LineChecker::OnValue(const LineSeen& line) {
 
 void LineChecker::OnSkipped(const LineSeen& line) {
   std::string_view text = line.head;
+  if (line.number == 1) {
+    const Utf16Order order = GetUtf16Order(text);
+    if (order != Utf16Order::kNone) {
+      utf16_ = true;
+      findings_.Add(MakeFinding(
+          Code::kUtf16, ViewOf(line), 1,
+          std::string("the file is UTF-16 text (") +
+              (order == Utf16Order::kLittleEndian ? "little-endian" : "big-endian") +
+              ", as some editors save \"Unicode\"): zp5 reads bytes, and finds no key in it",
+          "save the file as UTF-8 or ASCII"));
+    }
+  }
+  if (utf16_) {
+    return;
+  }
   if (line.number == 1 && text.substr(0, kBom.size()) == kBom) {
     text.remove_prefix(kBom.size());
     const LineKind hidden = GetLineKind(text);
@@ -349,14 +447,146 @@ void LineChecker::OnSkipped(const LineSeen& line) {
     message += hidden == LineKind::kSkipped ? " cannot start with a key"
                                             : std::string(" has no key: zp5 skips \"") +
                                                   std::string(text.substr(0, 8)) + "...\"";
-    findings_.Add(MakeFinding(Code::kBom, ViewOf(line), 1, std::move(message),
-                              "save the file without a byte order mark"));
+    Finding finding = MakeFinding(Code::kBom, ViewOf(line), 1, std::move(message),
+                                  "save the file without a byte order mark");
+    finding.edits.push_back(LineEdit(0, kBom.size(), ""));
+    findings_.Add(std::move(finding));
     if (hidden != LineKind::kSkipped) {
       return;
     }
   }
-  CheckAllowComment(text);
-  CheckNearKey(line, text, line.head.size() - text.size());
+  CheckAllowComment(line, text);
+  // A comment may hold anything, a key commented out included.
+  if (IsCommentLine(text)) {
+    return;
+  }
+  const uint64_t offset = line.head.size() - text.size();
+  // Only a byte beyond ASCII near the start can hide a key: most lines
+  // hold none there, and are spared the look.
+  if (!HasByteBeyondAscii(text.substr(0, kHiddenKeyBytes)) || !CheckHiddenKey(line, text, offset)) {
+    CheckNearKey(line, text, offset);
+  }
+}
+
+// A finding about a skipped line, whose fix is the line `meant` in its place.
+void LineChecker::AddLineFinding(const LineSeen& line, Code code, uint64_t column,
+                                 std::string message, std::string meant) {
+  const bool whole = line.textLength == line.head.size();
+  Finding finding = MakeFinding(
+      code, ViewOf(line), column, std::move(message),
+      whole ? "write '" + meant + "'"
+            : "write '" + meant.substr(0, meant.find('=') + 1) + "' at the very start of the line");
+  if (whole) {
+    finding.edits.push_back(LineEdit(0, line.textLength, std::move(meant)));
+  }
+  findings_.Add(std::move(finding));
+}
+
+// The line as a key zp5 reads, when it is one but for another separator:
+// "maxZP5: 100", "\"maxZP5\": 100,", "maxZP5 100".
+bool LineChecker::CheckSeparator(const LineSeen& line, std::string_view text, uint64_t offset) {
+  std::size_t at = 0;
+  while (at < text.size() && IsSpaceOrTab(text[at])) {
+    ++at;
+  }
+  if (!MayHaveSeparatorHabit(text.substr(at))) {
+    return false;
+  }
+  SeparatorHabit habit;
+  if (!FindSeparatorHabit(text.substr(at), habit)) {
+    return false;
+  }
+  const std::string name(habit.key.substr(0, habit.key.size() - 1));
+  std::string message = "this line is skipped: ";
+  if (at != 0) {
+    message += "a key counts only at the very start of a line, and ";
+  }
+  message += std::string(habit.habit) + " stands where zp5 needs '=' right after \"" + name + "\"";
+  AddLineFinding(line, Code::kNearKey, offset + at + habit.column + 1, std::move(message),
+                 std::move(habit.line));
+  return true;
+}
+
+// A skipped line that would be a key but for a byte order mark at its start
+// (two files joined) or a character that looks like ASCII or shows as
+// nothing: "\xc2\xa0maxZP5=100", "m\xd0\xb0xZP5=100".
+bool LineChecker::CheckHiddenKey(const LineSeen& line, std::string_view text, uint64_t offset) {
+  if (text.substr(0, kBom.size()) == kBom) {
+    const LineKind hidden = GetLineKind(text.substr(kBom.size()));
+    Finding finding = MakeFinding(
+        Code::kBomInside, ViewOf(line), offset + 1,
+        std::string("a UTF-8 byte order mark inside the file (files joined?)") +
+            (hidden != LineKind::kSkipped ? ": it hides the key at the start of this line, so "
+                                            "zp5 skips the line"
+                                          : ""),
+        "remove the byte order mark");
+    finding.edits.push_back(LineEdit(offset, kBom.size(), ""));
+    findings_.Add(std::move(finding));
+    return true;
+  }
+  const std::size_t equals = std::min(text.find('='), text.size());
+  std::size_t first = 0;
+  LookalikeChar c;
+  while (first < equals && !GetLookalikeChar(text.substr(first), c)) {
+    ++first;
+  }
+  if (first == equals) {
+    return false;
+  }
+  bool changed = false;
+  const std::string folded = FoldLookalikes(text, false, changed);
+  std::string meant;
+  NearKey near;
+  SeparatorHabit habit;
+  if (GetLineKind(folded) != LineKind::kSkipped) {
+    meant = folded;
+  } else if (FindSeparatorHabit(folded, habit)) {
+    meant = habit.line;
+  } else if (FindNearKey(folded, near)) {
+    std::string_view value = std::string_view(folded).substr(near.equals + 1);
+    while (near.meant->number && !value.empty() && IsSpaceOrTab(value.front())) {
+      value.remove_prefix(1);
+    }
+    meant = std::string(near.meant->key) + std::string(value);
+  } else {
+    return false;
+  }
+  const std::string key = meant.substr(0, meant.find('=') + 1);
+  AddLineFinding(
+      line, c.invisible ? Code::kInvisibleChar : Code::kLookalikeChar, offset + first + 1,
+      DescribeChar(c) + " hides the key \"" + key + "\": zp5 reads ASCII only, and skips this line",
+      std::move(meant));
+  return true;
+}
+
+// Characters in a value zp5 reads that look like ASCII ones or show as
+// nothing: "maxZP5=\xe2\x88\x92" "5" (a minus sign), fullwidth digits.
+void LineChecker::CheckValueChars(const LineSeen& line) {
+  const std::string_view key = KeyOf(line.kind);
+  const std::string_view value = line.head.substr(std::min(key.size(), line.head.size()));
+  Finding finding;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    LookalikeChar c;
+    if (!GetLookalikeChar(value.substr(i), c)) {
+      continue;
+    }
+    if (finding.edits.empty()) {
+      bool changed = false;
+      finding = MakeFinding(
+          c.invisible ? Code::kInvisibleChar : Code::kLookalikeChar, ViewOf(line),
+          key.size() + i + 1,
+          DescribeChar(c) + " in the value: zp5 reads ASCII only, so the number ends before it",
+          line.textLength == line.head.size()
+              ? "write '" + std::string(key) + FoldLookalikes(value, false, changed) + "'"
+              : std::string());
+    }
+    finding.edits.push_back(
+        LineEdit(key.size() + i, c.size, c.ascii == 0 ? "" : std::string(1, c.ascii)));
+    i += c.size - 1;
+  }
+  if (!finding.edits.empty()) {
+    findings_.Add(std::move(finding));
+  }
 }
 
 // A skipped line that was plainly meant as a key: " minZP5=3", "MaxZP5=5",
@@ -364,6 +594,13 @@ void LineChecker::OnSkipped(const LineSeen& line) {
 void LineChecker::CheckNearKey(const LineSeen& line, std::string_view text, uint64_t offset) {
   NearKey near;
   if (!FindNearKey(text, near)) {
+    std::size_t at = 0;
+    while (at < text.size() && IsSpaceOrTab(text[at])) {
+      ++at;
+    }
+    if (MayHaveSeparatorHabit(text.substr(at))) {
+      CheckSeparator(line, text, offset);
+    }
     return;
   }
   const std::size_t at = near.at;
@@ -396,20 +633,14 @@ void LineChecker::CheckNearKey(const LineSeen& line, std::string_view text, uint
       value.remove_prefix(1);
     }
   }
-  std::string fix = std::string("write '") + std::string(meant->key);
-  if (line.textLength > line.head.size()) {
-    fix += "' at the very start of the line";
-  } else {
-    fix += std::string(value) + "'";
-  }
-  findings_.Add(
-      MakeFinding(Code::kNearKey, ViewOf(line), column, std::move(message), std::move(fix)));
+  AddLineFinding(line, Code::kNearKey, column, std::move(message),
+                 std::string(meant->key) + std::string(value));
 }
 
 // "; zp5-check: allow wrap,bom": the codes it names are silenced for the
 // whole file. Any skipped line may hold it; a comment mark before it is
 // usual.
-void LineChecker::CheckAllowComment(std::string_view text) {
+void LineChecker::CheckAllowComment(const LineSeen& line, std::string_view text) {
   const auto skipBlanks = [&text] {
     while (!text.empty() && IsSpaceOrTab(text.front())) {
       text.remove_prefix(1);
@@ -425,10 +656,14 @@ void LineChecker::CheckAllowComment(std::string_view text) {
   }
   text.remove_prefix(kAllowWords.size());
   skipBlanks();
-  if (text.substr(0, 5) != "allow" || text.size() == 5 || !IsSpaceOrTab(text[5])) {
+  constexpr std::string_view kNextLine = "allow-next-line";
+  const bool nextLine = text.substr(0, kNextLine.size()) == kNextLine;
+  const std::size_t wordSize = nextLine ? kNextLine.size() : 5;
+  if ((!nextLine && text.substr(0, 5) != "allow") || text.size() == wordSize ||
+      !IsSpaceOrTab(text[wordSize])) {
     return;
   }
-  text.remove_prefix(5);
+  text.remove_prefix(wordSize);
   while (!text.empty()) {
     skipBlanks();
     const std::size_t end = std::min(text.find(','), text.size());
@@ -438,13 +673,53 @@ void LineChecker::CheckAllowComment(std::string_view text) {
     }
     Code code{};
     if (FindCode(word, code)) {
-      findings_.Allow(code);
+      if (nextLine) {
+        findings_.AllowOnLine(line.number + 1, code);
+      } else {
+        findings_.Allow(code);
+      }
+    } else if (!word.empty()) {
+      const auto column = static_cast<uint64_t>(word.data() - line.head.data()) + 1;
+      findings_.Add(
+          MakeFinding(Code::kUnknownCode, ViewOf(line), column,
+                      "'" + std::string(word) + "' is no code of zp5-check: it silences nothing",
+                      "see 'zp5-check --help' or the manual page for the codes"));
     }
     text.remove_prefix(std::min(end + 1, text.size()));
   }
 }
 
-// A Ctrl-Z ends the file for zp5; only bytes after it make it a finding.
+// A CR that ends no line, before a key: "OutFile=t.c\rmaxZP5=100". The fix
+// puts an LF after each lone CR of the line, where all of them are known.
+void LineChecker::CheckLoneCrs(const LineSeen& line) {
+  const uint64_t end = line.offset + line.length;
+  const auto [first, last] = crs_.In(line.offset, end);
+  const LoneCr* key = first;
+  while (key != last && !LooksLikeKey(key->after)) {
+    ++key;
+  }
+  if (key == last) {
+    return;
+  }
+  // The CR takes no column: the key after it starts where the CR stands.
+  const uint64_t column = key->offset - line.offset - static_cast<uint64_t>(key - first) + 1;
+  Finding finding = MakeFinding(
+      Code::kCrLineEnd, ViewOf(line), column,
+      "a CR byte alone ends no line for zp5 (old Mac OS line ends?): it drops the CR, so the "
+      "key after it is read as part of line " +
+          std::to_string(line.number),
+      "end each line with LF or CR LF");
+  if (crs_.AllKeptBefore(end)) {
+    for (const LoneCr* cr = first; cr != last; ++cr) {
+      finding.edits.push_back({cr->offset + 1, 0, "\n"});  // the file's offsets already
+    }
+  }
+  findings_.Add(std::move(finding));
+}
+
+// A Ctrl-Z ends the file for zp5; only bytes after it make it a finding,
+// other than the line breaks of an editor's end-of-file mark (CR LF,
+// Ctrl-Z, CR LF).
 void LineChecker::CheckCtrlZ(const ConfigEnd& end) {
   if (!end.atCtrlZ || !end.bytesPastCtrlZ) {
     return;
@@ -457,10 +732,12 @@ void LineChecker::CheckCtrlZ(const ConfigEnd& end) {
     at = {facts_.lines + 1, {}, false, end.offset, 0};
     column = 1;
   }
-  findings_.Add(MakeFinding(Code::kCtrlZ, at, column,
-                            "a Ctrl-Z byte ends the file for zp5: the bytes after it are never "
-                            "read",
-                            "remove the Ctrl-Z byte"));
+  Finding finding = MakeFinding(Code::kCtrlZ, at, column,
+                                "a Ctrl-Z byte ends the file for zp5: the bytes after it are "
+                                "never read",
+                                "remove the Ctrl-Z byte");
+  finding.edits.push_back({end.offset, 1, ""});  // the file's offset already
+  findings_.Add(std::move(finding));
 }
 
 }  // namespace zp5::check

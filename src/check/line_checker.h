@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "check/findings.h"
+#include "check/lone_crs.h"
 #include "check/number_findings.h"
 #include "check/prediction.h"
 #include "run_events.h"
@@ -21,7 +22,8 @@ struct KeptLine {
   bool cut = false;
   uint64_t offset = 0;  ///< in the file
   uint64_t length = 0;  ///< in the file, CR bytes and the line break included
-  LineView View() const { return {number, held, cut, offset, length}; }
+  uint64_t crs = 0;     ///< its CR bytes
+  LineView View() const { return {number, held, cut, offset, length, crs}; }
 };
 
 /// What the lines told of the configuration.
@@ -29,6 +31,7 @@ struct LineFacts {
   uint64_t lines = 0;
   bool anyOutFile = false;
   bool anyMin = false;
+  KeptLine first;    ///< line 1: where findings about the whole file point
   KeptLine outFile;  ///< the first "OutFile=" line
   KeptLine max;      ///< the "maxZP5=" line that counts: the last before the first "minZP5="
   KeptLine min;      ///< the first "minZP5=" line
@@ -41,10 +44,13 @@ struct LineFacts {
 /// run's leader and trailer scans and of the
 /// carry-on past its stop (each line once, in order), adds the findings of
 /// its lines (every code that one line shows) to `findings`, and the
-/// allow-comments' codes.
+/// allow-comments' codes. `configName` is the configuration's file name
+/// without its folder.
 class LineChecker final : public RowRecorder {
  public:
-  explicit LineChecker(FindingList& findings) : findings_(findings) {}
+  /// `crs` holds the lone CRs of the bytes read so far.
+  LineChecker(FindingList& findings, std::string_view configName, const LoneCrs& crs)
+      : findings_(findings), configName_(configName), crs_(crs) {}
 
   const LineFacts& facts() const { return facts_; }
 
@@ -62,12 +68,22 @@ class LineChecker final : public RowRecorder {
   void OnCString(const LineSeen& line);
   void OnValue(const LineSeen& line);
   void OnSkipped(const LineSeen& line);
-  void CheckOutFileSpace(const LineSeen& line, std::string_view name);
+  void CheckOutFileSpace(const LineSeen& line, std::string_view name, const std::string& meant);
+  void CheckNameHabits(const LineSeen& line, std::string_view name, std::string& meant);
   void CheckNearKey(const LineSeen& line, std::string_view text, uint64_t offset);
-  void CheckAllowComment(std::string_view text);
+  bool CheckSeparator(const LineSeen& line, std::string_view text, uint64_t offset);
+  bool CheckHiddenKey(const LineSeen& line, std::string_view text, uint64_t offset);
+  void CheckValueChars(const LineSeen& line);
+  void CheckAllowComment(const LineSeen& line, std::string_view text);
   void CheckCtrlZ(const ConfigEnd& end);
+  void CheckLoneCrs(const LineSeen& line);
+  void AddLineFinding(const LineSeen& line, Code code, uint64_t column, std::string message,
+                      std::string meant);
 
   FindingList& findings_;
+  std::string_view configName_;
+  const LoneCrs& crs_;
+  bool utf16_ = false;  // the file is UTF-16: its lines are no lines
   LineFacts facts_;
   bool reading_ = false;    // the current line belongs to the leader or trailer scans
   bool firstPart_ = false;  // the next part is the current line's first
@@ -92,6 +108,15 @@ bool HoldsNearKey(std::string_view text);
 /// True when `text` starts with the words of an allow-comment,
 /// "zp5-check:".
 bool StartsWithAllowWords(std::string_view text);
+
+/// True when `text` starts as a key does, or as a near key: "maxZP5=1",
+/// "MaxZP5=1", "maxZP5: 1".
+bool LooksLikeKey(std::string_view text);
+
+/// A replacement of `length` bytes at `offset` of a finding's line, as zp5
+/// reads the line (CR bytes dropped), before ResolveEdits makes it one of
+/// the file's.
+Edit LineEdit(uint64_t offset, uint64_t length, std::string text);
 
 }  // namespace zp5::check
 

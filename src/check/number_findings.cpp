@@ -45,19 +45,58 @@ bool IsWordLikeSpecial(std::string_view text) {
   return EqualsIgnoringCase(word, "inf") || EqualsIgnoringCase(word, "nan");
 }
 
-// The plain fix for text after a number: "2,5" -> "write 2.5", "0x10" ->
-// "hexadecimal is not read: write 16".
-std::string TrailingFix(std::string_view number, const DecimalNumber& scanned,
-                        std::string_view trailing) {
+// The fix for text after a number: "2,5" -> "write 2.5" (the comma made a
+// point), "1,5e2" -> "write 1.5e2", "1,000" -> no certain fix (a thousands
+// separator or a decimal comma), "0x10" -> "hexadecimal is not read: write
+// 16" (the number and its hex digits replaced). The edit's offsets count
+// from the number's first byte.
+struct TrailingFixText {
+  std::string prose;
+  bool certain = false;
+  std::size_t from = 0;
+  std::size_t length = 0;
+  std::string text;
+};
+
+TrailingFixText TrailingFix(std::string_view number, const DecimalNumber& scanned,
+                            std::string_view trailing) {
   const bool digitsOnly = !number.empty() && std::all_of(number.begin(), number.end(), [](char c) {
     return IsDigit(c) || c == '-' || c == '+';
   });
   if (digitsOnly && trailing.size() >= 2 && trailing[0] == ',' && IsDigit(trailing[1])) {
-    std::string fraction;
-    for (std::size_t i = 1; i < trailing.size() && IsDigit(trailing[i]); ++i) {
-      fraction += trailing[i];
+    std::size_t end = 1;
+    while (end < trailing.size() && IsDigit(trailing[end])) {
+      ++end;
     }
-    return std::string("write ") + std::string(number) + "." + fraction;
+    const std::string fraction(trailing.substr(1, end - 1));
+    // An exponent after the fraction belongs to the number meant.
+    std::size_t exponentEnd = end;
+    if (end < trailing.size() && (trailing[end] == 'e' || trailing[end] == 'E')) {
+      std::size_t digit = end + 1;
+      if (digit < trailing.size() && (trailing[digit] == '+' || trailing[digit] == '-')) {
+        ++digit;
+      }
+      if (digit < trailing.size() && IsDigit(trailing[digit])) {
+        while (digit < trailing.size() && IsDigit(trailing[digit])) {
+          ++digit;
+        }
+        exponentEnd = digit;
+      }
+    }
+    const std::string meant =
+        std::string(number) + "." + fraction + std::string(trailing.substr(end, exponentEnd - end));
+    const std::size_t integerDigits =
+        number.size() - (number.front() == '-' || number.front() == '+' ? 1 : 0);
+    if (fraction.size() == 3 && exponentEnd == end && integerDigits <= 3) {
+      return {std::string("a comma before three digits is ambiguous: write ") +
+                  std::string(number) + fraction + " for thousands, or " + meant +
+                  " for a decimal comma",
+              false,
+              0,
+              0,
+              {}};
+    }
+    return {std::string("write ") + meant, true, number.size(), 1, "."};
   }
   if (scanned.digits == 0 && digitsOnly && (trailing[0] == 'x' || trailing[0] == 'X')) {
     uint64_t value = 0;
@@ -70,10 +109,12 @@ std::string TrailingFix(std::string_view number, const DecimalNumber& scanned,
     }
     const bool shown = count != 0 && count <= kHexDigitsShown && 1 + count < trailing.size() &&
                        !std::isxdigit(static_cast<unsigned char>(trailing[1 + count]));
-    return "hexadecimal is not read" +
-           (shown ? std::string(": write ") + std::string(scanned.negative ? "-" : "") +
-                        std::to_string(value)
-                  : std::string());
+    const std::string decimal = std::string(scanned.negative ? "-" : "") + std::to_string(value);
+    if (!shown) {
+      return {"hexadecimal is not read", false, 0, 0, {}};
+    }
+    return {"hexadecimal is not read: write " + decimal, true, 0, number.size() + 1 + count,
+            decimal};
   }
   return {};
 }
@@ -168,11 +209,18 @@ void NumberScan::End(const LineView& line, FindingList& findings) {
       }
       shown += c;
     }
-    findings.Add(MakeFinding(Code::kNumberTrailing, line, valueColumn_ + trailingAt_,
-                             "the number ends here: '" + shown +
-                                 std::string("' after it is not read, so the value reads as ") +
-                                 General10(value.value),
-                             TrailingFix(numberText, number, trailing_)));
+    TrailingFixText fix = TrailingFix(numberText, number, trailing_);
+    Finding finding = MakeFinding(
+        Code::kNumberTrailing, line, valueColumn_ + trailingAt_,
+        "the number ends here: '" + shown +
+            std::string("' after it is not read, so the value reads as ") + General10(value.value),
+        std::move(fix.prose));
+    if (fix.certain && !numberText.empty() && trailingAt_ == number.end) {
+      // From the line's start: the key, the blanks, then the number.
+      finding.edits.push_back(
+          {valueColumn_ - 1 + numberStart + fix.from, fix.length, std::move(fix.text)});
+    }
+    findings.Add(std::move(finding));
   }
   if (value.clamp == NumberClamp::kToLargest) {
     findings.Add(MakeFinding(

@@ -71,6 +71,10 @@ OutputProbe FileInput::ProbeOutput(const std::string& name) {
   if (WithoutDotSlash(name) == IniFileName) {
     return OutputProbe::kIsConfig;
   }
+  const auto fails = [this](int error) {
+    outputProblem_ = std::strerror(error);
+    return OutputProbe::kFails;
+  };
   const std::string path = IsAbsolute(name) ? name : folder_ + "/" + name;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
@@ -78,16 +82,30 @@ OutputProbe FileInput::ProbeOutput(const std::string& name) {
         static_cast<uint64_t>(info.st_ino) == inode_) {
       return OutputProbe::kIsConfig;
     }
-    if (S_ISDIR(info.st_mode) || ::access(path.c_str(), W_OK) != 0) {
-      return OutputProbe::kFails;
+    if (S_ISDIR(info.st_mode)) {
+      return fails(EISDIR);
+    }
+    if (::access(path.c_str(), W_OK) != 0) {
+      return fails(errno);
     }
     return S_ISFIFO(info.st_mode) ? OutputProbe::kFifo : OutputProbe::kOpens;
   }
+  if (errno != ENOENT) {
+    return fails(errno);
+  }
+  if (path.back() == '/') {
+    return fails(EISDIR);  // a new file's name cannot end in '/'
+  }
   const std::string parent = FolderOf(path);
   struct stat folder {};
-  if (errno != ENOENT || ::stat(parent.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
-      ::access(parent.c_str(), W_OK | X_OK) != 0) {
-    return OutputProbe::kFails;
+  if (::stat(parent.c_str(), &folder) != 0) {
+    return fails(errno);
+  }
+  if (!S_ISDIR(folder.st_mode)) {
+    return fails(ENOTDIR);
+  }
+  if (::access(parent.c_str(), W_OK | X_OK) != 0) {
+    return fails(errno);
   }
   return OutputProbe::kOpens;
 }

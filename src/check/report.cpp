@@ -13,11 +13,22 @@ namespace zp5::check {
 namespace {
 
 std::string Location(std::string_view fileName, const Finding& finding) {
-  std::string text(fileName);
-  if (finding.line != 0) {
-    text += ':' + std::to_string(finding.line) + ':' + std::to_string(finding.column);
-  }
-  return text;
+  return TerminalText(fileName) + ':' + std::to_string(finding.line) + ':' +
+         std::to_string(finding.column);
+}
+
+// The escapes of a terminal's colours: bold, and bold in a colour.
+struct Colours {
+  std::string_view bold, error, warning, note, caret, reset;
+};
+constexpr Colours kColours = {"\x1b[1m",    "\x1b[1;31m", "\x1b[1;35m",
+                              "\x1b[1;36m", "\x1b[1;32m", "\x1b[0m"};
+constexpr Colours kNoColours = {};
+
+std::string_view SeverityColour(const Colours& c, Severity severity) {
+  return severity == Severity::kError     ? c.error
+         : severity == Severity::kWarning ? c.warning
+                                          : c.note;
 }
 
 // A shown byte: control bytes as '?', so that the terminal shows the line
@@ -136,24 +147,31 @@ std::string JsonString(std::string_view text) {
   return json + "\"";
 }
 
-std::string FormatGcc(std::string_view fileName, const CheckResult& result) {
+std::string FormatGcc(std::string_view fileName, const CheckResult& result, bool colour) {
+  const Colours& c = colour ? kColours : kNoColours;
   std::string text;
   for (const Finding* finding : result.findings.Shown()) {
-    const std::string where = Location(fileName, *finding);
-    text += where + std::string(": ") + std::string(GetSeverityName(GetSeverity(finding->code))) +
-            ": " + finding->message + std::string(" [") + std::string(GetCodeName(finding->code)) +
-            "]\n";
-    if (finding->line != 0) {
-      text += LineAndCaret(*finding);
+    const std::string where =
+        std::string(c.bold) + Location(fileName, *finding) + ":" + std::string(c.reset) + " ";
+    const Severity severity = GetSeverity(finding->code);
+    text += where + std::string(SeverityColour(c, severity)) +
+            std::string(GetSeverityName(severity)) + ":" + std::string(c.reset) + " " +
+            TerminalText(finding->message) + std::string(" [") +
+            std::string(GetCodeName(finding->code)) + "]\n";
+    std::string caret = LineAndCaret(*finding);
+    if (colour && caret.back() == '\n' && caret[caret.size() - 2] == '^') {
+      caret.replace(caret.size() - 2, 1, std::string(c.caret) + "^" + std::string(c.reset));
     }
+    text += caret;
     if (!finding->fix.empty()) {
-      text += where + ": note: " + finding->fix + "\n";
+      text += where + std::string(c.note) + "note:" + std::string(c.reset) + " " +
+              TerminalText(finding->fix) + "\n";
     }
   }
   for (std::size_t i = 0; i < kCodeCount; ++i) {
     const auto code = static_cast<Code>(i);
     if (const uint64_t omitted = result.findings.Omitted(code); omitted != 0) {
-      text += std::string(fileName) + std::string(": note: ") + std::to_string(omitted) +
+      text += TerminalText(fileName) + std::string(": note: ") + std::to_string(omitted) +
               std::string(" more [") + std::string(GetCodeName(code)) +
               "] findings are not shown\n";
     }
@@ -161,8 +179,55 @@ std::string FormatGcc(std::string_view fileName, const CheckResult& result) {
   return text;
 }
 
+std::string FormatBrief(std::string_view fileName, const CheckResult& result) {
+  std::string text;
+  for (const Finding* finding : result.findings.Shown()) {
+    text += Location(fileName, *finding) + ": " +
+            std::string(GetSeverityName(GetSeverity(finding->code))) + ": " +
+            TerminalText(finding->message) + " [" + std::string(GetCodeName(finding->code)) + "]";
+    if (!finding->fix.empty()) {
+      text += " (fix: " + TerminalText(finding->fix) + ")";
+    }
+    text += "\n";
+  }
+  for (std::size_t i = 0; i < kCodeCount; ++i) {
+    const auto code = static_cast<Code>(i);
+    if (const uint64_t omitted = result.findings.Omitted(code); omitted != 0) {
+      text += TerminalText(fileName) + ":1:1: note: " + std::to_string(omitted) + " more [" +
+              std::string(GetCodeName(code)) + "] findings are not shown\n";
+    }
+  }
+  return text;
+}
+
+std::string TerminalText(std::string_view text) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    // C1 controls in UTF-8 (U+0080 to U+009F) are read by some terminals too.
+    const bool c1 = byte == 0xc2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9f;
+    if (byte < 0x20 || byte == 0x7f) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xf];
+    } else if (c1) {
+      const auto next = static_cast<unsigned char>(text[++i]);
+      shown += "\\u00";
+      shown += kHex[next >> 4];
+      shown += kHex[next & 0xf];
+    } else {
+      shown += text[i];
+    }
+  }
+  return shown;
+}
+
 std::string FormatJson(std::string_view fileName, const CheckResult& result, bool explain) {
-  std::string json = std::string("{\"file\": ") + JsonString(fileName) + ", \"diagnostics\": [";
+  std::string json = std::string("{\"formatVersion\": ") + std::to_string(kJsonFormatVersion) +
+                     ", \"file\": " + JsonString(fileName) + ", \"diagnostics\": [";
   bool first = true;
   for (const Finding* finding : result.findings.Shown()) {
     json += first ? "\n  " : ",\n  ";
@@ -170,11 +235,21 @@ std::string FormatJson(std::string_view fileName, const CheckResult& result, boo
     json += std::string("{\"code\": ") + JsonString(GetCodeName(finding->code)) +
             std::string(", \"severity\": ") +
             JsonString(GetSeverityName(GetSeverity(finding->code))) +
-            ", \"line\": " + JsonNumberOrNull(finding->line != 0, finding->line) +
-            ", \"column\": " + JsonNumberOrNull(finding->line != 0, finding->column) +
-            std::string(", \"message\": ") + JsonString(finding->message);
+            ", \"line\": " + std::to_string(finding->line) +
+            ", \"column\": " + std::to_string(finding->column) + std::string(", \"message\": ") +
+            JsonString(finding->message);
     if (!finding->fix.empty()) {
       json += std::string(", \"fix\": ") + JsonString(finding->fix);
+    }
+    if (!finding->edits.empty()) {
+      json += ", \"edits\": [";
+      for (std::size_t i = 0; i < finding->edits.size(); ++i) {
+        const Edit& edit = finding->edits[i];
+        json += (i == 0 ? "" : ", ") + std::string("{\"offset\": ") + std::to_string(edit.offset) +
+                ", \"length\": " + std::to_string(edit.length) +
+                ", \"text\": " + JsonString(edit.text) + "}";
+      }
+      json += "]";
     }
     json += "}";
   }

@@ -5,19 +5,41 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/check.h"
 
 namespace zp5::check {
 
+/// The version of the JSON document's form: 2 since every finding has a
+/// line and certain fixes carry their edits.
+inline constexpr int kJsonFormatVersion = 2;
+
 /// "zp5.ini:3:1: warning: TEXT [near-key]", the line and a caret under the
 /// column, then "zp5.ini:3:1: note: FIX" where a fix is plain; a finding
-/// about the whole file names the file alone.
-std::string FormatGcc(std::string_view fileName, const CheckResult& result);
+/// about the whole file points at line 1. With `colour`, the terminal's
+/// escapes for bold and colours. Control bytes of the configuration are
+/// shown escaped (TerminalText).
+std::string FormatGcc(std::string_view fileName, const CheckResult& result, bool colour = false);
 
-/// One JSON object: {"file", "diagnostics", "prediction"}; with `explain`
-/// also "explain". Valid UTF-8 whatever bytes the file holds.
+/// One line per finding, for editors' quickfix lists:
+/// "zp5.ini:3:1: warning: TEXT [near-key] (fix: FIX)"; no echoed line.
+std::string FormatBrief(std::string_view fileName, const CheckResult& result);
+
+/// `text` safe for a terminal: control bytes as "\x1b", the C1 controls of
+/// UTF-8 as "\u009b"; everything else as it stands.
+std::string TerminalText(std::string_view text);
+
+/// One JSON object: {"formatVersion", "file", "diagnostics", "prediction"};
+/// with `explain` also "explain". Valid UTF-8 whatever bytes the file holds.
 std::string FormatJson(std::string_view fileName, const CheckResult& result, bool explain);
+
+/// One SARIF 2.1.0 log of the files' checks: one run, the rules from the
+/// table of codes, a result per finding with its region, the certain fixes
+/// as SARIF fixes. `files` and `results` go together; `version` is
+/// zp5-check's.
+std::string FormatSarif(const std::vector<std::string>& files,
+                        const std::vector<const CheckResult*>& results, std::string_view version);
 
 /// The prediction for people: "writes pwm_duty.c: 4 lines before the
 /// table, 256 rows for 0 to 99.609375 in steps of 0.390625, entries 0 to

@@ -293,7 +293,8 @@ void PutOutFrame(std::string& svg, std::string_view title) {
   static_assert(kWidth == 640 && kHeight == 360, "the size written below");
   svg +=
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"360\" "
-      "viewBox=\"0 0 640 360\" font-family=\"sans-serif\" font-size=\"12\">\n"
+      "viewBox=\"0 0 640 360\" style=\"max-width:100%;height:auto\" "
+      "font-family=\"sans-serif\" font-size=\"12\">\n"
       "<rect width=\"640\" height=\"360\" fill=\"white\"/>\n";
   AppendTextStart(svg, kWidth / 2.0, 18, "text-anchor=\"middle\" font-size=\"14\"");
   AppendEscaped(svg, title);
@@ -371,10 +372,33 @@ void PutOutExactValues(std::string& svg, const ValueAxis& axis, std::span<const 
   }
 }
 
+// A dot for each entry, its title telling the row: "address 130: entry 255,
+// exact value -1".
 void PutOutEntries(std::string& svg, const ValueAxis& axis, std::span<const PlotPoint> rows) {
   for (std::size_t a = 0; a < rows.size(); ++a) {
-    AppendCircle(svg, GetX(static_cast<int>(a)), GetY(axis, rows[a].entry), kEntryDot);
+    svg += "<circle";
+    AppendAttribute(svg, "cx", GetX(static_cast<int>(a)));
+    AppendAttribute(svg, "cy", GetY(axis, rows[a].entry));
+    svg += ' ';
+    svg += kEntryDot;
+    svg += "><title>address ";
+    AppendInteger(svg, static_cast<int64_t>(a));
+    svg += ": entry ";
+    AppendInteger(svg, rows[a].entry);
+    svg += ", exact value ";
+    if (IsDrawn(rows[a].exact)) {
+      AppendValue(svg, rows[a].exact);
+    } else {
+      svg += "out of range";
+    }
+    svg += "</title></circle>\n";
   }
+}
+
+// In place of the axes, when zp5 writes no row.
+void PutOutNoTable(std::string& svg) {
+  AppendTextStart(svg, kWidth / 2.0, kHeight / 2.0, "text-anchor=\"middle\" fill=\"#555\"");
+  svg += "no table: zp5 writes no row for this configuration</text>\n";
 }
 
 // What the dots, the line and (when drawn) the dashes are, above the plot.
@@ -396,13 +420,19 @@ void PutOutLegend(std::string& svg, bool wraps) {
 // The drawing, out of line so that all of its arithmetic runs while the
 // caller's DoubleRounding lives.
 ZP5_NOINLINE std::string DrawRounded(std::string_view title, std::span<const PlotPoint> rows) {
-  const ValueAxis axis = GetValueAxis(rows);
   std::string svg;
   PutOutFrame(svg, title);
+  if (rows.empty()) {
+    PutOutNoTable(svg);
+    svg += "</svg>\n";
+    return svg;
+  }
+  const ValueAxis axis = GetValueAxis(rows);
   PutOutAxes(svg, axis);
   const bool wraps = PutOutWrapMarks(svg, rows);
-  PutOutExactValues(svg, axis, rows);
+  // The line over the dots, so that it shows where the entries lie on it.
   PutOutEntries(svg, axis, rows);
+  PutOutExactValues(svg, axis, rows);
   PutOutLegend(svg, wraps);
   svg += "</svg>\n";
   return svg;

@@ -21,7 +21,11 @@ struct PlotPoint {
 /// address, wrap points visible.
 ///
 /// rows[a] is the row at address a; 0 to 256 rows (a table that stopped
-/// midway has fewer), drawn on the axis of all 256 addresses. The vertical
+/// midway has fewer), drawn on the axis of all 256 addresses; no rows give
+/// the title and a line saying that there is no table, without axes. Each
+/// entry's dot carries a title with its address, entry and exact value, and
+/// the exact values' line lies over the dots. The picture is 640 by 360 and
+/// shrinks to a narrower box (max-width), keeping its proportions. The vertical
 /// axis spans every entry and every exact value, with ticks at 1, 2 or 5
 /// times a power of ten. A wrap point is an address whose entry lies a
 /// different multiple of 256 away from its exact value than the entry

@@ -78,16 +78,21 @@ OutputProbe FileInput::ProbeOutput(const std::string& name) {
   if (std::filesystem::equivalent(path, path_, ec) && !ec) {
     return OutputProbe::kIsConfig;
   }
+  const auto fails = [this](int error) {
+    outputProblem_ = std::strerror(error);
+    return OutputProbe::kFails;
+  };
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
   if (std::filesystem::exists(status)) {
     const bool writable = (status.permissions() & std::filesystem::perms::owner_write) !=
                           std::filesystem::perms::none;
-    return std::filesystem::is_directory(status) || !writable ? OutputProbe::kFails
-                                                              : OutputProbe::kOpens;
+    return std::filesystem::is_directory(status) ? fails(EISDIR)
+           : !writable                           ? fails(EACCES)
+                                                 : OutputProbe::kOpens;
   }
   return std::filesystem::is_directory(path.parent_path().empty() ? "." : path.parent_path(), ec)
              ? OutputProbe::kOpens
-             : OutputProbe::kFails;
+             : fails(ENOENT);
 }
 
 std::FILE* OpenForWriting(const std::string& path) { return std::fopen(path.c_str(), "wb"); }

@@ -46,7 +46,7 @@ if(make_at LESS 0)
 endif()
 
 # e2e cases whose output name leads outside on purpose.
-set(e2e_outside write-error-dev-full)
+set(e2e_outside write-error-dev-full output-is-dot-dot)
 
 set(failures 0)
 set(agreed 0)

@@ -3,12 +3,15 @@
 // a folder, a FIFO, a failing read), that it only reads, and its memory on
 // inputs of a gigabyte and of a hundred million lines. POSIX only, never
 // under an emulator.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -101,6 +104,243 @@ TEST(CheckCli, JsonParses) {
   }
 }
 
+RunResult RunTool(const Scratch& scratch, std::vector<std::string> command,
+                  RunOptions options = {}) {
+  options.command = std::move(command);
+  return RunZp5(scratch, options);
+}
+
+bool HasTool(const char* name) {
+  return std::system(("command -v " + std::string(name) + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Several certain fixes in a file of CR LF lines with a BOM and no final
+// line break, and what the file is once they are applied.
+const std::string kFixable =
+    "\xef\xbb\xbfOutFile=t.c\r\nCString=x\r\nmaxZP5 = 100\r\nminZP5=0\r\nCString=};";
+const std::string kFixed = "OutFile=t.c\r\nCString=x\r\nmaxZP5=100\r\nminZP5=0\r\nCString=};\n";
+
+// --fix rewrites the file, keeping its mode, tells what it did and checks
+// it again; it refuses what it may not replace, and leaves it as it was.
+TEST(CheckCli, FixRewritesInPlaceOrRefusesSayingWhy) {
+  Scratch scratch;
+  const fs::path ini = scratch.work() / "zp5.ini";
+  WriteFile(ini, kFixable);
+  fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const RunResult fixed = Check(scratch, {"--fix", "zp5.ini"});
+  EXPECT_EQ(fixed.status, 0) << fixed.stdoutText << fixed.stderrText;
+  EXPECT_EQ(ReadFile(ini), kFixed);
+  EXPECT_EQ(fs::status(ini).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  for (const char* told : {"zp5.ini:1:1: fixed [bom]", "zp5.ini:3:1: fixed [near-key]",
+                           "zp5.ini:5:11: fixed [no-final-line-break]"}) {
+    EXPECT_NE(fixed.stderrText.find(told), std::string::npos) << fixed.stderrText;
+  }
+  EXPECT_EQ(fixed.stdoutText, "");  // nothing is left
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch.work()), fs::directory_iterator()), 1);
+
+  WriteFile(scratch.work() / "real.ini", kFixable);
+  fs::create_symlink("real.ini", scratch.work() / "link.ini");
+  WriteFile(scratch.work() / "one.ini", kFixable);
+  fs::create_hard_link(scratch.work() / "one.ini", scratch.work() / "two.ini");
+  WriteFile(scratch.work() / "locked.ini", kFixable);
+  fs::permissions(scratch.work() / "locked.ini", fs::perms::owner_read | fs::perms::group_read);
+  const struct {
+    const char* file;
+    const char* reason;
+  } kRefused[] = {
+      {"link.ini", "is a symbolic link"},
+      {"one.ini", "has 2 hard links"},
+      {"locked.ini", "is not writable"},
+      {"-", "standard input cannot be fixed in place"},
+  };
+  for (const auto& r : kRefused) {
+    const RunResult result = Check(scratch, {"--fix", r.file});
+    EXPECT_EQ(result.status, 2) << r.file;
+    EXPECT_NE(result.stderrText.find(r.reason), std::string::npos) << result.stderrText;
+  }
+  for (const char* file : {"real.ini", "one.ini", "locked.ini"}) {
+    EXPECT_EQ(ReadFile(scratch.work() / file), kFixable) << file;
+  }
+}
+
+// --diff prints what --fix writes, in a form patch -p1 and git apply take.
+TEST(CheckCli, DiffAppliesWithPatchAndGitApply) {
+  Scratch scratch;
+  WriteFile(scratch.work() / "zp5.ini", kFixable);
+  const RunResult diff = Check(scratch, {"--diff", "zp5.ini"});
+  EXPECT_EQ(diff.status, 1);
+  EXPECT_EQ(diff.stdoutText.substr(0, 32), "--- a/zp5.ini\n+++ b/zp5.ini\n@@ -");
+  WriteFile(scratch.root() / "fix.diff", diff.stdoutText);
+  EXPECT_EQ(ReadFile(scratch.work() / "zp5.ini"), kFixable);  // --diff writes nothing
+  if (HasTool("git")) {
+    const RunResult check = RunTool(scratch, {"git", "apply", "--check", "--unsafe-paths",
+                                              (scratch.root() / "fix.diff").string()});
+    EXPECT_EQ(check.status, 0) << check.stderrText << diff.stdoutText;
+  }
+  if (!HasTool("patch")) {
+    GTEST_SKIP() << "no patch";
+  }
+  const RunResult patch =
+      RunTool(scratch, {"patch", "-p1", "-i", (scratch.root() / "fix.diff").string()});
+  EXPECT_EQ(patch.status, 0) << patch.stdoutText << patch.stderrText;
+  EXPECT_EQ(ReadFile(scratch.work() / "zp5.ini"), kFixed);
+}
+
+// Real Vim reads --brief output with its default errorformat: one valid
+// quickfix entry per finding, none for anything else.
+TEST(CheckCli, VimListsOneEntryPerBriefFinding) {
+  if (!HasTool("vim")) {
+    GTEST_SKIP() << "no vim";
+  }
+  Scratch scratch;
+  WriteFile(scratch.work() / "zp5.ini",
+            "CString=/* 12:30:45 */\nOutFile=a b.c\nmaxZP5 = 1\nMaxZP5=2\nminZP5=0x10\n");
+  const RunResult brief = Check(scratch, {"--brief"});
+  const auto lines =
+      static_cast<std::size_t>(std::count(brief.stdoutText.begin(), brief.stdoutText.end(), '\n'));
+  EXPECT_GE(lines, 4u) << brief.stdoutText;
+  WriteFile(scratch.work() / "out.txt", brief.stdoutText);
+  const RunResult vim = RunTool(
+      scratch, {"vim", "-u", "NONE", "-N", "-es", "-c", "cgetfile out.txt", "-c",
+                "call writefile([len(filter(getqflist(), 'v:val.valid'))], 'n.txt')", "-c", "qa!"});
+  EXPECT_EQ(ReadFile(scratch.work() / "n.txt"), std::to_string(lines) + "\n")
+      << vim.what << brief.stdoutText;
+}
+
+// Standard input stands for the file --stdin-filename names: its name is
+// shown, and the output is looked for in its folder.
+TEST(CheckCli, StandardInputStandsForTheFileNamed) {
+  Scratch scratch;
+  fs::create_directory(scratch.work() / "fw");
+  WriteFile(scratch.root() / "in.ini", "OutFile=gen/t.c\nmaxZP5 = 100\nminZP5=0\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* has;
+  } kRuns[] = {
+      {{"-"}, 1, "-:2:1: warning: "},
+      {{"--stdin-filename=fw/zp5.ini", "--brief", "-"},
+       1,
+       "fw/zp5.ini:1:9: error: the output cannot be created (No such file or directory)"},
+      {{"--stdin-filename=fw/zp5.ini", "--format=json", "-"}, 1, "\"file\": \"fw/zp5.ini\""},
+  };
+  for (const auto& run : kRuns) {
+    const int in = ::open((scratch.root() / "in.ini").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in, 0);
+    RunOptions options;
+    options.in = Console::kGiven;
+    options.inFd = in;
+    const RunResult result = Check(scratch, run.args, options);
+    ::close(in);
+    EXPECT_EQ(result.status, run.status) << result.what << result.stderrText;
+    EXPECT_NE(result.stdoutText.find(run.has), std::string::npos) << result.stdoutText;
+  }
+}
+
+// Every output zp5 cannot create is an error at the "OutFile=" line with the
+// system's reason, and zp5 itself then ends with status 2; the permission
+// case runs as an unprivileged user (CI runs as root).
+TEST(CheckCli, OutputThatCannotBeCreatedIsAnErrorWithItsReason) {
+  const struct {
+    std::string name;
+    const char* reason;
+    bool asNobody;
+  } kNames[] = {
+      {"missing/t.c", "No such file or directory", false},
+      {"folder", "Is a directory", false},
+      {"t.c/", "Is a directory", false},
+      {std::string(300, 'n') + ".c", "File name too long", false},
+      {"locked/t.c", "Permission denied", true},
+  };
+  for (const auto& n : kNames) {
+    Scratch scratch;
+    fs::create_directory(scratch.work() / "folder");
+    fs::create_directory(scratch.work() / "locked");
+    fs::permissions(scratch.work() / "locked",
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    WriteFile(scratch.work() / "zp5.ini", "OutFile=" + n.name + "\nmaxZP5=100\nminZP5=0\n");
+    RunOptions options;
+    options.asNobody = n.asNobody && ::geteuid() == 0;
+    if (options.asNobody) {
+      fs::permissions(scratch.root(), fs::perms::others_exec, fs::perm_options::add);
+      fs::permissions(scratch.work(), fs::perms::others_all, fs::perm_options::add);
+      fs::permissions(scratch.work() / "zp5.ini", fs::perms::others_all, fs::perm_options::add);
+    }
+    if (n.asNobody && !options.asNobody &&
+        ::access((scratch.work() / "locked").c_str(), W_OK) == 0) {
+      continue;  // this user may write there
+    }
+    const RunResult result = Check(scratch, {"--brief"}, options);
+    EXPECT_EQ(result.status, 1) << n.name << result.stderrText;
+    EXPECT_NE(result.stdoutText.find("zp5.ini:1:9: error: the output cannot be created (" +
+                                     std::string(n.reason) + ")"),
+              std::string::npos)
+        << n.name << ": " << result.stdoutText;
+    RunOptions zp5 = options;
+    zp5.command.clear();
+    EXPECT_EQ(RunZp5(scratch, zp5).status, 2) << n.name;
+  }
+}
+
+// What is shown decides the status, but for a run of zp5 that would fail.
+TEST(CheckCli, FiltersColoursAndTheStatusRule) {
+  Scratch scratch;
+  WriteFile(scratch.work() / "zp5.ini", kWarned);
+  WriteFile(scratch.work() / "failing.ini", "maxZP5=100\nminZP5=0\n");
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    int status;
+    const char* stdoutHas;  // "": prints nothing
+    const char* stderrHas;
+  } kRuns[] = {
+      {{"--exclude=near-key,no-maxzp5,flat-range"}, {}, 0, "", ""},
+      {{"--exclude", "near-key"}, {}, 1, "[no-maxzp5]", ""},
+      {{"--severity=error"}, {}, 0, "", ""},
+      {{"--exclude=wrapp"}, {}, 2, "", "'wrapp' is no code"},
+      {{"--severity=fatal"}, {}, 2, "", "error, warning or note"},
+      {{"--exclude=no-outfile,no-minzp5", "failing.ini"}, {}, 1, "", ""},  // zp5 would fail
+      {{"--severity=note", "--color=always"}, {}, 1, "\x1b[1;35mwarning:\x1b[0m", ""},
+      {{"--color=always"}, {"NO_COLOR=1"}, 1, "\x1b[", ""},  // the option wins
+      {{"--color=auto"}, {}, 1, "warning: this", ""},        // not a terminal: plain
+      {{"--fix", "--diff"}, {}, 2, "", "choose one"},
+  };
+  for (const auto& run : kRuns) {
+    RunOptions options;
+    options.environment = run.environment;
+    const RunResult result = Check(scratch, run.args, options);
+    const std::string shown = testing::PrintToString(run.args);
+    EXPECT_EQ(result.status, run.status) << shown << result.stdoutText << result.stderrText;
+    if (*run.stdoutHas == '\0') {
+      EXPECT_EQ(result.stdoutText, "") << shown;
+    } else {
+      EXPECT_NE(result.stdoutText.find(run.stdoutHas), std::string::npos)
+          << shown << ": " << result.stdoutText;
+    }
+    EXPECT_NE(result.stderrText.find(run.stderrHas), std::string::npos) << shown;
+  }
+}
+
+// The SARIF log parses as JSON (the schema check is a CI step).
+TEST(CheckCli, SarifParses) {
+  if (std::system("python3 -c '' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no python3";
+  }
+  Scratch scratch;
+  WriteFile(scratch.work() / "zp5.ini", kFixable);
+  WriteFile(scratch.work() / "odd.ini", std::string("OutFile=\xff\x01t.c\nmaxZP5=1,5\n", 26));
+  const RunResult result = Check(scratch, {"--format=sarif", "zp5.ini", "odd.ini"});
+  EXPECT_EQ(result.status, 1);
+  WriteFile(scratch.root() / "out.sarif", result.stdoutText);
+  const std::string parse =
+      "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+      "r=d[\"runs\"][0][\"results\"]; "
+      "assert d[\"version\"] == \"2.1.0\" and len(r) >= 5, r' " +
+      (scratch.root() / "out.sarif").string();
+  EXPECT_EQ(std::system(parse.c_str()), 0) << result.stdoutText;
+}
+
 // What cannot be read gives status 2 and a message naming the file, at
 // once: a FIFO without a writer must not hold it.
 TEST(CheckCli, UnreadableFiles) {
@@ -190,7 +430,7 @@ TEST(CheckCli, ReadOnlyConfiguration) {
     GTEST_SKIP() << "this user can write a read-only file here";
   }
   EXPECT_EQ(result.status, 1) << result.what << result.stderrText;
-  EXPECT_NE(result.stdoutText.find("zp5.ini: warning: zp5 opens its configuration for reading "
+  EXPECT_NE(result.stdoutText.find("zp5.ini:1:1: error: zp5 opens its configuration for reading "
                                    "and writing, and this user cannot"),
             std::string::npos)
       << result.stdoutText;

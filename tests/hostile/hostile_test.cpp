@@ -730,7 +730,10 @@ TEST_P(OneOutputLocked, TellsWaitsAndWritesWhereTheNameLeads) {
   std::string told;
   while (told != notice && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    told = ReadFile(scratch.stderrFile());
+    // The child makes its stderr file itself: it may not be there yet.
+    if (fs::exists(scratch.stderrFile())) {
+      told = ReadFile(scratch.stderrFile());
+    }
   }
   EXPECT_EQ(told, notice) << "no notice while the lock was held";
   std::this_thread::sleep_until(start + c.hold);

@@ -246,6 +246,17 @@ TEST(Reproducibility, CheckerPredictsEveryRun) {
           << where;
       EXPECT_EQ(result.facts.leaderLines, copied.leader) << where;
       EXPECT_EQ(p.rowCount, 256) << where;
+    } else {
+      // A run that fails has an error that says why, at a line, and makes
+      // zp5-check's status 1.
+      const std::vector<const check::Finding*> shown = result.findings.Shown();
+      EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                              [](const check::Finding* f) {
+                                return check::GetSeverity(f->code) == check::Severity::kError &&
+                                       f->line != 0;
+                              }))
+          << where << "\npredicted status " << p.status << " without an error";
+      EXPECT_EQ(result.Status(), 1) << where;
     }
     agreeing += same ? 1 : 0;
   }

@@ -1,20 +1,30 @@
 // zp5-check's core: every code on a small configuration that shows it, with
 // its place, severity and fix; the allow-comments; the statuses; the texts
-// the command line prints.
+// the command line prints; the certain fixes applied.
 #include "check/check.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/check_api.h"
 #include "check/check_input.h"
+#include "check/fix_apply.h"
+#include "check/fix_file.h"
 #include "check/report.h"
+#include "memory_host.h"
 
 namespace zp5::check {
 namespace {
+
+#ifdef _WIN32
+constexpr bool kBackslashIsSeparator = true;
+#else
+constexpr bool kBackslashIsSeparator = false;
+#endif
 
 CheckResult Check(std::string_view ini) {
   BytesInput input("zp5.ini", ini);
@@ -44,10 +54,12 @@ std::vector<std::string> Codes(const CheckResult& result) {
   return codes;
 }
 
+using namespace std::string_view_literals;
+
 struct CodeCase {
   const char* code;
   const char* severity;
-  const char* ini;
+  std::string_view ini;
   uint64_t line;  // 0: the whole file
   uint64_t column;
   const char* fix;      // "": none
@@ -56,13 +68,13 @@ struct CodeCase {
 
 // One configuration per code (and a second where a code has two forms).
 const CodeCase kCodeCases[] = {
-    {"no-outfile", "error", "maxZP5=100\nminZP5=0\n", 0, 0, "add a line 'OutFile=NAME'",
+    {"no-outfile", "error", "maxZP5=100\nminZP5=0\n", 1, 1, "add a line 'OutFile=NAME'",
      "status 1"},
     {"empty-outfile", "error", "OutFile=\nmaxZP5=100\nminZP5=0\n", 1, 9,
      "write the name after \"OutFile=\"", "status 2"},
     {"outfile-is-config", "error", "OutFile=./zp5.ini\nmaxZP5=100\nminZP5=0\n", 1, 9,
      "name another file", "status 2"},
-    {"no-minzp5", "error", "OutFile=t.c\nCString=x\nmaxZP5=100\n", 0, 0,
+    {"no-minzp5", "error", "OutFile=t.c\nCString=x\nmaxZP5=100\n", 1, 1,
      "add a line 'minZP5=", "status 3"},
     {"fp-overflow", "error", "OutFile=t.c\nmaxZP5=2e4932\nminZP5=0\n", 2, 8, "", "Overflow"},
     {"fp-domain", "error", "OutFile=t.c\nmaxZP5=-NAN\nminZP5=0\n", 2, 8, "", "-NAN"},
@@ -100,6 +112,63 @@ const CodeCase kCodeCases[] = {
      "18 significant digits"},
     {"no-final-line-break", "note", "OutFile=t.c\nmaxZP5=100\nminZP5=0\nCString=};", 4, 11,
      "end the line with a line break", "no line break"},
+    // The habits of other editors and formats, each at its own line.
+    {"utf16", "error", "O\0u\0t\0F\0i\0l\0e\0=\0t\0.\0c\0\n\0"sv, 1, 1, "UTF-8 or ASCII",
+     "UTF-16 text (little-endian"},
+    {"utf16", "error", "\xfe\xff\0O\0u\0t\0F"sv, 1, 1, "UTF-8 or ASCII", "(big-endian"},
+    {"bom-inside", "warning", "OutFile=t.c\nmaxZP5=100\n\xef\xbb\xbfminZP5=0\n", 3, 1,
+     "remove the byte order mark", "hides the key"},
+    {"cr-line-end", "warning", "OutFile=t.c\nmaxZP5=100\rminZP5=0\n", 2, 11, "LF or CR LF",
+     "part of line 2"},
+    {"invisible-char", "warning", "OutFile=t.c\n\xc2\xa0maxZP5=100\nminZP5=0\n", 2, 1,
+     "write 'maxZP5=100'", "U+00A0 (no-break space) hides the key \"maxZP5=\""},
+    {"invisible-char", "warning",
+     "OutFile=t.c\nmaxZP5=1\xe2\x80\x8b"
+     "00\nminZP5=0\n",
+     2, 9, "write 'maxZP5=100'", "U+200B (zero-width space) in the value"},
+    {"lookalike-char", "warning", "OutFile=t.c\nm\xd0\xb0xZP5=100\nminZP5=0\n", 2, 2,
+     "write 'maxZP5=100'", "U+0430 (Cyrillic letter, like 'a')"},
+    {"lookalike-char", "warning",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=\xe2\x88\x92"
+     "5\n",
+     3, 8, "write 'minZP5=-5'", "U+2212 (minus sign, like '-')"},
+    {"lookalike-char", "warning",
+     "OutFile=t.c\nmaxZP5=\xef\xbc\x91\xef\xbc\x90\xef\xbc\x90\nminZP5=0\n", 2, 8,
+     "write 'maxZP5=100'", "U+FF11 (fullwidth digit, like '1')"},
+    {"lookalike-char", "warning",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=\xe2\x80\x93"
+     "5\n",
+     3, 8, "write 'minZP5=-5'", "U+2013 (en dash"},
+    {"near-key", "warning", "OutFile=t.c\nmaxZP5 : 100\nminZP5=0\n", 2, 7, "write 'maxZP5=100'",
+     "white space and ':' stands where zp5 needs '=' right after \"maxZP5\""},
+    {"outfile-quoted", "warning", "OutFile=\"t.c\"\nmaxZP5=100\nminZP5=0\n", 1, 9,
+     "write 'OutFile=t.c'", "quotes"},
+    {"outfile-comment", "warning", "OutFile=t.c ; generated\nmaxZP5=100\nminZP5=0\n", 1, 12,
+     "write 'OutFile=t.c'", "'; generated'"},
+    {"outfile-comment", "warning", "OutFile='t.c'\t# pwm\nmaxZP5=100\nminZP5=0\n", 1, 14,
+     "write 'OutFile=t.c'", "'# pwm'"},
+#ifndef _WIN32  // there '\' and a drive letter name folders
+    {"outfile-windows-path", "warning", "OutFile=gen\\t.c\nmaxZP5=100\nminZP5=0\n", 1, 12,
+     "write 'OutFile=gen/t.c'", "one file named gen\\t.c"},
+    {"outfile-windows-path", "warning", "OutFile=C:\\fw\\t.c\nmaxZP5=100\nminZP5=0\n", 1, 9,
+     "relative to the configuration's folder", "drive letter"},
+#endif
+    {"outfile-config-case", "warning", "OutFile=ZP5.INI\nmaxZP5=100\nminZP5=0\n", 1, 9,
+     "name another file", "letter case"},
+    {"outfile-strange-char", "warning", "OutFile=t\x01.c\nmaxZP5=100\nminZP5=0\n", 1, 10, "",
+     "a control byte"},
+    {"outfile-strange-char", "warning", "OutFile=my table.c\nmaxZP5=100\nminZP5=0\n", 1, 11, "",
+     "a blank"},
+    {"unknown-code", "warning", "; zp5-check: allow wrapp\nOutFile=t.c\nmaxZP5=100\nminZP5=0\n", 1,
+     20, "the codes", "'wrapp' is no code"},
+    {"last-entry-short", "note", "OutFile=t.c\nmaxZP5=255\nminZP5=0\n", 2, 8,
+     "for entries up to 255, write maxZP5=256", "last entry is 254 (exact value 254.0039062)"},
+    {"flat-range", "warning", "OutFile=t.c\nmaxZP5=0.4\nminZP5=0.3\n", 3, 8, "",
+     "the ends differ, but by so little that every entry of the table is 0"},
+    {"number-trailing", "warning", "OutFile=t.c\nmaxZP5=1,5e2\nminZP5=0\n", 2, 9, "write 1.5e2",
+     "reads as 1"},
+    {"number-trailing", "warning", "OutFile=t.c\nmaxZP5=1,000\nminZP5=0\n", 2, 9,
+     "ambiguous: write 1000 for thousands, or 1.000 for a decimal comma", "reads as 1"},
 };
 
 // The bytes a finding's line covers in the file are the line it shows: CR
@@ -163,7 +232,9 @@ INSTANTIATE_TEST_SUITE_P(Check, EveryCode, testing::ValuesIn(kCodeCases),
 TEST(Check, EveryCodeHasACase) {
   for (std::size_t i = 0; i < kCodeCount; ++i) {
     const std::string_view name = GetCodeName(static_cast<Code>(i));
-    bool shown = name == "config-not-writable";  // needs a file system: its own test
+    // These need a file system, or another system: their own tests.
+    bool shown = name == "config-not-writable" || name == "outfile-not-created" ||
+                 (kBackslashIsSeparator && name == "outfile-windows-path");
     for (const CodeCase& c : kCodeCases) {
       shown = shown || name == c.code;
     }
@@ -217,6 +288,28 @@ TEST(Check, NearKeysAndOtherSkippedLines) {
       {"maxZP5 is the upper end", nullptr},
       {"OutFileName=x.c", nullptr},
       {"", nullptr},
+      // Other formats' separators.
+      {"maxZP5:100", "write 'maxZP5=100'"},
+      {"maxZP5 100", "write 'maxZP5=100'"},
+      {"maxZP5\t-5", "write 'maxZP5=-5'"},
+      {"maxZP5100", "write 'maxZP5=100'"},
+      {"\"maxZP5\": 100,", "write 'maxZP5=100'"},
+      {"  maxZP5: 100", "write 'maxZP5=100'"},
+      {"OutFile: a.c", "write 'OutFile=a.c'"},
+      {"\"OutFile\": \"a.c\",", "write 'OutFile=a.c'"},
+      {"maxZP5: the upper end", nullptr},
+      {"OutFile name", nullptr},
+      {"CString x", nullptr},
+      // Comments, whatever they hold: alternatives and documentation.
+      {";maxZP5=50", nullptr},
+      {"#minZP5=10", nullptr},
+      {";OutFile=old.c", nullptr},
+      {";maxZP5=<number>", nullptr},
+      {"  ; MaxZP5 = 50", nullptr},
+      {"# \xd0\xbc"
+       "axZP5=1",
+       nullptr},
+      {"; zp5-check: allow wrap", nullptr},
   };
   for (const auto& l : kLines) {
     const CheckResult result =
@@ -246,15 +339,61 @@ TEST(Check, AllowCommentsSilenceTheirCodesForTheWholeFile) {
   EXPECT_EQ(Codes(Check(wraps + "CString=; zp5-check: allow wrap\n")),
             (std::vector<std::string>{"wrap", "flat-range"}));
   EXPECT_EQ(Codes(Check(wraps + "; zp5-check: allow wraps\n")),
-            (std::vector<std::string>{"wrap", "flat-range"}));
+            (std::vector<std::string>{"wrap", "flat-range", "unknown-code"}));
+}
+
+TEST(Check, AllowNextLineSilencesTheLineAfterItAlone) {
+  const CheckResult result = Check(
+      "OutFile=t.c\n# zp5-check: allow-next-line near-key\nMaxZP5=1\nMaxZP5=2\nmaxZP5=100\n"
+      "; zp5-check: allow-next-line flat-range,wrap\nminZP5=0\n");
+  const std::vector<const Finding*> shown = result.findings.Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->code, Code::kNearKey);
+  EXPECT_EQ(shown[0]->line, 4u);
+  // The line after is not the whole file: a wrap elsewhere still shows.
+  EXPECT_EQ(Codes(Check("OutFile=t.c\n; zp5-check: allow-next-line wrap\nCString=x\n"
+                        "maxZP5=300\nminZP5=0\n")),
+            (std::vector<std::string>{"wrap"}));
+}
+
+// --fix replaces nothing when the file changed after it was read.
+TEST(Fixes, InPlaceRefusesAFileThatChangedDuringTheCheck) {
+  const std::string path = testing::TempDir() + "zp5-check-fix-test.ini";
+  const auto write = [&path](const char* bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs(bytes, file);
+    std::fclose(file);
+  };
+  write("maxZP5 = 1\n");
+  FileStamp stamp;
+  std::string bytes;
+  ASSERT_EQ(PrepareInPlace(path, stamp, bytes), "");
+  EXPECT_EQ(bytes, "maxZP5 = 1\n");
+  write("maxZP5 = 22\n");  // another size: a change the stamp shows on any file system
+  EXPECT_NE(ReplaceInPlace(path, stamp, "maxZP5=1\n").find("changed during the check"),
+            std::string::npos);
+  std::string now;
+  ASSERT_TRUE(ReadWholeFile(path, now));
+  EXPECT_EQ(now, "maxZP5 = 22\n");
+  ASSERT_EQ(PrepareInPlace(path, stamp, bytes), "");
+  EXPECT_EQ(ReplaceInPlace(path, stamp, "maxZP5=22\n"), "");
+  ASSERT_TRUE(ReadWholeFile(path, now));
+  EXPECT_EQ(now, "maxZP5=22\n");
+  std::remove(path.c_str());
 }
 
 TEST(Check, CorrectConfigurationsCheckClean) {
   for (const char* ini : {
            "OutFile=t.c\nCString=x\nmaxZP5=100\nminZP5=0\nCString=};\n",
            "; a comment\r\nOutFile=t.c\r\nmaxZP5=256\r\nminZP5=0\r\n",
-           "OutFile=t.c\nmaxZP5=255.4\nminZP5=-0.9\n",            // -0.3 gives 0: no wrap
-           "OutFile=t.c\nmaxZP5=0\nminZP5=255\nCString=};\n\x1a"  // a DOS editor's last byte,
+           "OutFile=t.c\nmaxZP5=255.4\nminZP5=-0.9\n",             // -0.3 gives 0: no wrap
+           "OutFile=t.c\nmaxZP5=0\nminZP5=255\nCString=};\n\x1a",  // a DOS editor's last byte,
+           "OutFile=t.c\r\nmaxZP5=100\r\nminZP5=0\r\n\x1a\r\n",    // or its end-of-file mark
+           "; pwm table\n;maxZP5=50\n#minZP5=10\n;OutFile=old.c\n;maxZP5=<number>\nOutFile=t.c\n"
+           "maxZP5=256\nminZP5=0\n",
+           "OutFile=gen/t.c\nmaxZP5=25.5\nminZP5=0\n",  // its last entry rounds to the end
+           "OutFile=t.c\nmaxZP5=100\nminZP5=255\n",     // a falling range
        }) {
     const CheckResult result = Check(ini);
     EXPECT_EQ(result.Status(), 0) << ini;
@@ -299,13 +438,13 @@ TEST(Check, GccFormatShowsTheLineAndACaret) {
       CheckConfigurationBytes("zp5.ini", "OutFile=t.c\nmaxZP5=\t1,5\nminZP5=0\n");
   EXPECT_NE(trailing.gcc.find("    2 | maxZP5=\t1,5\n      |        \t ^\n"), std::string::npos)
       << trailing.gcc;
-  // About the whole file: the file's name alone, and null in JSON.
+  // About the whole file: line 1, so that an editor can jump to it.
   const CheckReport whole = CheckConfigurationBytes("zp5.ini", "maxZP5=100\nminZP5=0\n");
   EXPECT_EQ(whole.gcc.substr(0, whole.gcc.find('\n')),
-            "zp5.ini: error: no \"OutFile=\" line: zp5 writes nothing and ends with status 1 "
+            "zp5.ini:1:1: error: no \"OutFile=\" line: zp5 writes nothing and ends with status 1 "
             "[no-outfile]");
-  EXPECT_NE(whole.json.find("\"code\": \"no-outfile\", \"severity\": \"error\", \"line\": null, "
-                            "\"column\": null"),
+  EXPECT_NE(whole.json.find("\"code\": \"no-outfile\", \"severity\": \"error\", \"line\": 1, "
+                            "\"column\": 1"),
             std::string::npos)
       << whole.json;
 }
@@ -333,7 +472,7 @@ TEST(Check, JsonEscapesEveryByte) {
   // Bytes that are no UTF-8 become code points; valid UTF-8 stays.
   EXPECT_EQ(JsonString("\xff\xd0\x9d\xc0\x80"), "\"\\u00ff\xd0\x9d\\u00c0\\u0080\"");
   const CheckReport report = CheckConfigurationBytes("a\"b.ini", "OutFile=\xfft.c\n");
-  EXPECT_EQ(report.json.substr(0, 20), "{\"file\": \"a\\\"b.ini\",");
+  EXPECT_EQ(report.json.substr(0, 40), "{\"formatVersion\": 2, \"file\": \"a\\\"b.ini\",");
   EXPECT_NE(report.json.find("\"output\": \"\\u00fft.c\""), std::string::npos) << report.json;
 }
 
@@ -343,6 +482,225 @@ TEST(Check, SvgIsThePlotOfThePredictedRows) {
   EXPECT_EQ(report.svg.substr(0, 4), "<svg");
   EXPECT_NE(report.svg.find(">offset.c</text>"), std::string::npos);
   EXPECT_NE(report.svg.find("stroke-dasharray"), std::string::npos);  // the wrap at 130
+}
+
+// The certain fixes as a program applies them: for every code that has one,
+// the fixed file no longer shows that finding, and zp5 writes from it what
+// it writes from the configuration meant.
+struct FixCase {
+  const char* code;
+  std::string_view ini;
+  std::string_view meant;
+};
+
+// `ascii` as UTF-16, little- or big-endian, with a byte order mark or not.
+std::string Utf16(std::string_view ascii, bool bigEndian, bool bom) {
+  std::string bytes = bom ? (bigEndian ? "\xfe\xff" : "\xff\xfe") : "";
+  for (const char c : ascii) {
+    bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return bytes;
+}
+const std::string kUtf16Le = Utf16("OutFile=t.c\r\nmaxZP5=100\r\nminZP5=0\r\n", false, false);
+const std::string kUtf16Be = Utf16("OutFile=t.c\nmaxZP5=100\nminZP5=0\n", true, true);
+
+const FixCase kFixCases[] = {
+    {"utf16", kUtf16Le, "OutFile=t.c\r\nmaxZP5=100\r\nminZP5=0\r\n"},
+    {"utf16", kUtf16Be, "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
+    {"near-key", "OutFile=t.c\r\nmaxZP5 = 100\r\nminZP5=0\r\n",
+     "OutFile=t.c\r\nmaxZP5=100\r\nminZP5=0\r\n"},
+    {"near-key", "OutFile=t.c\n\"maxZP5\": 100,\nminZP5=0\n",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
+    {"near-key", "OutFile=t.c\nmaxZP5\t-5\nminZP5=5\n", "OutFile=t.c\nmaxZP5=-5\nminZP5=5\n"},
+    {"bom", "\xef\xbb\xbfOutFile=t.c\nmaxZP5=100\nminZP5=0\n",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
+    {"bom-inside", "OutFile=t.c\nmaxZP5=100\n\xef\xbb\xbfminZP5=0\n",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
+    {"cr-line-end", "OutFile=t.c\rCString=a\rmaxZP5=100\rminZP5=0\r",
+     "OutFile=t.c\nCString=a\nmaxZP5=100\nminZP5=0\n"},
+    {"invisible-char", "OutFile=t.c\n\xc2\xa0maxZP5=100\nminZP5=0\n",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
+    {"invisible-char",
+     "OutFile=t.c\nmaxZP5=1\xe2\x80\x8b"
+     "00\nminZP5=0\n",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
+    {"lookalike-char", "OutFile=t.c\r\nm\xd0\xb0xZP5=100\r\nminZP5=0\r\n",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
+    {"lookalike-char",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=\xe2\x88\x92"
+     "5\n",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=-5\n"},
+    {"lookalike-char", "OutFile=t.c\nmaxZP5=\xef\xbc\x92\xef\xbc\x90\xef\xbc\x90\nminZP5=0\n",
+     "OutFile=t.c\nmaxZP5=200\nminZP5=0\n"},
+    {"outfile-space", "OutFile=t.c \nmaxZP5=100\nminZP5=0\n",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
+    {"outfile-quoted", "OutFile=\"t.c\"\nmaxZP5=100\nminZP5=0\n",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
+    {"outfile-comment", "OutFile=t.c ; generated\r\nmaxZP5=100\r\nminZP5=0\r\n",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
+#ifndef _WIN32
+    {"outfile-windows-path", "OutFile=gen\\t.c\nmaxZP5=100\nminZP5=0\n",
+     "OutFile=gen/t.c\nmaxZP5=100\nminZP5=0\n"},
+#endif
+    {"number-trailing", "OutFile=t.c\nmaxZP5=2,5\nminZP5=0\n",
+     "OutFile=t.c\nmaxZP5=2.5\nminZP5=0\n"},
+    // A CR that zp5 drops inside the line: the edit's bytes move past it.
+    {"number-trailing", "OutFile=t.c\nmax\rZP5=2\r,5\r\nminZP5=0\n",
+     "OutFile=t.c\nmaxZP5=2.5\nminZP5=0\n"},
+    {"number-trailing", "OutFile=t.c\nmaxZP5=1,5e2\nminZP5=0\n",
+     "OutFile=t.c\nmaxZP5=150\nminZP5=0\n"},
+    {"number-trailing", "OutFile=t.c\nmaxZP5=100\nminZP5=-0x1F\n",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=-31\n"},
+    {"no-final-line-break", "OutFile=t.c\nmaxZP5=100\nminZP5=0\nCString=};",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=0\nCString=};\n"},
+    {"ctrl-z", "OutFile=t.c\r\nmaxZP5=100\r\nmin\x1aZP5=0\r\n",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
+};
+
+const Finding* FindCode(const CheckResult& result, std::string_view code) {
+  for (const Finding* finding : result.findings.Shown()) {
+    if (GetCodeName(finding->code) == code) {
+      return finding;
+    }
+  }
+  return nullptr;
+}
+
+TEST(Fixes, RemoveTheirFindingAndGiveTheTableMeant) {
+  for (const FixCase& c : kFixCases) {
+    const std::string ini(c.ini);
+    const CheckResult result = Check(ini);
+    const Finding* finding = FindCode(result, c.code);
+    ASSERT_NE(finding, nullptr) << c.code << ": " << testing::PrintToString(Codes(result));
+    ASSERT_FALSE(finding->edits.empty()) << c.code << ": " << ini;
+    const std::string fixed = ApplyEdits(ini, finding->edits);
+    EXPECT_EQ(FindCode(Check(fixed), c.code), nullptr) << c.code << ": " << fixed;
+    const MemoryRun got = RunInMemory(fixed);
+    const MemoryRun want = RunInMemory(c.meant);
+    EXPECT_EQ(got.status, want.status) << fixed;
+    EXPECT_EQ(got.files.outName, want.files.outName) << fixed;
+    EXPECT_EQ(got.files.out, want.files.out) << fixed;
+  }
+}
+
+// Every code whose finding carries edits in the table of codes has a case above.
+TEST(Fixes, EveryCodeWithEditsHasAFixCase) {
+  for (const CodeCase& c : kCodeCases) {
+    const CheckResult result = Check(c.ini);
+    for (const Finding* finding : result.findings.Shown()) {
+      if (finding->edits.empty()) {
+        continue;
+      }
+      bool covered = false;
+      for (const FixCase& f : kFixCases) {
+        covered = covered || GetCodeName(finding->code) == f.code;
+      }
+      EXPECT_TRUE(covered) << GetCodeName(finding->code);
+    }
+  }
+}
+
+TEST(Fixes, EditsCountEveryByteOfTheFile) {
+  // A BOM and CR LF before the line: the edit's offset counts them.
+  const CheckResult result =
+      Check("\xef\xbb\xbf; pwm\r\nOutFile=t.c\r\nmaxZP5 = 100\r\nminZP5=0\r\n");
+  const Finding* near = FindCode(result, "near-key");
+  ASSERT_NE(near, nullptr);
+  ASSERT_EQ(near->edits.size(), 1u);
+  EXPECT_EQ(near->edits[0].offset, 3u + 7u + 13u);
+  EXPECT_EQ(near->edits[0].length, 12u);  // the line's bytes; its CR LF stays
+  EXPECT_EQ(near->edits[0].text, "maxZP5=100");
+  EXPECT_EQ(near->lineOffset, 23u);
+  EXPECT_EQ(near->lineLength, 14u);  // CR LF counted
+  // Far into a file, past many chunks of CR LF lines passed over in bulk,
+  // and a CR alone there.
+  std::string big;
+  for (int i = 0; i < 20000; ++i) {
+    big += "CString=/* row */\r\n";
+  }
+  const CheckResult far =
+      Check("OutFile=t.c\r\n" + big + "MaxZP5=1\r\nminZP5=0\r\nCString=a\rCString=b\r\n");
+  const Finding* farNear = FindCode(far, "near-key");
+  ASSERT_NE(farNear, nullptr);
+  ASSERT_EQ(farNear->edits.size(), 1u);
+  EXPECT_EQ(farNear->edits[0].offset, 13u + big.size());
+  EXPECT_EQ(farNear->line, 20002u);
+  const Finding* farCr = FindCode(far, "cr-line-end");
+  ASSERT_NE(farCr, nullptr);
+  EXPECT_EQ(farCr->line, 20004u);
+  EXPECT_EQ(farCr->column, 10u);
+  ASSERT_EQ(farCr->edits.size(), 1u);
+  EXPECT_EQ(farCr->edits[0].offset, 13u + big.size() + 10 + 10 + 10);
+  // A line longer than the bytes kept has its prose fix, and no edit.
+  const CheckResult longLine =
+      Check("OutFile=t.c\nmaxZP5 = 100 " + std::string(2000, 'x') + "\nminZP5=0\n");
+  ASSERT_NE(FindCode(longLine, "near-key"), nullptr);
+  EXPECT_TRUE(FindCode(longLine, "near-key")->edits.empty());
+}
+
+TEST(Fixes, PlanTakesEachFindingsEditsWholeOrNotAtAll) {
+  Finding a;
+  a.edits = {{0, 4, "x"}};
+  Finding same = a;  // another finding with the same fix: applied once
+  Finding clash;
+  clash.edits = {{2, 1, "y"}, {9, 0, "z"}};
+  Finding apart;
+  apart.edits = {{6, 1, "w"}};
+  const FixPlan plan = PlanFixes({&clash, &a, &same, &apart});
+  EXPECT_EQ(plan.applied.size(), 3u);
+  ASSERT_EQ(plan.skipped.size(), 1u);
+  EXPECT_EQ(plan.skipped[0], &clash);
+  EXPECT_EQ(ApplyEdits("0123456789", plan.edits), "x45w789");
+}
+
+TEST(Fixes, UnifiedDiffHasContextAndMarksAMissingLineBreak) {
+  const std::string before = "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk";
+  // Line 2 changed, line 11 (no line break) given one.
+  const std::vector<Edit> edits = {{2, 1, "B"}, {21, 0, "\n"}};
+  EXPECT_EQ(UnifiedDiff("./cfg/zp5.ini", before, edits),
+            "--- a/cfg/zp5.ini\n+++ b/cfg/zp5.ini\n"
+            "@@ -1,5 +1,5 @@\n a\n-b\n+B\n c\n d\n e\n"
+            "@@ -8,4 +8,4 @@\n h\n i\n j\n-k\n\\ No newline at end of file\n+k\n");
+  EXPECT_EQ(UnifiedDiff("zp5.ini", before, {}), "");
+}
+
+TEST(Formats, BriefIsOneLinePerFindingAndTerminalTextIsEscaped) {
+  const CheckResult result = Check("OutFile=t\x1b[2J.c \nmaxZP5=100\nminZP5=0\nMaxZP5 = 1\n");
+  EXPECT_EQ(FormatBrief("zp5.ini", result),
+            "zp5.ini:1:10: warning: the output name holds a control byte, which few tools take in "
+            "a file name [outfile-strange-char]\n"
+            "zp5.ini:1:16: warning: the output name ends with white space, which is part of the "
+            "file's name [outfile-space] (fix: write 'OutFile=t\\x1b[2J.c')\n"
+            "zp5.ini:4:1: warning: this line is skipped: white space before '=' hides the key "
+            "\"maxZP5=\" [near-key] (fix: write 'maxZP5=1')\n");
+  EXPECT_EQ(TerminalText("a\x07"
+                         "b\xc2\x9b"
+                         "c\xc3\xa4\t"),
+            "a\\x07b\\u009bc\xc3\xa4\\x09");
+  EXPECT_EQ(FormatGcc("zp5.ini", result).find('\x1b'), std::string::npos);
+  EXPECT_NE(FormatGcc("zp5.ini", result, true).find("\x1b[1;35mwarning:\x1b[0m"),
+            std::string::npos);
+}
+
+TEST(Formats, SarifHasTheRulesRegionsAndFixes) {
+  const CheckResult result = Check("OutFile=t.c\nm\xd0\xb0xZP5 = 100\nminZP5=0\n");
+  const std::string sarif = FormatSarif({"my cfg/zp5.ini"}, {&result}, "1.2.3");
+  EXPECT_NE(sarif.find("\"version\": \"2.1.0\""), std::string::npos);
+  EXPECT_NE(sarif.find("{\"id\": \"wrap\", \"shortDescription\": {\"text\": \"entries wrap modulo "
+                       "256\"}, \"defaultConfiguration\": {\"level\": \"warning\"}}"),
+            std::string::npos);
+  // Columns in code points: the Cyrillic letter's two bytes count one.
+  EXPECT_NE(sarif.find("\"uri\": \"my%20cfg/zp5.ini\"}, \"region\": {\"startLine\": 2, "
+                       "\"startColumn\": 2}"),
+            std::string::npos)
+      << sarif;
+  EXPECT_NE(sarif.find("\"replacements\": [{\"deletedRegion\": {\"byteOffset\": 12, "
+                       "\"byteLength\": 13}, \"insertedContent\": {\"text\": \"maxZP5=100\"}}]"),
+            std::string::npos)
+      << sarif;
+  for (std::size_t i = 0; i < kCodeCount; ++i) {
+    EXPECT_FALSE(GetCodeSummary(static_cast<Code>(i)).empty()) << i;
+  }
 }
 
 }  // namespace

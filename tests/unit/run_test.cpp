@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "check/check_api.h"
 #include "dos_text.h"
 #include "dos_text_out.h"
 #include "expected_messages.h"
@@ -132,6 +133,48 @@ TEST(Run, EachMessageComesAfterTheOutputIsClosedInOneWrite) {
     EXPECT_FALSE(run.files.stderrText.empty()) << c.what;
     EXPECT_EQ(run.files.consoleWrites, c.messages) << c.what;
     EXPECT_FALSE(run.files.consoleWhileOutOpen) << c.what;
+  }
+}
+
+// A folder holding zp5.ini alone (the playground's): the names a system
+// refuses there fail as on disk, with status 2, and zp5-check's in-memory
+// prediction agrees; a name that leaves the folder is taken (nothing is
+// known of where it goes). Without the setting every name but zp5.ini is
+// taken, as the reproducibility hashes were made.
+TEST(Run, AnEmptyFolderRefusesWhatADiskRefuses) {
+  struct Case {
+    const char* name;
+    bool creates;
+  };
+  const Case cases[] = {
+      {"t.c", true},         {"./t.c", true},    {".//./t.c", true},
+      {"../t.c", true},      {"./../t.c", true}, {"/tmp/t.c", true},
+      {".", false},          {"..", false},      {"./", false},
+      {"t.c/", false},       {"sub/t.c", false}, {"zp5.ini/t.c", false},
+      {"sub/../t.c", false}, {"/", false},       {"../.", false},
+      {"./zp5.ini", false},  // zp5's own rule
+  };
+  for (const Case& c : cases) {
+    const std::string ini = std::string("OutFile=") + c.name + "\nmaxZP5=1\nminZP5=0\n";
+    MemoryFiles files = WithIni(ini);
+    files.emptyFolder = true;
+    const MemoryRun run = RunInMemory(files);
+    EXPECT_EQ(run.status, c.creates ? 0 : 2) << c.name;
+    EXPECT_EQ(run.files.outName.has_value(), c.creates) << c.name;
+    EXPECT_EQ(run.files.stderrText, c.creates ? "" : Line(messages::kCannotOpenOutput)) << c.name;
+    const check::CheckReport report = check::CheckConfigurationBytes("zp5.ini", ini, true);
+    EXPECT_NE(report.json.find(c.creates ? "\"outputCreated\": true" : "\"outputCreated\": false"),
+              std::string::npos)
+        << c.name << "\n"
+        << report.json;
+    if (!c.creates && std::string_view(c.name) != "./zp5.ini") {
+      EXPECT_NE(report.json.find("the output cannot be created (the folder holds zp5.ini alone)"),
+                std::string::npos)
+          << c.name << "\n"
+          << report.json;
+    }
+    EXPECT_EQ(RunInMemory(WithIni(ini)).status, std::string_view(c.name) == "./zp5.ini" ? 2 : 0)
+        << c.name;
   }
 }
 

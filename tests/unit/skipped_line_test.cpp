@@ -15,6 +15,7 @@
 #include "check/check_input.h"
 #include "check/findings.h"
 #include "check/line_checker.h"
+#include "check/lone_crs.h"
 #include "check/report.h"
 #include "config_scans.h"
 
@@ -30,7 +31,8 @@ struct Seen {
 
 Seen TellLine(std::string_view line) {
   FindingList findings;
-  LineChecker checker(findings);
+  const LoneCrs crs;  // none: a line passed in bulk holds no CR that ends no line
+  LineChecker checker(findings, "zp5.ini", crs);
   std::string read;  // as zp5 reads it: CR dropped
   for (const char c : line) {
     if (c != '\r') {

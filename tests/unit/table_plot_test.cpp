@@ -266,6 +266,48 @@ TEST(TablePlot, DrawsAFullTableWithItsWrapPoint) {
   EXPECT_EQ(GetAll(svg, "circle")[0]->attributes.at("cy"), "207.8");  // 52 + 264 * 236 / 400
 }
 
+// Each dot tells its row, the line lies over the dots, and the picture
+// shrinks to a narrow box.
+TEST(TablePlot, TitlesEachPointAndDrawsTheLineOverTheDots) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<PlotPoint> rows = GetLinearRows(64, -0.5);
+  rows[2].exact = nan;
+  const std::vector<Element> svg = ReadSvg(DrawTablePlot("offset.c", rows));
+  EXPECT_EQ(svg[0].attributes.at("style"), "max-width:100%;height:auto");
+  EXPECT_EQ(svg[0].attributes.at("viewBox"), "0 0 640 360");
+  const std::vector<const Element*> titles = GetAll(svg, "title");
+  ASSERT_EQ(titles.size(), static_cast<std::size_t>(kTableRows));
+  EXPECT_EQ(titles[0]->text, "address 0: entry 64, exact value 64");
+  EXPECT_EQ(titles[1]->text, "address 1: entry 64, exact value 63.5");
+  EXPECT_EQ(titles[2]->text, "address 2: entry 63, exact value out of range");
+  EXPECT_EQ(titles[130]->text, "address 130: entry 255, exact value -1");
+  EXPECT_EQ(titles[255]->text, "address 255: entry 193, exact value -63.5");
+  // In document order: every entry's dot, then the exact values' line.
+  std::size_t lastDot = 0;
+  std::size_t firstLine = svg.size();
+  for (std::size_t i = 0; i < svg.size(); ++i) {
+    if (svg[i].name == "title") {
+      lastDot = i;
+    } else if (svg[i].name == "polyline") {
+      firstLine = std::min(firstLine, i);
+    }
+  }
+  EXPECT_LT(lastDot, firstLine);
+}
+
+// A run that writes no row: the title and a line of text, no empty axes.
+TEST(TablePlot, SaysSoWhenThereIsNoTable) {
+  const std::vector<Element> svg = ReadSvg(DrawTablePlot("zp5.ini", {}));
+  const std::vector<const Element*> texts = GetAll(svg, "text");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0]->text, "zp5.ini");
+  EXPECT_EQ(texts[1]->text, "no table: zp5 writes no row for this configuration");
+  for (const std::string_view drawn : {"line", "polyline", "circle"}) {
+    EXPECT_TRUE(GetAll(svg, drawn).empty()) << drawn;
+  }
+  EXPECT_EQ(GetAll(svg, "rect").size(), 1u);  // the white ground alone, no frame
+}
+
 TEST(TablePlot, MarksEveryAddressWhereTheEntriesJump) {
   struct Case {
     const char* what;
@@ -312,7 +354,6 @@ TEST(TablePlot, SpansShortFlatAndHugeTables) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {"no rows", {}, {"-0.2", "0", "0.2"}, 0},
       {"flat at 100", GetLinearRows(100, 0), {"99.8", "100", "100.2"}, 256},
       {"flat at 1e18: entries 1",
        GetLinearRows(1e18, 0),

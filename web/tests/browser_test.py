@@ -20,6 +20,7 @@ from pathlib import Path
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -121,12 +122,14 @@ def choose_example(driver, name):
 def check_tab_order(driver):
     """Tab alone reaches the controls in reading order, and leaves the editor."""
     driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
-    body = driver.find_element(By.TAG_NAME, "body")
     reached = []
-    for _ in range(8):
-        (driver.switch_to.active_element if reached else body).send_keys(Keys.TAB)
+    for _ in range(12):
+        # Keys to the page, not to an element: a file input takes send_keys as a path.
+        ActionChains(driver).send_keys(Keys.TAB).perform()
         reached.append(driver.switch_to.active_element.get_attribute("id"))
-    want = ["example", "download-ini", "download-out", "ini", "stdout", "stderr"]
+    # The download of the output is disabled until a run wrote one.
+    want = ["example", "open-file", "line-ends", "copy-link", "download-ini", "download-out",
+            "codes-link", "ini", "stdout", "stderr"]
     check(reached[:len(want)] == want, f"the tab order: {reached}")
 
 
@@ -148,8 +151,18 @@ def check_near_key(driver):
     check(text_of(driver, "status") == "0", "maxZP5 = 100: status 0")
     found = driver.find_elements(By.CSS_SELECTOR, f"#diagnostics li[data-code='near-key'][data-line='{line}']")
     check(len(found) == 1, f"maxZP5 = 100: one near-key diagnostic on line {line}")
-    marked = driver.find_elements(By.CSS_SELECTOR, "#marks span")[line - 1]
-    check("warning" in marked.get_attribute("class"), f"maxZP5 = 100: editor line {line} is marked")
+    marked = driver.find_elements(By.CSS_SELECTOR, f"#marks .mark.warning[data-line='{line}']")
+    check(len(marked) == 1, f"maxZP5 = 100: editor line {line} is marked")
+    # The mark lies beside the line's number.
+    number_top = driver.execute_script(
+        """const g = document.getElementById('gutter'), r = document.createRange();
+           const t = g.firstChild.firstChild, at = t.data.split('\\n').indexOf(String(arguments[0]));
+           const before = t.data.split('\\n').slice(0, at).join('\\n').length + (at > 0 ? 1 : 0);
+           r.setStart(t, before); r.setEnd(t, before + String(arguments[0]).length);
+           return r.getBoundingClientRect().top;""", line)
+    mark_top = driver.execute_script("return arguments[0].getBoundingClientRect().top", marked[0])
+    check(abs(number_top - mark_top) <= 4, f"the mark of line {line} lies beside its number "
+          f"({mark_top} against {number_top})")
     # The diagnostic's button puts the caret on its line, for the keyboard.
     found[0].find_element(By.CSS_SELECTOR, "button").send_keys(Keys.ENTER)
     start = driver.execute_script("return document.getElementById('ini').selectionStart")
@@ -175,8 +188,8 @@ def check_no_minzp5(driver):
     check(text_of(driver, "stderr") == "Check papametrs K and maxAmpl.\n",
           "without minZP5=: the message")
     found = driver.find_elements(By.CSS_SELECTOR, "#diagnostics li[data-code='no-minzp5']")
-    check(len(found) == 1 and found[0].get_attribute("data-line") is None,
-          "without minZP5=: the no-minzp5 diagnostic, about the whole file")
+    check(len(found) == 1 and found[0].get_attribute("data-line") == "1",
+          "without minZP5=: the no-minzp5 diagnostic, about the whole file, at line 1")
 
 
 def plot_marks(driver):
@@ -219,12 +232,37 @@ def check_examples(driver, examples, downloads):
 
 
 def check_narrow(driver, shots, label):
-    driver.set_window_size(360, 900)
-    time.sleep(0.3)
-    wide = driver.execute_script(
-        "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
-    check(wide <= 0, f"at 360 px the page needs no sideways scrolling ({wide} px more)")
-    save_full_page(driver, shots / f"playground-360-{label}.png", 360)
+    """At 360 px: no sideways scrolling, the plot (legend and all) within its
+    column, nothing in it scrolled sideways either."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 360, "height": 800, "deviceScaleFactor": 1, "mobile": True})
+    try:
+        time.sleep(0.3)
+        wide = driver.execute_script(
+            "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+        check(wide <= 0, f"at 360 px the page needs no sideways scrolling ({wide} px more)")
+        plot = driver.execute_script("""
+            const svg = document.querySelector('#plot svg'), box = document.getElementById('plot');
+            if (!svg) return null;
+            const s = svg.getBoundingClientRect(), p = box.getBoundingClientRect();
+            const legend = [...svg.querySelectorAll('text')].map(t => t.getBoundingClientRect().right);
+            return [s.left, s.right, p.left, p.right, Math.max(...legend), box.scrollWidth - box.clientWidth];""")
+        check(plot is not None and plot[0] >= plot[2] - 0.5 and plot[1] <= plot[3] + 0.5
+              and plot[4] <= plot[3] + 0.5 and plot[5] <= 0,
+              f"at 360 px the plot and its legend fit their column: {plot}")
+        driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
+        driver.save_screenshot(str(shots / f"playground-360-top-{label}.png"))
+        driver.execute_script("document.getElementById('diagnostics-heading').scrollIntoView()")
+        driver.save_screenshot(str(shots / f"playground-360-plot-{label}.png"))
+        driver.execute_script("window.scrollTo(0, 0)")
+        height = driver.execute_script("return document.documentElement.scrollHeight")
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 360, "height": min(height, 4000), "deviceScaleFactor": 1,
+                                "mobile": True})
+        time.sleep(0.3)
+        driver.save_screenshot(str(shots / f"playground-360-{label}.png"))
+    finally:
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 def check_labels(driver):
@@ -243,6 +281,404 @@ def save_full_page(driver, path, width):
     time.sleep(0.2)
     driver.save_screenshot(str(path))
     driver.set_window_size(1280, 1000)
+
+
+def set_text(driver, value):
+    """Puts `value` into the editor as typing would, and waits for its run."""
+    before = renders(driver)
+    driver.execute_script(
+        """const e = document.getElementById('ini'); e.value = arguments[0];
+           e.dispatchEvent(new Event('input'));""", value)
+    wait_for_render(driver, before)
+
+
+def wait_quiet(driver, before):
+    WebDriverWait(driver, 60).until(lambda d: renders(d) > before)
+    WebDriverWait(driver, 60).until(
+        lambda d: not d.execute_script("return window.zp5Playground.pending"))
+
+
+def download_bytes(driver, downloads, button, file_name):
+    target = downloads / file_name
+    if target.exists():
+        target.unlink()
+    driver.execute_script("document.getElementById(arguments[0]).click()", button)
+    WebDriverWait(driver, WAIT_S).until(lambda d: target.exists() and target.stat().st_size > 0)
+    time.sleep(0.2)  # the download's last bytes
+    return target.read_bytes()
+
+
+def notice(driver):
+    return driver.execute_script(
+        "return document.getElementById('notice').hidden ? '' :"
+        " document.getElementById('notice-text').textContent")
+
+
+def selector_shows(driver):
+    return driver.execute_script(
+        "const s = document.getElementById('example'); return s.options[s.selectedIndex].textContent")
+
+
+def check_codes(driver):
+    """The list of codes: every code of zp5-check's table, each explained,
+    and a finding's code leads to its entry."""
+    codes = driver.execute_script("""
+        return [...document.querySelectorAll('#code-list dt')].map(t =>
+          [t.id, t.nextElementSibling.textContent, t.textContent])""")
+    check(len(codes) == driver.execute_script("return window.zp5Playground.codes") and len(codes) >= 20,
+          f"the list holds every code ({len(codes)})")
+    unexplained = [c for c, about, head in codes
+                   if len(about) < 20 or re.fullmatch(r"\S+ (error|warning|note): .{10,}", head) is None]
+    check(unexplained == [], f"every code is summed up and explained: {unexplained}")
+    heads = dict((c, head) for c, _, head in codes)
+    check(heads.get("code-wrap") == "wrap warning: entries wrap modulo 256",
+          f"the summary is the code table's: {heads.get('code-wrap')!r}")
+    near = dict((c, about) for c, about, _ in codes).get("code-near-key", "")
+    check("white space before" in near and "\\" not in near and ".B" not in near,
+          f"near-key's explanation is the manual page's text: {near!r}")
+
+
+def check_finding_links(driver):
+    link = driver.find_element(By.CSS_SELECTOR, "#diagnostics li[data-code='near-key'] a.code")
+    check(link.get_attribute("hash") == "#code-near-key", "a finding links to its code's entry")
+    link.send_keys(Keys.ENTER)
+    check(driver.execute_script("return location.hash") == "#code-near-key"
+          and driver.execute_script("return document.querySelector(':target').id") == "code-near-key",
+          "the link leads to the entry")
+    check(driver.execute_script("return document.getElementById('codes').open")
+          and driver.find_element(By.ID, "code-near-key").is_displayed(), "the entry is shown")
+    driver.execute_script("history.replaceState(null, '', location.href.split('#')[0])")
+
+
+def check_no_table(driver):
+    """A run that writes no row: a short text in place of the plot."""
+    check(driver.find_elements(By.CSS_SELECTOR, "#plot svg") == [], "no table: no plot drawn")
+    said = text_of(driver, "plot")
+    check(said.startswith("No plot: zp5 writes no table") and "stops" in said,
+          f"no table: the plot says so: {said!r}")
+
+
+def check_plot_tells(driver):
+    """Each point tells its address, entry and exact value, as the output's
+    rows do; the pointer's readout names the nearest; the exact values'
+    line lies over the dots."""
+    titles = driver.execute_script(
+        "return [...document.querySelectorAll('#plot svg circle title')].map(t => t.textContent)")
+    check(len(titles) == 256, f"256 titled points ({len(titles)})")
+    rows = [line for line in text_of(driver, "out").split("\n") if ROW.match(line)]
+    for adr in (0, 77, 255):
+        entry, exact = re.match(r"^\s*(\d+),?\t/\* (\S+)\t\*/$", rows[adr]).groups()
+        check(titles[adr] == f"address {adr}: entry {entry}, exact value {exact}",
+              f"point {adr}: {titles[adr]!r} against the row {rows[adr]!r}")
+    order = driver.execute_script("""
+        const all = [...document.querySelectorAll('#plot svg *')];
+        const dots = all.filter(e => e.matches('circle') && e.querySelector('title'));
+        return [all.indexOf(dots.at(-1)), all.indexOf(document.querySelector('#plot svg polyline'))]""")
+    check(order[0] < order[1], f"the exact values' line is drawn over the dots {order}")
+    dots = driver.find_elements(By.CSS_SELECTOR, "#plot svg circle")
+    for adr in (200, 3):
+        ActionChains(driver).move_to_element(dots[adr]).perform()
+        said = text_of(driver, "readout")
+        check(said == titles[adr], f"the pointer over point {adr} reads it: {said!r}")
+
+
+def check_statuses(driver):
+    """The names native zp5 cannot create in a folder holding zp5.ini alone."""
+    for name in (".", "..", "t.c/", "missing/t.c", "zp5.ini/t.c"):
+        set_text(driver, f"OutFile={name}\nmaxZP5=100\nminZP5=0\n")
+        check(text_of(driver, "status") == "2", f"OutFile={name}: status 2")
+        check(text_of(driver, "stderr") == "Cannot open output file.\n", f"OutFile={name}: the message")
+        check(driver.find_element(By.ID, "download-out").get_property("disabled"),
+              f"OutFile={name}: no download")
+        check("cannot be created" in text_of(driver, "explain"), f"OutFile={name}: zp5-check agrees")
+    set_text(driver, "OutFile=./t.c\nmaxZP5=100\nminZP5=0\n")
+    check(text_of(driver, "status") == "0" and text_of(driver, "out-name") == "./t.c", "OutFile=./t.c: written")
+
+
+def check_kept(driver, examples):
+    """The text comes back on reload; an example replaces edited text only
+    with an undo; the selector says the text was edited."""
+    set_text(driver, "OutFile=kept.c\nmaxZP5=7\nminZP5=0")
+    check(selector_shows(driver) == "pwm-duty (edited)", f"the selector: {selector_shows(driver)!r}")
+    WebDriverWait(driver, WAIT_S).until(
+        lambda d: d.execute_script("return window.zp5Playground.kept") == "Kept in this browser.")
+    driver.refresh()
+    WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) >= 1)
+    check(driver.find_element(By.ID, "ini").get_property("value") == "OutFile=kept.c\nmaxZP5=7\nminZP5=0",
+          "after a reload: the edited text")
+    check(text_of(driver, "out-name") == "kept.c", "after a reload: its run")
+    check(selector_shows(driver) == "pwm-duty (edited)", "after a reload: still shown as edited")
+    choose = "const s = document.getElementById('example'); s.value = arguments[0]; s.dispatchEvent(new Event('change'))"
+    before = renders(driver)
+    driver.execute_script(choose, "ramp-header")
+    wait_for_render(driver, before)
+    check(selector_shows(driver) == "ramp-header", "the example is chosen")
+    check("Replaced your text" in notice(driver), f"replacing edited text says so: {notice(driver)!r}")
+    before = renders(driver)
+    driver.find_element(By.ID, "undo").click()
+    wait_for_render(driver, before)
+    check(driver.find_element(By.ID, "ini").get_property("value") == "OutFile=kept.c\nmaxZP5=7\nminZP5=0"
+          and selector_shows(driver) == "pwm-duty (edited)", "undo brings the edited text back")
+    # An unedited example is replaced without a word.
+    driver.execute_script(choose, "pwm-duty")
+    wait_for_render(driver, renders(driver) - 1)
+    before = renders(driver)
+    driver.execute_script(choose, "signed-offset")
+    wait_for_render(driver, before)
+    check(notice(driver) == "", "an unedited example is replaced silently")
+
+
+def check_link(driver, downloads):
+    """A link restores the bytes exactly: CR LF, no final line break; one too
+    large says so."""
+    bytes_ = b"OutFile=link.c\r\nCString=// \xc3\xa4\r\nmaxZP5=255\r\nminZP5=0\r\nCString=}"
+    set_text(driver, bytes_.decode().replace("\r\n", "\n"))
+    select = Select(driver.find_element(By.ID, "line-ends"))
+    before = renders(driver)
+    select.select_by_visible_text("CR LF")
+    wait_for_render(driver, before)
+    check(download_bytes(driver, downloads, "download-ini", "zp5.ini") == bytes_,
+          "CR LF chosen: the download has CR LF")
+    check(text_of(driver, "out").startswith("// \u00e4\n"), "CR LF chosen: the run reads CR LF lines")
+    driver.find_element(By.ID, "copy-link").click()
+    WebDriverWait(driver, WAIT_S).until(lambda d: d.find_element(By.ID, "link").get_property("value"))
+    link = driver.find_element(By.ID, "link").get_property("value")
+    check("#zp5=" in link and re.fullmatch(r"[A-Za-z0-9_-]+", link.split("#zp5=")[1]),
+          f"the link: base64url in the fragment: {link[:80]}")
+    set_text(driver, "OutFile=other.c\nmaxZP5=1\nminZP5=0\n")
+    driver.get(link)
+    WebDriverWait(driver, WAIT_S).until(lambda d: selector_shows(d) == "from a link")
+    time.sleep(PAUSE_S)
+    check(download_bytes(driver, downloads, "download-ini", "zp5.ini") == bytes_,
+          "the link opened: the very bytes, CR LF and no final line break")
+    check(select_value(driver, "line-ends") == "crlf", "the link opened: CR LF shown")
+    check(driver.execute_script("return location.hash") == "", "the fragment is dropped once read")
+    check("in place of your kept text" in notice(driver), "the kept text it replaced can come back")
+    # Random text does not compress: beyond what a link holds.
+    import random
+    rng = random.Random(25)
+    big = "".join(f"CString={rng.getrandbits(64):016x}\n" for _ in range(8000))
+    set_text(driver, "OutFile=big.c\nmaxZP5=1\nminZP5=0\n" + big)
+    driver.find_element(By.ID, "copy-link").click()
+    WebDriverWait(driver, WAIT_S).until(lambda d: "Too large for a link" in notice(d))
+    check(not driver.find_element(By.ID, "link-row").is_displayed(), "too large: no link shown")
+    before = renders(driver)
+    select.select_by_visible_text("LF")
+    wait_for_render(driver, before)
+
+
+def select_value(driver, element_id):
+    return driver.find_element(By.ID, element_id).get_property("value")
+
+
+def check_open_and_drop(driver, scratch):
+    """A file opened with the control and one dropped on the page."""
+    path = scratch / "opened.ini"
+    path.write_bytes(b"OutFile=opened.c\r\nmaxZP5=10\r\nminZP5=0\r\n")
+    before = renders(driver)
+    driver.find_element(By.ID, "open-file").send_keys(str(path))
+    wait_for_render(driver, before)
+    check(text_of(driver, "out-name") == "opened.c" and select_value(driver, "line-ends") == "crlf",
+          "a file opened: its run, its CR LF")
+    check(selector_shows(driver) == "opened.ini", f"the selector names the file: {selector_shows(driver)!r}")
+    before = renders(driver)
+    driver.execute_script("""
+        const data = new DataTransfer();
+        data.items.add(new File(['OutFile=dropped.c\\nmaxZP5=1\\nminZP5=0\\n'], 'dropped.ini'));
+        document.querySelector('main').dispatchEvent(
+          new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));""")
+    wait_for_render(driver, before)
+    check(text_of(driver, "out-name") == "dropped.c", "a file dropped: its run")
+    check("Opened dropped.ini in place of your text" in notice(driver), "the opened file replaced can come back")
+
+
+def watch_long_tasks(driver):
+    """From now on, the longest main-thread task (Chromium reports those over 50 ms)."""
+    driver.execute_script("""
+        window.longest = 0;
+        window.observer = new PerformanceObserver(list => {
+          for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration);
+        });
+        window.observer.observe({entryTypes: ['longtask']});""")
+
+
+def longest_task(driver):
+    return driver.execute_script("window.observer.disconnect(); return window.longest")
+
+
+def check_big_files(driver, scratch, label):
+    """10 MB configurations opened from a file: no main-thread task over
+    200 ms, the result within seconds, the big view drawing only the lines
+    in view; a run superseded by newer text is dropped; kept in IndexedDB."""
+    head = "OutFile=big.c\nmaxZP5=100\nminZP5=0\n"
+    # The first stays below the size the big view takes over, in the text area.
+    kinds = [
+        ("near-key lines, in the text area", lambda n: f"maxZP5 = {n % 1000}\n", 46_000),
+        ("near-key lines", lambda n: f"maxZP5 = {n % 1000}\n", 10_000_000),
+        ("short lines", lambda n: f";{n % 97}\n", 10_000_000),
+        ("CString lines", lambda n: f"CString=x{n % 97}\n", 10_000_000),
+    ]
+    measured = []
+    for kind, make, wanted in kinds:
+        path = scratch / "big.ini"
+        parts, size, n = [head], len(head), 0
+        while size < wanted:
+            parts.append(make(n))
+            size += len(parts[-1])
+            n += 1
+        path.write_text("".join(parts))
+        if kind == "near-key lines":
+            (scratch / "big-slow.ini").write_text("".join(parts))
+        watch_long_tasks(driver)
+        before = renders(driver)
+        started = time.monotonic()
+        driver.find_element(By.ID, "open-file").send_keys(str(path))
+        wait_quiet(driver, before)
+        took = time.monotonic() - started
+        time.sleep(1.0)  # what follows the result: keeping it, drawing
+        longest = longest_task(driver)
+        measured.append(f"{kind} {size / 1e6:.2f} MB ({text_of(driver, 'diagnostics-summary')}): "
+                        f"result after {took:.1f} s, longest task "
+                        + (f"{longest:.0f} ms" if longest > 0 else "none over 50 ms"))
+        check(longest <= 200, f"{label}, {kind}: a main-thread task of {longest:.0f} ms")
+        check(took < 15, f"{label}, {kind}: the result took {took:.1f} s")
+        check(text_of(driver, "out-name") == "big.c", f"{kind}: its run")
+        if wanted < 10_000_000:
+            check(driver.find_element(By.ID, "ini").is_displayed(), f"{kind}: in the text area")
+            continue
+        rows = driver.find_elements(By.CSS_SELECTOR, "#big-lines .row")
+        check(0 < len(rows) < 60, f"{kind}: the big view draws the lines in view ({len(rows)})")
+    check(driver.find_element(By.ID, "ini").is_displayed() is False, "a big file is not in the text area")
+    # CR LF chosen for the last one: every line break rewritten, no long task.
+    watch_long_tasks(driver)
+    before = renders(driver)
+    Select(driver.find_element(By.ID, "line-ends")).select_by_visible_text("CR LF")
+    wait_quiet(driver, before)
+    time.sleep(1.0)
+    longest = longest_task(driver)
+    check(longest <= 200, f"{label}: CR LF for 10 MB, a main-thread task of {longest:.0f} ms")
+    crlf_size = f"{(size + n + 3) / 1e6:.1f} MB, "  # a CR before each of the n + 3 line feeds
+    check(text_of(driver, "doc-info").startswith(crlf_size), f"CR LF for 10 MB: {text_of(driver, 'doc-info')}")
+    check(text_of(driver, "status") == "0" and text_of(driver, "out-name") == "big.c",
+          "CR LF for 10 MB: its run")
+    measured.append(f"CR LF chosen for the last: longest task {longest:.0f} ms")
+    print(f"{label}: " + "; ".join(measured))
+    WebDriverWait(driver, WAIT_S).until(
+        lambda d: "IndexedDB" in d.execute_script("return window.zp5Playground.kept"))
+    # Newer text while the big run is going: the big run is dropped.
+    before = renders(driver)
+    dropped = driver.execute_script("return window.zp5Playground.dropped")
+    posted = driver.execute_script("return window.zp5Playground.runsPosted")
+    driver.find_element(By.ID, "open-file").send_keys(str(scratch / "big-slow.ini"))
+    WebDriverWait(driver, WAIT_S).until(
+        lambda d: d.execute_script("return window.zp5Playground.runsPosted") > posted)
+    driver.execute_script("const s = document.getElementById('example'); s.value = 'ramp-header';"
+                          "s.dispatchEvent(new Event('change'))")
+    wait_quiet(driver, before)
+    time.sleep(0.5)
+    check(renders(driver) == before + 1 and text_of(driver, "out-name") == "ramp.h",
+          f"only the newest run is shown ({renders(driver) - before} renders)")
+    check(driver.execute_script("return window.zp5Playground.dropped") > dropped, "the superseded run is dropped")
+    # Kept beyond local storage: the big file comes back on reload.
+    before = renders(driver)
+    driver.find_element(By.ID, "undo").click()
+    wait_quiet(driver, before)
+    WebDriverWait(driver, WAIT_S).until(
+        lambda d: "IndexedDB" in d.execute_script("return window.zp5Playground.kept"))
+    driver.refresh()
+    WebDriverWait(driver, 60).until(lambda d: renders(d) >= 1)
+    check(text_of(driver, "doc-info").startswith("10.0 MB"), f"after a reload: the big file ({text_of(driver, 'doc-info')})")
+
+
+def open_bytes(driver, scratch, data):
+    path = scratch / "fix.ini"
+    path.write_bytes(data)
+    before = renders(driver)
+    driver.find_element(By.ID, "open-file").send_keys(str(path))
+    wait_for_render(driver, before)
+
+
+def codes_found(driver):
+    return driver.execute_script(
+        "return [...document.querySelectorAll('#diagnostics li')].map(l => l.dataset.code)")
+
+
+def check_apply_fix(driver, scratch, downloads):
+    """Apply fix on each finding whose fix is certain: the bytes change as its
+    edits say, line ends kept, and the text then checks clean of that code."""
+    cases = [
+        ("near-key", b"OutFile=t.c\r\nmaxZP5 = 100\r\nminZP5=0\r\n",
+         b"OutFile=t.c\r\nmaxZP5=100\r\nminZP5=0\r\n"),
+        ("number-trailing", b"OutFile=t.c\nmaxZP5=2,5\nminZP5=0\n", b"OutFile=t.c\nmaxZP5=2.5\nminZP5=0\n"),
+        ("bom", b"\xef\xbb\xbfOutFile=t.c\nmaxZP5=2\nminZP5=0\n", b"OutFile=t.c\nmaxZP5=2\nminZP5=0\n"),
+        ("no-final-line-break", b"OutFile=t.c\nmaxZP5=2\nminZP5=0\nCString=}",
+         b"OutFile=t.c\nmaxZP5=2\nminZP5=0\nCString=}\n"),
+    ]
+    for code, given, fixed in cases:
+        open_bytes(driver, scratch, given)
+        check(code in codes_found(driver), f"{code}: found in {given!r}")
+        if code == "near-key":
+            # The skipped line leaves no upper end: found, but no certain fix.
+            uncertain = driver.find_elements(By.CSS_SELECTOR, "#diagnostics li[data-code='no-maxzp5']")
+            check(len(uncertain) == 1 and uncertain[0].find_elements(By.CSS_SELECTOR, "button.apply") == [],
+                  "no button on a finding whose fix is not certain")
+        before = renders(driver)
+        driver.find_element(By.CSS_SELECTOR, f"#diagnostics li[data-code='{code}'] button.apply").click()
+        wait_for_render(driver, before)
+        check(code not in codes_found(driver), f"{code}: gone after its fix ({codes_found(driver)})")
+        check(download_bytes(driver, downloads, "download-ini", "zp5.ini") == fixed,
+              f"{code}: the fixed bytes")
+    check(selector_shows(driver) == "fix.ini (edited)", f"a fixed file is edited: {selector_shows(driver)!r}")
+
+
+def check_copy_output(driver, url):
+    """Copy output puts the output file's text on the clipboard: read back
+    over HTTP; a local file's page may not read the clipboard, so there the
+    text handed to it is caught on the way."""
+    if url.startswith("http"):
+        origin = url.split("/index.html")[0]
+        driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": origin, "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    else:
+        driver.execute_script("""
+            const write = navigator.clipboard.writeText.bind(navigator.clipboard);
+            navigator.clipboard.writeText = t => { window.copiedText = t; return write(t); };""")
+    driver.execute_script("document.getElementById('notice').hidden = true")
+    driver.find_element(By.ID, "copy-out").click()
+    WebDriverWait(driver, WAIT_S).until(lambda d: notice(d) != "")
+    out = text_of(driver, "out")
+    if notice(driver) == "Output copied." and url.startswith("http"):
+        copied = driver.execute_async_script(
+            "navigator.clipboard.readText().then(arguments[0], e => arguments[0]('failed: ' + e))")
+    elif notice(driver) == "Output copied.":
+        copied = driver.execute_script("return window.copiedText")
+    else:
+        copied = driver.execute_script("return getSelection().toString()")
+    check(copied == out, f"copy output: {notice(driver)!r}, {len(copied)} characters of {len(out)}")
+
+
+def check_schemes(driver, shots, label):
+    """Light and dark as the system asks; pictures of both, wide and at 360 px,
+    with a finding and a wrap to show."""
+    type_over_line(driver, "maxZP5=", "maxZP5=300")
+    driver.execute_script("document.getElementById('notice').hidden = true;"
+                          "document.getElementById('codes').open = false")
+    for scheme in ("light", "dark"):
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                               {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        time.sleep(0.2)
+        colours = driver.execute_script("""
+            const lum = c => { const [r, g, b] = c.match(/\\d+/g).map(Number); return (r + g + b) / 3; };
+            const s = getComputedStyle(document.body), e = getComputedStyle(document.getElementById('ini'));
+            return [lum(s.backgroundColor), lum(s.color), lum(e.color)];""")
+        dark = scheme == "dark"
+        check((colours[0] < 60 and colours[1] > 180 and colours[2] > 180) if dark
+              else (colours[0] > 200 and colours[1] < 80), f"{scheme} scheme: the colours {colours}")
+        save_full_page(driver, shots / f"playground-{scheme}-wide-{label}.png", 1280)
+        driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
+        driver.save_screenshot(str(shots / f"playground-{scheme}-top-{label}.png"))
+        check_narrow(driver, shots, f"{scheme}-{label}")
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
 
 def run_page(args, url, label, shots):
@@ -268,12 +704,25 @@ def check_page(driver, args, url, label, shots, downloads):
     check_labels(driver)
     check_tab_order(driver)
     check_near_key(driver)
+    check_finding_links(driver)
     edit_run = driver.execute_script("return window.zp5Playground.timings.at(-1)")
     check_wrap(driver)
     save_full_page(driver, shots / f"playground-wrap-{label}.png", 1280)
     check_no_minzp5(driver)
+    check_no_table(driver)
     check_examples(driver, args.examples, downloads)
+    check_plot_tells(driver)
     check_narrow(driver, shots, label)
+    check_codes(driver)
+    check_statuses(driver)
+    check_kept(driver, args.examples)
+    check_link(driver, downloads)
+    check_open_and_drop(driver, downloads.parent)
+    check_apply_fix(driver, downloads.parent, downloads)
+    check_big_files(driver, downloads.parent, label)
+    choose_example(driver, "pwm-duty")
+    check_copy_output(driver, url)
+    check_schemes(driver, shots, label)
     errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
     check(errors == [], f"no errors in the console: {errors}")
     print(f"{label}: first render {first:.0f} ms after navigation start (the module ready at "

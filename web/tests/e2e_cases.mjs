@@ -5,9 +5,10 @@
 //
 //   node e2e_cases.mjs <playground/zp5.js> <tests/e2e/cases>
 //
-// A case that lays out more than zp5.ini (setup.cmake), that is bound to a
-// platform, or whose result comes from the file system rather than from the
-// configuration, has nothing to show in memory: it is listed as left out.
+// A case that lays out more than zp5.ini (setup.cmake) or that is bound to
+// a platform has nothing to show in memory: it is listed as left out. The
+// page's folder holds zp5.ini alone, so the cases of output names refused
+// there (a missing folder, ".", a trailing slash) are run.
 import { createRequire } from "node:module";
 import { existsSync, readFileSync, readdirSync, statSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -17,11 +18,6 @@ if (!modulePath || !casesDir) {
   console.error("usage: node e2e_cases.mjs <zp5.js> <cases folder>");
   process.exit(2);
 }
-
-// Cases whose expected result is the file system's answer, not the core's.
-const FILE_SYSTEM_CASES = new Map([
-  ["output-folder-missing", "the output's folder does not exist"],
-]);
 
 const createZp5Module = createRequire(import.meta.url)(resolve(modulePath));
 const core = await createZp5Module();
@@ -64,10 +60,9 @@ for (const name of readdirSync(casesDir).sort()) {
   if (!statSync(dir).isDirectory()) {
     continue;
   }
-  const why = FILE_SYSTEM_CASES.get(name) ??
-              (existsSync(join(dir, "setup.cmake")) ? "lays out more than zp5.ini" :
-               existsSync(join(dir, "platforms")) ? "bound to a platform" :
-               !existsSync(join(dir, "zp5.ini")) ? "has no zp5.ini" : null);
+  const why = existsSync(join(dir, "setup.cmake")) ? "lays out more than zp5.ini" :
+              existsSync(join(dir, "platforms")) ? "bound to a platform" :
+              !existsSync(join(dir, "zp5.ini")) ? "has no zp5.ini" : null;
   if (why) {
     leftOut.push(`${name} (${why})`);
     continue;

@@ -1,0 +1,89 @@
+// The playground's worker: runs the zp5 core over the bytes the page posts
+// and posts back every part of the result, so that a long run never holds
+// up the page. make_core_js.cmake puts this file, after the module's glue
+// (zp5.js, which defines createZp5Module), into the body of one function;
+// the page starts that function's text as a worker made from a Blob, which
+// works when the page is opened as a local file too.
+//
+// In:  {id, bytes: ArrayBuffer}
+// Out: {ready: true, codes: [{name, severity, summary}]} once, then for each run
+//      {id, status, wroteOutput, out, outName, stdout, stderr, explain, svg,
+//       diagnostics (the first DIAGNOSTICS_SENT), total, omitted, prediction,
+//       marks: Int32Array of line, rank pairs, runMs}
+"use strict";
+
+const PART = { out: 0, outName: 1, stdout: 2, stderr: 3, json: 4, explain: 5, svg: 6 };
+const RANK = { note: 1, warning: 2, error: 3 };
+// The list shows this many findings; the lines of all of them are marked.
+const DIAGNOSTICS_SENT = 500;
+
+const decoder = new TextDecoder("utf-8");
+const ready = createZp5Module();
+
+function runCore(core, bytes) {
+  const at = core._malloc(Math.max(bytes.length, 1));
+  core.HEAPU8.set(bytes, at);
+  const status = core._zp5_web_run(at, bytes.length);
+  core._free(at);
+  const part = (n) => core.HEAPU8.slice(core._zp5_web_part(n),
+                                        core._zp5_web_part(n) + core._zp5_web_part_size(n));
+  const result = { status, wroteOutput: core._zp5_web_wrote_output() === 1 };
+  for (const [name, n] of Object.entries(PART)) {
+    result[name] = part(n);
+  }
+  return result;
+}
+
+function codesOf(core) {
+  const at = core._zp5_web_codes();
+  let end = at;
+  while (core.HEAPU8[end] !== 0) {
+    ++end;
+  }
+  return decoder.decode(core.HEAPU8.subarray(at, end)).split("\n").filter((l) => l !== "")
+    .map((line) => {
+      const [name, severity, ...summary] = line.split(" ");
+      return { name, severity, summary: summary.join(" ") };
+    });
+}
+
+ready.then((core) => {
+  postMessage({ ready: true, codes: codesOf(core) });
+});
+
+onmessage = (event) => {
+  const { id, bytes } = event.data;
+  ready.then((core) => {
+    const started = performance.now();
+    const r = runCore(core, new Uint8Array(bytes));
+    const report = JSON.parse(decoder.decode(r.json));
+    const found = report.diagnostics || [];
+    const marks = new Int32Array(found.length * 2);
+    let n = 0;
+    for (const d of found) {
+      if (d.line !== null) {
+        marks[n++] = d.line;
+        marks[n++] = RANK[d.severity] || 1;
+      }
+    }
+    const reply = {
+      id,
+      status: r.status,
+      wroteOutput: r.wroteOutput,
+      out: r.out,
+      outName: r.outName,
+      stdout: r.stdout,
+      stderr: r.stderr,
+      explain: decoder.decode(r.explain),
+      svg: decoder.decode(r.svg),
+      diagnostics: found.slice(0, DIAGNOSTICS_SENT),
+      total: found.length,
+      omitted: report.omitted || {},
+      prediction: report.prediction || {},
+      marks: marks.slice(0, n),
+      runMs: performance.now() - started,
+    };
+    postMessage(reply, [reply.out.buffer, reply.stdout.buffer, reply.stderr.buffer,
+                        reply.outName.buffer, reply.marks.buffer]);
+  });
+};
