@@ -385,7 +385,9 @@ int Run(const Options& options) {
   std::vector<std::unique_ptr<Checked>> all;  // for SARIF's one document
   JsonDocuments json;
   for (const std::string& path : options.files) {
-    auto checked = std::make_unique<Checked>();
+    // Default-initialised: its members set themselves, and a value-initialised
+    // Checked would be zeroed whole first (9 KB a file).
+    auto checked = std::make_unique_for_overwrite<Checked>();
     if (!(options.fix ? FixOne(path, options, *checked) : CheckOne(path, options, *checked))) {
       status = kCheckUnreadable;
       continue;
