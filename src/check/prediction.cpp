@@ -15,26 +15,16 @@ namespace {
 // zp5 writes two messages at most; anything more is kept out of memory.
 constexpr std::size_t kMessagesKept = 8;
 
-// The LF bytes among `size` bytes, eight at a time: the bytes that equal LF
-// are the zero bytes of the word XOR LF, found exactly by the carry-free
-// zero-byte test, and counted without a population count (which most
-// processors this builds for would make a library call).
+// The LF bytes among `size` bytes: found by memchr, which the C library
+// runs in vector steps, once per line; a table's lines are long.
 uint64_t CountLineBreaks(const char* bytes, std::size_t size) {
-  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
-  constexpr uint64_t kLineBreaks = 0x0a0a0a0a0a0a0a0a;
-  constexpr uint64_t kOnes = 0x0101010101010101;
   uint64_t count = 0;
-  std::size_t i = 0;
-  for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
-    uint64_t word = 0;
-    std::memcpy(&word, bytes + i, sizeof word);
-    const uint64_t x = word ^ kLineBreaks;
-    // 0x80 in each byte that was LF; the multiplication sums the bytes.
-    const uint64_t found = ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;
-    count += (found * kOnes) >> 56;
-  }
-  for (; i < size; ++i) {
-    count += bytes[i] == '\n' ? 1 : 0;
+  const char* const end = bytes + size;
+  for (const char* at = bytes;
+       (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) !=
+       nullptr;
+       ++at) {
+    ++count;
   }
   return count;
 }
