@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "compiler.h"
 #include "driver.h"
 #include "program_state.h"
 
@@ -83,13 +84,20 @@ void PredictionHost::WriteToConsole(ConsoleStream stream, std::string_view text)
 
 void RowRecorder::OnTable(const TableStart& table) { prediction_->step = table.increment; }
 
+namespace {
+
+// Apart from OnRow, which then needs no stack frame: few rows wrap.
+ZP5_NOINLINE void AddWrap(Prediction& p, int address) { p.wraps.push_back(address); }
+
+}  // namespace
+
 void RowRecorder::OnRow(const RowSeen& row) {
   Prediction& p = *prediction_;
   const auto adr = static_cast<std::size_t>(row.address);
   p.rows[adr] = {row.exact, row.entry};
   p.rowCount = row.address + 1;
   if (row.wraps != (adr == 0 ? 0 : wrapsBefore_)) {
-    p.wraps.push_back(row.address);
+    AddWrap(p, row.address);
   }
   wrapsBefore_ = row.wraps;
   p.lowestEntry = adr == 0 ? row.entry : std::min(p.lowestEntry, row.entry);
