@@ -150,7 +150,7 @@ bool WantsSkippedLine(std::string_view line) {
   static_assert(kLongestName - kShortestName == 3, "four bytes where a near key's name may end");
   const char* const ends = p + at + kShortestName;
   if (line.size() > at + kLongestName &&
-      !(EndsName(ends[0]) | EndsName(ends[1]) | EndsName(ends[2]) | EndsName(ends[3]))) {
+      !(EndsName(ends[0]) || EndsName(ends[1]) || EndsName(ends[2]) || EndsName(ends[3]))) {
     return false;
   }
   std::size_t nameEnd = 0;
