@@ -385,9 +385,10 @@ int Run(const Options& options) {
   std::vector<std::unique_ptr<Checked>> all;  // for SARIF's one document
   JsonDocuments json;
   for (const std::string& path : options.files) {
-    // Default-initialised: its members set themselves, and a value-initialised
-    // Checked would be zeroed whole first (9 KB a file).
-    auto checked = std::make_unique_for_overwrite<Checked>();
+    // Default-initialised (make_unique_for_overwrite, which the browser
+    // build's library lacks): its members set themselves, and a
+    // value-initialised Checked would be zeroed whole first (9 KB a file).
+    std::unique_ptr<Checked> checked(new Checked);
     if (!(options.fix ? FixOne(path, options, *checked) : CheckOne(path, options, *checked))) {
       status = kCheckUnreadable;
       continue;
