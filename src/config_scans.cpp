@@ -30,10 +30,11 @@ ZP5_ALWAYS_INLINE bool IsCStringLine(std::string_view line) {
 // the program state, and touched only when a listener is set. The event of
 // the line's end is filled in as the line is read, and told as it stands.
 struct LineTap {
-  bool silent = false;      // the carry-on passing over lines already told
-  bool reachedEnd = false;  // the leader or trailer scan read to the end of the data
-  uint64_t toldNumber = 0;  // the last line the leader and trailer scans told
-  LineSeen line;            // scan, kind, number (the last one told), offset, head, ...
+  bool silent = false;               // the carry-on passing over lines already told
+  bool reachedEnd = false;           // the leader or trailer scan read to the end of the data
+  SkippedLineTest wanted = nullptr;  // the listener's: null, every skipped line is told
+  uint64_t toldNumber = 0;           // the last line the leader and trailer scans told
+  LineSeen line;                     // scan, kind, number (the last one told), offset, head, ...
   char head[kLineHeadSize] = {};
 };
 LineTap tap;
@@ -44,6 +45,7 @@ void StartTap(Scan scan, bool afterStop) {
   tap.line.scan = scan;
   tap.line.afterStop = afterStop;
   tap.silent = false;
+  tap.wanted = Listener != nullptr ? Listener->WantedSkippedLines() : nullptr;
   if (scan != Scan::kTrailer) {
     tap.line.number = 0;
   }
@@ -152,19 +154,18 @@ void SkipLine(std::string_view start, bool complete) {
   EndLine();
 }
 
-// Tells the listener of the "CString=" lines a bulk copy took, from the
-// file offset `from` to where the reader stands.
-ZP5_NOINLINE void TellCStringRun(uint64_t from, std::size_t fromInChunk) {
+// Tells the listener of the `lines` lines a bulk copy took, from the file
+// offset `from` to where the reader stands, `skipped` of them passed over.
+ZP5_NOINLINE void TellCStringRun(uint64_t from, std::size_t fromInChunk, uint64_t lines,
+                                 uint64_t skipped) {
   const auto to = static_cast<std::size_t>(IniFile.next - IniFile.chunk);
   if (to == fromInChunk) {
     return;
   }
-  const auto lines =
-      static_cast<uint64_t>(std::count(IniFile.chunk + fromInChunk, IniFile.chunk + to, '\n'));
   LineSeen& line = tap.line;
   if (!tap.silent) {
     Listener->OnCStringRun(
-        {line.scan, line.number + 1, lines, from, to - fromInChunk, line.afterStop});
+        {line.scan, line.number + 1, lines, from, to - fromInChunk, line.afterStop, skipped});
   }
   line.number += lines;
   if (line.scan != Scan::kName && !tap.silent) {
@@ -181,12 +182,30 @@ void PutOutCStringRun(const SkipTest& isSkipped) {
     PutDosLineValues(IniFile, kCStringKey.size(), isCString, isSkipped, fo);
     return;
   }
-  // A listener is told every line: none is passed over unseen.
-  const auto noneSkipped = [](std::string_view /*line*/) { return false; };
+  // A listener is told every skipped line its test wants (all of them
+  // without a test); the others are passed over. The lines are counted as
+  // the tests take them.
+  const SkippedLineTest wanted = tap.wanted;
+  uint64_t copied = 0;
+  uint64_t skipped = 0;
+  const auto isCounted = [&copied](std::string_view line) {
+    if (!IsCStringLine(line)) {
+      return false;
+    }
+    ++copied;
+    return true;
+  };
+  const auto unwanted = [&isSkipped, wanted, &skipped](std::string_view line) {
+    if (wanted == nullptr || !isSkipped(line) || wanted(line)) {
+      return false;
+    }
+    ++skipped;
+    return true;
+  };
   const uint64_t from = GetDosTextOffset(IniFile);
   const auto fromInChunk = static_cast<std::size_t>(IniFile.next - IniFile.chunk);
-  PutDosLineValues(IniFile, kCStringKey.size(), isCString, noneSkipped, fo);
-  TellCStringRun(from, fromInChunk);
+  PutDosLineValues(IniFile, kCStringKey.size(), isCounted, unwanted, fo);
+  TellCStringRun(from, fromInChunk, copied + skipped, skipped);
 }
 
 // Copies the value of a "CString=" line into the output as it arrives, line

@@ -13,7 +13,8 @@
 //      first "minZP5=" line: the same per line, with OnNumber before OnLine
 //      for each "maxZP5=" and "minZP5=" line it reads, and OnCStringRun for
 //      each run of "CString=" lines copied in bulk (no per-line events for
-//      those).
+//      those; with the listener's skipped-line test, also the skipped lines
+//      it did not want).
 //   3. OnTable, OnRow for each row computed (the failing row of a Domain
 //      stop is not told).
 //   4. The trailer scan (Scan::kTrailer) from the line after the first
@@ -30,7 +31,8 @@
 //      reaches the end of the data (not after a failed read, nor when the
 //      configuration cannot be opened).
 // So the leader and trailer scans, with the carry-on, tell each line of the
-// file exactly once, in order: a listener that wants the file line by line
+// file exactly once, in order, by its own events or within an OnCStringRun:
+// a listener that wants the file line by line
 // ignores Scan::kName. Line numbers count from 1 in each scan that starts at
 // the first line; the trailer scan goes on counting from the leader scan.
 //
@@ -127,9 +129,11 @@ struct NumberSeen {
   bool afterStop = false;
 };
 
-/// Complete "CString=" lines that the leader or trailer scan copied in
-/// bulk, without per-line events: lines firstLine to firstLine + lines - 1,
-/// each ending with an LF.
+/// Complete lines that the leader or trailer scan passed in bulk, without
+/// per-line events: lines firstLine to firstLine + lines - 1, each ending
+/// with an LF. They are "CString=" lines copied, and, for a listener with a
+/// skipped-line test (RunListener::WantedSkippedLines), skipped lines that
+/// its test did not want; skippedLines counts those.
 struct CStringRun {
   Scan scan = Scan::kLeader;
   uint64_t firstLine = 0;
@@ -137,7 +141,18 @@ struct CStringRun {
   uint64_t offset = 0;  ///< of the first line's first byte
   uint64_t length = 0;  ///< bytes in the file, every CR included
   bool afterStop = false;
+  uint64_t skippedLines = 0;  ///< of `lines`, skipped ones (LineKind::kSkipped)
 };
+
+/// A listener's test of a skipped line that the leader or trailer scan could
+/// pass in bulk: true when the listener wants it told line by line
+/// (OnLineStart, OnLinePart, OnLine). It sees the complete line as it stands
+/// in the file, its LF included and a CR before that LF if there is one; it
+/// may be given lines of any kind other than "CString=" (the trailer scan
+/// skips "maxZP5=" lines, for one), and must want every line whose events
+/// the listener needs. It must not keep the view, nor depend on anything but
+/// the line's bytes.
+using SkippedLineTest = bool (*)(std::string_view line);
 
 /// The end of the data as zp5 reads it.
 struct ConfigEnd {
@@ -193,6 +208,14 @@ class RunListener {
   virtual void OnTable(const TableStart& /*table*/) {}
   virtual void OnRow(const RowSeen& /*row*/) {}
   virtual void OnStop(const RunStop& /*stop*/) {}
+
+  /// Asked when a scan starts. Null (the default): every skipped line is
+  /// told one by one. Otherwise the skipped lines that the test does not
+  /// want may go by in bulk, counted in OnCStringRun's skippedLines; those
+  /// the scans read one at a time anyway (the first line of a scan, a line
+  /// across two chunks, a chunk with a CR that ends no line, the name scan,
+  /// the carry-on) are still told.
+  virtual SkippedLineTest WantedSkippedLines() const { return nullptr; }
 };
 
 }  // namespace zp5

@@ -349,36 +349,60 @@ void PrintText(const Options& options, const Checked& checked, bool several, boo
   Print(stdout, text);
 }
 
-void PrintDocuments(const Options& options, const std::vector<std::unique_ptr<Checked>>& all) {
-  if (all.empty() || options.diff) {
+// SARIF's one document for all the files.
+void PrintSarif(const std::vector<std::unique_ptr<Checked>>& all) {
+  if (all.empty()) {
     return;
   }
-  if (options.format == Format::kSarif) {
-    std::vector<std::string> names;
-    std::vector<const CheckResult*> results;
-    for (const auto& checked : all) {
-      names.push_back(checked->name);
-      results.push_back(&checked->result);
-    }
-    Print(stdout, FormatSarif(names, results, ZP5_VERSION));
-    return;
+  std::vector<std::string> names;
+  std::vector<const CheckResult*> results;
+  for (const auto& checked : all) {
+    names.push_back(checked->name);
+    results.push_back(&checked->result);
   }
-  std::string json = all.size() > 1 ? "[\n" : "";
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    json += FormatJson(all[i]->name, all[i]->result, options.explain) +
-            (all.size() > 1 && i + 1 < all.size() ? ",\n" : "\n");
-  }
-  Print(stdout, json + (all.size() > 1 ? "]\n" : ""));
+  Print(stdout, FormatSarif(names, results, ZP5_VERSION));
 }
+
+// The JSON documents, each written as soon as the next one is done, so
+// that memory stays the same for any number of files: one document alone,
+// or "[", the documents between ",", "]". Only the first is held, until it
+// is known whether another follows.
+class JsonDocuments {
+ public:
+  void Add(std::string document) {
+    if (count_ == 0) {
+      first_ = std::move(document);
+    } else {
+      Print(stdout, (count_ == 1 ? "[\n" + first_ : std::string()) + ",\n" + document);
+      first_.clear();
+    }
+    ++count_;
+  }
+  void End() {
+    if (count_ == 1) {
+      Print(stdout, first_ + "\n");
+    } else if (count_ > 1) {
+      Print(stdout, "\n]\n");
+    }
+  }
+
+ private:
+  std::size_t count_ = 0;
+  std::string first_;
+};
 
 int Run(const Options& options) {
   int status = kCheckClean;
   const bool several = options.files.size() > 1;
   const bool documents = options.format == Format::kJson || options.format == Format::kSarif;
   const bool colour = UsesColour(options);
-  std::vector<std::unique_ptr<Checked>> all;
+  std::vector<std::unique_ptr<Checked>> all;  // for SARIF's one document
+  JsonDocuments json;
   for (const std::string& path : options.files) {
-    auto checked = std::make_unique<Checked>();
+    // Default-initialised (make_unique_for_overwrite, which the browser
+    // build's library lacks): its members set themselves, and a
+    // value-initialised Checked would be zeroed whole first (9 KB a file).
+    std::unique_ptr<Checked> checked(new Checked);
     if (!(options.fix ? FixOne(path, options, *checked) : CheckOne(path, options, *checked))) {
       status = kCheckUnreadable;
       continue;
@@ -389,13 +413,16 @@ int Run(const Options& options) {
     if (!options.svg.empty() && !WriteSvg(options.svg, path, checked->result)) {
       status = kCheckUnreadable;
     }
-    if (documents && !options.diff) {
+    if (options.format == Format::kJson && !options.diff) {
+      json.Add(FormatJson(checked->name, checked->result, options.explain));
+    } else if (documents && !options.diff) {
       all.push_back(std::move(checked));
     } else {
       PrintText(options, *checked, several, colour);
     }
   }
-  PrintDocuments(options, all);
+  PrintSarif(all);
+  json.End();
   if (std::fflush(stdout) != 0) {
     return kCheckUnreadable;
   }

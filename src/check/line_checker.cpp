@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "check/habits.h"
+#include "check/skipped_line_test.h"
 #include "config_scans.h"
 #include "console.h"
 #include "driver.h"
@@ -114,6 +115,15 @@ bool IsValueKind(LineKind kind) { return kind == LineKind::kMax || kind == LineK
 
 std::string_view KeyOf(LineKind kind) { return kind == LineKind::kMax ? kMaxKey : kMinKey; }
 
+// One edit leaves a name's first two bytes where they are, or else its
+// last two (a near key's name and a key's have five bytes at least): a
+// quick test that spares most names the whole comparison. `name` is in
+// lower case.
+bool MayBeKeyEdited(std::string_view name, std::string_view key) {
+  return (name[0] == key[0] && name[1] == key[1]) ||
+         (name[name.size() - 2] == key[key.size() - 2] && name.back() == key.back());
+}
+
 // Where a skipped line holds a key's name, one edit away at most, between
 // blanks and a '=': " minZP5=3", "MaxZP5=5", "maxZP5 = 100", "maxZP=1",
 // "CStrng=x". The line ends at its first CR or LF.
@@ -147,17 +157,15 @@ bool FindNearKey(std::string_view text, NearKey& near) {
   if (equals == text.size() || text[equals] != '=') {
     return false;
   }
+  if (!MayBeNearKeyName(text.substr(at, nameSize))) {
+    return false;
+  }
   char lower[kLongestNearName] = {};
   std::transform(text.begin() + static_cast<std::ptrdiff_t>(at),
                  text.begin() + static_cast<std::ptrdiff_t>(nameEnd), lower, Lower);
   const std::string_view name(lower, nameSize);
-  // One edit leaves one of the first two bytes where it was, or moves it by
-  // one: a quick test that spares most names the whole comparison.
-  const auto mayBe = [name](std::string_view key) {
-    return name[0] == key[0] || name[1] == key[1] || name[0] == key[1] || name[1] == key[0];
-  };
-  const auto meant = std::find_if(kKeys.begin(), kKeys.end(), [name, mayBe](const KeyName& k) {
-    return mayBe(k.lower) && WithinOneEdit(name, k.lower);
+  const auto meant = std::find_if(kKeys.begin(), kKeys.end(), [name](const KeyName& k) {
+    return MayBeKeyEdited(name, k.lower) && WithinOneEdit(name, k.lower);
   });
   if (meant == kKeys.end()) {
     return false;
@@ -167,6 +175,28 @@ bool FindNearKey(std::string_view text, NearKey& near) {
 }
 
 }  // namespace
+
+bool MayBeNearKeyName(std::string_view name) {
+  if (name.size() < kShortestNearName || name.size() > kLongestNearName) {
+    return false;
+  }
+  const char ends[4] = {Lower(name[0]), Lower(name[1]), Lower(name[name.size() - 2]),
+                        Lower(name.back())};
+  const std::string_view lower(ends, sizeof ends);  // the first two and the last two
+  return std::any_of(kKeys.begin(), kKeys.end(),
+                     [lower](const KeyName& k) { return MayBeKeyEdited(lower, k.lower); });
+}
+
+bool HoldsNearKey(std::string_view text) {
+  NearKey near;
+  return FindNearKey(text, near);
+}
+
+bool StartsWithAllowWords(std::string_view text) {
+  return text.substr(0, kAllowWords.size()) == kAllowWords;
+}
+
+SkippedLineTest LineChecker::WantedSkippedLines() const { return &WantsSkippedLine; }
 
 bool LooksLikeKey(std::string_view text) {
   NearKey near;
@@ -238,14 +268,16 @@ void LineChecker::OnLine(const LineSeen& line) {
   last_.head = {};
 }
 
-// "CString=" lines copied in bulk: each ends with its line break.
+// Lines passed in bulk, each ending with its line break: "CString=" lines
+// copied, and skipped lines that WantsSkippedLine let pass, which show
+// nothing.
 void LineChecker::OnCStringRun(const CStringRun& run) {
   if (run.scan == Scan::kName || run.lines == 0) {
     return;
   }
   facts_.lines = run.firstLine + run.lines - 1;
   if (!facts_.anyMin) {
-    facts_.leaderLines += run.lines;
+    facts_.leaderLines += run.lines - run.skippedLines;
   }
   lastCString_ = {};
   last_ = {};

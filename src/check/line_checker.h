@@ -60,6 +60,8 @@ class LineChecker final : public RowRecorder {
   void OnLine(const LineSeen& line) override;
   void OnCStringRun(const CStringRun& run) override;
   void OnConfigEnd(const ConfigEnd& end) override;
+  /// WantsSkippedLine (skipped_line_test.h).
+  SkippedLineTest WantedSkippedLines() const override;
 
  private:
   void OnOutFile(const LineSeen& line);
@@ -94,6 +96,18 @@ class LineChecker final : public RowRecorder {
   uint64_t lastCStringLength_ = 0;
   NumberScan number_;
 };
+
+/// The near-key check's quick test of a name (the bytes before the '=' and
+/// any blanks): false when it cannot be a key's name one edit away.
+bool MayBeNearKeyName(std::string_view name);
+
+/// True when a skipped line's text holds a key's name one edit away at
+/// most, between blanks and a '=', as the near-key check finds it.
+bool HoldsNearKey(std::string_view text);
+
+/// True when `text` starts with the words of an allow-comment,
+/// "zp5-check:".
+bool StartsWithAllowWords(std::string_view text);
 
 /// True when `text` starts as a key does, or as a near key: "maxZP5=1",
 /// "MaxZP5=1", "maxZP5: 1".

@@ -2,10 +2,10 @@
 #include "check/prediction.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "compiler.h"
 #include "driver.h"
 #include "program_state.h"
 
@@ -16,22 +16,16 @@ namespace {
 // zp5 writes two messages at most; anything more is kept out of memory.
 constexpr std::size_t kMessagesKept = 8;
 
-// The LF bytes among `size` bytes, eight at a time: the bytes that equal LF
-// are the zero bytes of the word XOR LF, found exactly by the carry-free
-// zero-byte test.
+// The LF bytes among `size` bytes: found by memchr, which the C library
+// runs in vector steps, once per line; a table's lines are long.
 uint64_t CountLineBreaks(const char* bytes, std::size_t size) {
-  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
-  constexpr uint64_t kLineBreaks = 0x0a0a0a0a0a0a0a0a;
   uint64_t count = 0;
-  std::size_t i = 0;
-  for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
-    uint64_t word = 0;
-    std::memcpy(&word, bytes + i, sizeof word);
-    const uint64_t x = word ^ kLineBreaks;
-    count += static_cast<uint64_t>(std::popcount(~(((x & kLow7) + kLow7) | x | kLow7)));
-  }
-  for (; i < size; ++i) {
-    count += bytes[i] == '\n' ? 1 : 0;
+  const char* const end = bytes + size;
+  for (const char* at = bytes;
+       (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) !=
+       nullptr;
+       ++at) {
+    ++count;
   }
   return count;
 }
@@ -90,13 +84,20 @@ void PredictionHost::WriteToConsole(ConsoleStream stream, std::string_view text)
 
 void RowRecorder::OnTable(const TableStart& table) { prediction_->step = table.increment; }
 
+namespace {
+
+// Apart from OnRow, which then needs no stack frame: few rows wrap.
+ZP5_NOINLINE void AddWrap(Prediction& p, int address) { p.wraps.push_back(address); }
+
+}  // namespace
+
 void RowRecorder::OnRow(const RowSeen& row) {
   Prediction& p = *prediction_;
   const auto adr = static_cast<std::size_t>(row.address);
   p.rows[adr] = {row.exact, row.entry};
   p.rowCount = row.address + 1;
   if (row.wraps != (adr == 0 ? 0 : wrapsBefore_)) {
-    p.wraps.push_back(row.address);
+    AddWrap(p, row.address);
   }
   wrapsBefore_ = row.wraps;
   p.lowestEntry = adr == 0 ? row.entry : std::min(p.lowestEntry, row.entry);

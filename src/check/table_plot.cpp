@@ -62,6 +62,26 @@ struct ValueAxis {
 
 bool IsDrawn(double exact) { return std::fabs(exact) < kTwoTo63; }  // false for NaN too
 
+// Whole numbers without the math library, which zp5-check does not link
+// (an optimised build inlines floor and ceil, an unoptimised one would
+// call them). From 2^52 on every double is a whole number already, and so
+// are the infinities; NaN stays NaN.
+constexpr double kAllWhole = 0x1p52;
+
+double Truncated(double x) {
+  return std::fabs(x) < kAllWhole ? static_cast<double>(static_cast<int64_t>(x)) : x;
+}
+
+double Floor(double x) {
+  const double t = Truncated(x);
+  return t > x ? t - 1 : t;
+}
+
+double Ceil(double x) {
+  const double t = Truncated(x);
+  return t < x ? t + 1 : t;
+}
+
 void AppendInteger(std::string& svg, int64_t n) {
   char text[kNumberTextSize];
   const std::to_chars_result written = std::to_chars(text, text + sizeof text, n);
@@ -193,8 +213,8 @@ ValueAxis GetValueAxis(std::span<const PlotPoint> rows) {
   ValueAxis axis;
   const double span = high == low ? kFlatSpan : high - low;
   axis.step = GetTickStep(std::max({span, kLeastSpan, size * kLeastRelativeSpan}));
-  axis.lowTick = std::floor(low / axis.step);
-  axis.highTick = std::ceil(high / axis.step);
+  axis.lowTick = Floor(low / axis.step);
+  axis.highTick = Ceil(high / axis.step);
   if (axis.highTick <= axis.lowTick) {  // every value on one tick: one step either side
     --axis.lowTick;
     ++axis.highTick;
@@ -214,7 +234,13 @@ double GetY(const ValueAxis& axis, double value) {
 // from: 0 for 0 <= exact < 255.5, 1 from there to 511.5, -1 from -1 to
 // -256. The entry differs from the exact value's integer by at most 1.
 double GetWrapCount(const PlotPoint& row) {
-  return std::round((row.exact - row.entry) / kEntriesPerWrap);
+  // Rounded as std::round would: the quotient lies within 1/256 of a whole
+  // number, so no half is near, and below 2^52 adding one is exact.
+  const double wraps = (row.exact - row.entry) / kEntriesPerWrap;
+  if (!(std::fabs(wraps) < kAllWhole)) {
+    return wraps;
+  }
+  return Truncated(wraps + (wraps < 0 ? -0.5 : 0.5));
 }
 
 // ` name="x"`, x a coordinate.

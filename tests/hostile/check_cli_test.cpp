@@ -588,3 +588,48 @@ INSTANTIATE_TEST_SUITE_P(Memory, CheckBounded, testing::ValuesIn(CheckMemoryCase
                          });
 
 }  // namespace
+
+// JSON on thousands of files: each file's document is written as it is
+// done, so the peak memory of 8000 files is that of 80, and the documents
+// still form one array, each as a run on its file alone prints it.
+TEST(CheckJsonMemory, ThousandsOfFilesInConstantMemory) {
+  if (kUnderAsan) {
+    GTEST_SKIP() << "peak memory is not measured under AddressSanitizer";
+  }
+  Scratch scratch;
+  // A near key and a wrap, explained: about 900 bytes of JSON each.
+  const std::string ini = "OutFile=t.c\nMaxZP5=300\nmaxZP5=300\nminZP5=0\n";
+  constexpr int kMany = 8000;
+  std::vector<std::string> names;
+  for (int i = 0; i < kMany; ++i) {
+    names.push_back("f" + std::to_string(i) + ".ini");
+    WriteFile(scratch.work() / names.back(), ini);
+  }
+  const auto peakOf = [&](int files, std::string& out) {
+    std::vector<std::string> args = {"--format=json", "--explain"};
+    args.insert(args.end(), names.begin(), names.begin() + files);
+    const RunResult result = Check(scratch, args);
+    EXPECT_EQ(result.status, 1) << result.what << result.stderrText;
+    out = result.stdoutText;
+    return result.peakRssKiB;
+  };
+  std::string few;
+  std::string many;
+  const long fewPeak = peakOf(kMany / 100, few);
+  const long manyPeak = peakOf(kMany, many);
+  std::printf("    %d files: peak RSS %ld KiB; %d files: %ld KiB, %zu bytes of JSON\n", kMany / 100,
+              fewPeak, kMany, manyPeak, many.size());
+  // Holding the documents would take over 7 MB more.
+  EXPECT_LE(manyPeak - fewPeak, 2048);
+  const RunResult alone = Check(scratch, {"--format=json", "--explain", names.front()});
+  ASSERT_GT(alone.stdoutText.size(), 2U);
+  const std::string first = alone.stdoutText.substr(0, alone.stdoutText.size() - 1);  // its "\n"
+  EXPECT_EQ(many.substr(0, first.size() + 4), "[\n" + first + ",\n");
+  EXPECT_EQ(many.substr(many.size() - 4), "}\n]\n");
+  std::size_t documents = 0;
+  for (std::size_t at = many.find("{\"file\": "); at != std::string::npos;
+       at = many.find("{\"file\": ", at + 1)) {
+    ++documents;
+  }
+  EXPECT_EQ(documents, static_cast<std::size_t>(kMany));
+}
