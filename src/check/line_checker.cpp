@@ -43,26 +43,6 @@ constexpr std::size_t kLongestNearName = 8;
 
 bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
-// A key hidden by a byte order mark or a look-alike character shows a byte
-// beyond ASCII among a line's first bytes: blanks, the key (a fullwidth
-// name takes 21 bytes) and its '='.
-constexpr std::size_t kHiddenKeyBytes = 32;
-
-bool HasByteBeyondAscii(std::string_view text) {
-  constexpr uint64_t kHighBits = 0x8080808080808080;
-  std::size_t i = 0;
-  uint64_t bits = 0;
-  for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
-    uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    bits |= word;
-  }
-  for (; i < text.size(); ++i) {
-    bits |= static_cast<unsigned char>(text[i]);
-  }
-  return (bits & kHighBits) != 0;
-}
-
 // ASCII letters only: the keys are ASCII, and the locale plays no part.
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -463,7 +443,7 @@ void LineChecker::OnSkipped(const LineSeen& line) {
   const uint64_t offset = line.head.size() - text.size();
   // Only a byte beyond ASCII near the start can hide a key: most lines
   // hold none there, and are spared the look.
-  if (!HasByteBeyondAscii(text.substr(0, kHiddenKeyBytes)) || !CheckHiddenKey(line, text, offset)) {
+  if (!HasByteBeyondAscii(text) || !CheckHiddenKey(line, text, offset)) {
     CheckNearKey(line, text, offset);
   }
 }

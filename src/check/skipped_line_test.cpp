@@ -14,11 +14,6 @@ namespace zp5::check {
 
 namespace {
 
-// The first bytes in which a byte beyond ASCII may hide a key: a byte order
-// mark (files joined), a look-alike or invisible character; blanks, the
-// key (a fullwidth name takes 21 bytes) and its '='.
-constexpr std::size_t kHiddenKeyBytes = 32;
-
 // A near key's name has five to eight bytes (line_checker.cpp).
 constexpr std::size_t kShortestName = 5;
 constexpr std::size_t kLongestName = 8;
@@ -35,28 +30,6 @@ constexpr std::array<bool, 256> kEndsName = [] {
 }();
 
 ZP5_ALWAYS_INLINE bool EndsName(char c) { return kEndsName[static_cast<unsigned char>(c)]; }
-
-// Whether the first kHiddenKeyBytes bytes (all of them, if fewer) hold a
-// byte beyond ASCII.
-ZP5_ALWAYS_INLINE bool HasByteBeyondAscii(const char* bytes, std::size_t size) {
-  constexpr uint64_t kHighBits = 0x8080808080808080;
-  uint64_t bits = 0;
-  std::size_t i = 0;
-  if (size >= kHiddenKeyBytes) {  // the usual line: four words, no loop
-    uint64_t words[kHiddenKeyBytes / sizeof bits] = {};
-    std::memcpy(words, bytes, sizeof words);
-    return ((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0;
-  }
-  for (; i + sizeof bits <= size; i += sizeof bits) {
-    uint64_t word = 0;
-    std::memcpy(&word, bytes + i, sizeof word);
-    bits |= word;
-  }
-  for (; i < size; ++i) {
-    bits |= static_cast<unsigned char>(bytes[i]);
-  }
-  return (bits & kHighBits) != 0;
-}
 
 // The near-key check's name, read from `at` (a byte other than a blank):
 // five to eight bytes, then blanks and '='. False as soon as a byte rules
@@ -125,7 +98,7 @@ bool WantsSkippedLine(std::string_view line) {
     }
     return MayBeNoted(line, 0);
   }
-  if (HasByteBeyondAscii(p, line.size())) {
+  if (HasByteBeyondAscii(line)) {
     return true;
   }
   // The line ends with its LF, which no loop here passes: every index read

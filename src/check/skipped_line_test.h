@@ -6,9 +6,41 @@
 #ifndef ZP5_CHECK_SKIPPED_LINE_TEST_H
 #define ZP5_CHECK_SKIPPED_LINE_TEST_H
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "compiler.h"
+
 namespace zp5::check {
+
+/// The first bytes of a line in which a byte beyond ASCII may hide a key: a
+/// byte order mark (files joined), a look-alike or invisible character;
+/// blanks, the key (a fullwidth name takes 21 bytes) and its '='.
+inline constexpr std::size_t kHiddenKeyBytes = 32;
+
+/// Whether the first kHiddenKeyBytes bytes of `text` (all of them, if
+/// fewer) hold a byte beyond ASCII; read a word at a time.
+ZP5_ALWAYS_INLINE bool HasByteBeyondAscii(std::string_view text) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  uint64_t bits = 0;
+  if (text.size() >= kHiddenKeyBytes) {  // the usual line: four words, no loop
+    uint64_t words[kHiddenKeyBytes / sizeof bits] = {};
+    std::memcpy(words, text.data(), sizeof words);
+    return ((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0;
+  }
+  std::size_t i = 0;
+  for (; i + sizeof bits <= text.size(); i += sizeof bits) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    bits |= word;
+  }
+  for (; i < text.size(); ++i) {
+    bits |= static_cast<unsigned char>(text[i]);
+  }
+  return (bits & kHighBits) != 0;
+}
 
 /// True when `line`, a complete line as it stands in the file (its LF last,
 /// a CR before it if there is one), may show something to the checks of
