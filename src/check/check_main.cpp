@@ -81,7 +81,15 @@ struct Options {
   std::vector<std::string> files;
 };
 
+// Whether anything went to standard output: only then is it flushed at
+// the end (a clean run writes nothing, and calls neither).
+bool wroteStandardOutput = false;
+
 void Print(std::FILE* stream, std::string_view text) {
+  if (text.empty()) {
+    return;
+  }
+  wroteStandardOutput = wroteStandardOutput || stream == stdout;
   (void)std::fwrite(text.data(), 1, text.size(), stream);
 }
 
@@ -333,7 +341,26 @@ bool FixOne(const std::string& path, const Options& options, Checked& checked) {
   return CheckOne(path, options, checked);
 }
 
-void PrintText(const Options& options, const Checked& checked, bool several, bool colour) {
+// Whether findings are shown in colour, asked of the environment and the
+// terminal the first time a file has findings: a clean run asks neither.
+class ColourChoice {
+ public:
+  explicit ColourChoice(const Options& options) : options_(options) {}
+  bool Get() {
+    if (!known_) {
+      value_ = UsesColour(options_);
+      known_ = true;
+    }
+    return value_;
+  }
+
+ private:
+  const Options& options_;
+  bool known_ = false;
+  bool value_ = false;
+};
+
+void PrintText(const Options& options, const Checked& checked, bool several, ColourChoice& colour) {
   if (options.diff) {
     Print(stdout, UnifiedDiff(checked.name, checked.bytes,
                               PlanFixes(checked.result.findings.Shown()).edits));
@@ -341,7 +368,8 @@ void PrintText(const Options& options, const Checked& checked, bool several, boo
   }
   std::string text = options.format == Format::kBrief
                          ? FormatBrief(checked.name, checked.result)
-                         : FormatGcc(checked.name, checked.result, colour);
+                         : FormatGcc(checked.name, checked.result,
+                                     checked.result.findings.AnyKept() && colour.Get());
   if (options.explain) {
     text += (several ? TerminalText(checked.name) + ": " : std::string()) +
             TerminalText(FormatExplanation(checked.result)) + "\n";
@@ -395,7 +423,7 @@ int Run(const Options& options) {
   int status = kCheckClean;
   const bool several = options.files.size() > 1;
   const bool documents = options.format == Format::kJson || options.format == Format::kSarif;
-  const bool colour = UsesColour(options);
+  ColourChoice colour(options);
   std::vector<std::unique_ptr<Checked>> all;  // for SARIF's one document
   JsonDocuments json;
   for (const std::string& path : options.files) {
@@ -423,7 +451,7 @@ int Run(const Options& options) {
   }
   PrintSarif(all);
   json.End();
-  if (std::fflush(stdout) != 0) {
+  if (wroteStandardOutput && std::fflush(stdout) != 0) {
     return kCheckUnreadable;
   }
   return status;

@@ -91,6 +91,8 @@ class FindingList {
   static constexpr std::size_t kLineAllowsKept = 10000;
   /// The kept findings, for the steps that complete them (their edits).
   std::vector<Finding>& Kept() { return kept_; }
+  /// False when no finding is kept: then none is shown.
+  bool AnyKept() const { return !kept_.empty(); }
 
   /// The findings not silenced, about the whole file first, then by line
   /// and column.
