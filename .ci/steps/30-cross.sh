@@ -13,7 +13,8 @@ set -euo pipefail
 
 need_packages qemu-user g++-aarch64-linux-gnu g++-i686-linux-gnu g++-arm-linux-gnueabihf \
   g++-riscv64-linux-gnu g++-s390x-linux-gnu g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix \
-  wine64
+  wine64 mandoc
+# (mandoc: the Windows builds configure the HTML manual pages.)
 # Debian's wine64 cannot run 32-bit programs: that takes wine32 from i386.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
