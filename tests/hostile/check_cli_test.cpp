@@ -627,8 +627,9 @@ TEST(CheckJsonMemory, ThousandsOfFilesInConstantMemory) {
   EXPECT_EQ(many.substr(0, first.size() + 4), "[\n" + first + ",\n");
   EXPECT_EQ(many.substr(many.size() - 4), "}\n]\n");
   std::size_t documents = 0;
-  for (std::size_t at = many.find("{\"file\": "); at != std::string::npos;
-       at = many.find("{\"file\": ", at + 1)) {
+  const std::string documentStart = "{\"formatVersion\": ";
+  for (std::size_t at = many.find(documentStart); at != std::string::npos;
+       at = many.find(documentStart, at + 1)) {
     ++documents;
   }
   EXPECT_EQ(documents, static_cast<std::size_t>(kMany));
