@@ -281,26 +281,67 @@ bool FindSeparatorHabit(std::string_view line, SeparatorHabit& found) {
   return false;
 }
 
+namespace {
+
+// A comment after a blank ("pwm.c ; generated"): the name meant ends before
+// the blanks. Returns whether one was found.
+bool TakeOffComment(std::string_view& meant, std::vector<NameHabit>& habits) {
+  const std::size_t mark = meant.find_first_of(";#");
+  if (mark == std::string_view::npos || mark == 0 || !IsBlank(meant[mark - 1])) {
+    return false;
+  }
+  std::size_t blank = mark;
+  while (blank > 0 && IsBlank(meant[blank - 1])) {
+    --blank;
+  }
+  habits.push_back({Code::kOutfileComment,
+                    blank,
+                    "zp5 reads no comment here: '" + std::string(meant.substr(mark)) +
+                        "' and the blanks before it are part of the output name",
+                    "",
+                    false,
+                    {}});
+  meant = meant.substr(0, blank);
+  return true;
+}
+
+// Backslashes or a drive letter, where '\\' separates no folders: returns the
+// name with '/' for each '\\' and clears certain for a drive letter.
+std::string WithSlashes(std::string_view name, std::string_view meant, bool backslashSeparates,
+                        bool& certain, std::vector<NameHabit>& habits) {
+  const bool drive = meant.size() >= 3 && ((meant[0] | 0x20) >= 'a' && (meant[0] | 0x20) <= 'z') &&
+                     meant[1] == ':' && (meant[2] == '\\' || meant[2] == '/');
+  const std::size_t backslash = meant.find('\\');
+  std::string slashed(meant);
+  if (backslashSeparates || (!drive && backslash == std::string_view::npos)) {
+    return slashed;
+  }
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  habits.push_back(
+      {Code::kOutfileWindowsPath,
+       static_cast<std::size_t>(meant.data() - name.data()) + (drive ? 0 : backslash),
+       drive ? std::string("a drive letter names no folder on this system: zp5 creates a "
+                           "file named ") +
+                   std::string(meant) + " in the configuration's folder"
+             : std::string("'\\' separates no folders on this system: zp5 creates one file "
+                           "named ") +
+                   std::string(meant),
+       drive ? "name the output relative to the configuration's folder" : "",
+       false,
+       {}});
+  certain = certain && !drive;
+  return slashed;
+}
+
+}  // namespace
+
 std::vector<NameHabit> FindNameHabits(std::string_view name, bool cut, std::string_view configName,
                                       bool backslashSeparates) {
   std::vector<NameHabit> habits;
   // The name as meant: the comment, the blanks and the quotes taken off.
   std::string_view meant = name;
   bool certain = !cut;
-  if (const std::size_t mark = meant.find_first_of(";#");
-      mark != std::string_view::npos && mark != 0 && IsBlank(meant[mark - 1])) {
-    std::size_t blank = mark;
-    while (blank > 0 && IsBlank(meant[blank - 1])) {
-      --blank;
-    }
-    habits.push_back({Code::kOutfileComment,
-                      blank,
-                      "zp5 reads no comment here: '" + std::string(meant.substr(mark)) +
-                          "' and the blanks before it are part of the output name",
-                      "",
-                      false,
-                      {}});
-    meant = meant.substr(0, blank);
+  if (TakeOffComment(meant, habits)) {
     certain = true;  // the rest is no part of the name, however long
   }
   const std::string_view trimmed = TrimBlanks(meant);
@@ -318,26 +359,7 @@ std::vector<NameHabit> FindNameHabits(std::string_view name, bool cut, std::stri
   } else if (!habits.empty()) {
     meant = trimmed;
   }
-  const bool drive = meant.size() >= 3 && ((meant[0] | 0x20) >= 'a' && (meant[0] | 0x20) <= 'z') &&
-                     meant[1] == ':' && (meant[2] == '\\' || meant[2] == '/');
-  const std::size_t backslash = meant.find('\\');
-  std::string slashed(meant);
-  if (!backslashSeparates && (drive || backslash != std::string_view::npos)) {
-    std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    habits.push_back(
-        {Code::kOutfileWindowsPath,
-         static_cast<std::size_t>(meant.data() - name.data()) + (drive ? 0 : backslash),
-         drive ? std::string("a drive letter names no folder on this system: zp5 creates a "
-                             "file named ") +
-                     std::string(meant) + " in the configuration's folder"
-               : std::string("'\\' separates no folders on this system: zp5 creates one file "
-                             "named ") +
-                     std::string(meant),
-         drive ? "name the output relative to the configuration's folder" : "",
-         false,
-         {}});
-    certain = certain && !drive;
-  }
+  const std::string slashed = WithSlashes(name, meant, backslashSeparates, certain, habits);
   const std::string_view plain = WithoutDotSlash(slashed);
   if ((EqualsIgnoringCase(plain, IniFileName) && plain != IniFileName) ||
       (EqualsIgnoringCase(plain, configName) && plain != configName)) {
