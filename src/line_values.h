@@ -36,15 +36,39 @@ constexpr std::size_t kBlockSize = 32;
 
 ZP5_ALWAYS_INLINE void CopyBlock(char* to, const char* from) { std::memcpy(to, from, kBlockSize); }
 
-// Where a bulk copy stopped: the start of the first line it left, the
-// bytes it wrote, and (counted only with a search) the lines it took and
-// how many of them were keyed.
+// Where a bulk copy stopped: the start of the first line it left, and the
+// bytes it wrote.
 struct CopiedValues {
   std::size_t next = 0;
   std::size_t written = 0;
-  uint64_t lines = 0;
-  uint64_t keyed = 0;
 };
+
+// The same for a copy with a search, with the lines it took and how many of
+// them were keyed.
+struct CountedValues {
+  std::size_t next = 0;
+  std::size_t written = 0;
+  uint64_t keyed = 0;
+  uint64_t lines = 0;  // counted from the marks once the copy is done
+};
+
+template <class LineSearch>
+inline constexpr bool kSearches = !std::is_same_v<LineSearch, NoLineSearch>;
+
+template <class LineSearch>
+using CopyResult = std::conditional_t<kSearches<LineSearch>, CountedValues, CopiedValues>;
+
+// Where the copy stopped, as its kind of copy tells it.
+template <class LineSearch>
+ZP5_ALWAYS_INLINE CopyResult<LineSearch> Stopped(std::size_t next, std::size_t written,
+                                                 uint64_t keyed) {
+  if constexpr (kSearches<LineSearch>) {
+    return {next, written, keyed};
+  } else {
+    (void)keyed;
+    return {next, written};
+  }
+}
 
 // The LF marks from chunk[from] to before chunk[to].
 ZP5_ALWAYS_INLINE uint64_t CountMarks(const uint64_t* newlines, std::size_t from, std::size_t to) {
@@ -85,10 +109,9 @@ ZP5_ALWAYS_INLINE uint64_t CountMarks(const uint64_t* newlines, std::size_t from
 // to the one it returns for it. Stops at the first line both tests refuse,
 // a skipped line the search returns, or one that goes on past the chunk.
 template <bool kCrLf, class KeyTest, class SkipTest, class LineSearch>
-ZP5_ALWAYS_INLINE CopiedValues CopyKeyedValues(const MarkedLines& lines, std::size_t keySize,
-                                               const KeyTest& isKeyed, const SkipTest& isSkipped,
-                                               const LineSearch& nextLooked, char* const to) {
-  constexpr bool kSearches = !std::is_same_v<LineSearch, NoLineSearch>;
+ZP5_ALWAYS_INLINE CopyResult<LineSearch> CopyKeyedValues(
+    const MarkedLines& lines, std::size_t keySize, const KeyTest& isKeyed,
+    const SkipTest& isSkipped, const LineSearch& nextLooked, char* const to) {
   // Locals throughout: the copies could alias anything held in memory.
   const char* const chunk = lines.chunk;
   const uint64_t* const newlines = lines.newlines;
@@ -100,17 +123,10 @@ ZP5_ALWAYS_INLINE CopiedValues CopyKeyedValues(const MarkedLines& lines, std::si
   uint64_t keyed = 0;
   // The line the search last returned: a skipped line there is one it wants.
   std::size_t looked = SIZE_MAX;
-  const auto stop = [&](std::size_t next) -> CopiedValues {
-    if constexpr (kSearches) {
-      return {next, static_cast<std::size_t>(out - to), CountMarks(newlines, lines.start, next),
-              keyed};
-    }
-    return {next, static_cast<std::size_t>(out - to)};
-  };
   for (;;) {
     while (marks == 0) {
       if (++word == words) {
-        return stop(start);
+        return Stopped<LineSearch>(start, static_cast<std::size_t>(out - to), keyed);
       }
       marks = newlines[word];
     }
@@ -119,14 +135,14 @@ ZP5_ALWAYS_INLINE CopiedValues CopyKeyedValues(const MarkedLines& lines, std::si
     marks &= marks - 1;
     if (!isKeyed(line)) {
       if (!isSkipped(line)) {
-        return stop(start);
+        return Stopped<LineSearch>(start, static_cast<std::size_t>(out - to), keyed);
       }
-      if constexpr (kSearches) {
+      if constexpr (kSearches<LineSearch>) {
         if (start != looked) {
           looked = nextLooked(lines, start);
         }
         if (looked == start || looked >= lines.size) {
-          return stop(looked);
+          return Stopped<LineSearch>(looked, static_cast<std::size_t>(out - to), keyed);
         }
         // The lines before `looked` are passed unseen.
         start = looked;
@@ -137,7 +153,7 @@ ZP5_ALWAYS_INLINE CopiedValues CopyKeyedValues(const MarkedLines& lines, std::si
       start = newline + 1;
       continue;
     }
-    if constexpr (kSearches) {
+    if constexpr (kSearches<LineSearch>) {
       ++keyed;
     }
     const char* const value = chunk + start + keySize;
@@ -157,26 +173,41 @@ ZP5_ALWAYS_INLINE CopiedValues CopyKeyedValues(const MarkedLines& lines, std::si
   }
 }
 
+// With a search, the lines from lines.start to where the copy stopped.
+template <class Copied>
+ZP5_ALWAYS_INLINE Copied CountedLines(const MarkedLines& lines, Copied copied) {
+  if constexpr (std::is_same_v<Copied, CountedValues>) {
+    copied.lines = CountMarks(lines.newlines, lines.start, copied.next);
+  }
+  return copied;
+}
+
 #ifdef ZP5_HAVE_AVX2
-// The same loop with the copies in single AVX2 moves.
+// The same loop with the copies in single AVX2 moves (and the count of the
+// lines in POPCNT steps).
 template <bool kCrLf, class KeyTest, class SkipTest, class LineSearch>
-ZP5_TARGET_AVX2 CopiedValues CopyKeyedValuesAvx2(const MarkedLines& lines, std::size_t keySize,
-                                                 const KeyTest& isKeyed, const SkipTest& isSkipped,
-                                                 const LineSearch& nextLooked, char* to) {
-  return CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, isSkipped, nextLooked, to);
+ZP5_TARGET_AVX2 CopyResult<LineSearch> CopyKeyedValuesAvx2(const MarkedLines& lines,
+                                                           std::size_t keySize,
+                                                           const KeyTest& isKeyed,
+                                                           const SkipTest& isSkipped,
+                                                           const LineSearch& nextLooked, char* to) {
+  return CountedLines(lines,
+                      CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, isSkipped, nextLooked, to));
 }
 #endif
 
 template <bool kCrLf, class KeyTest, class SkipTest, class LineSearch>
-CopiedValues CopyKeyedValuesOnThisProcessor(const MarkedLines& lines, std::size_t keySize,
-                                            const KeyTest& isKeyed, const SkipTest& isSkipped,
-                                            const LineSearch& nextLooked, char* to) {
+CopyResult<LineSearch> CopyKeyedValuesOnThisProcessor(const MarkedLines& lines, std::size_t keySize,
+                                                      const KeyTest& isKeyed,
+                                                      const SkipTest& isSkipped,
+                                                      const LineSearch& nextLooked, char* to) {
 #ifdef ZP5_HAVE_AVX2
   if (HasAvx2()) {
     return CopyKeyedValuesAvx2<kCrLf>(lines, keySize, isKeyed, isSkipped, nextLooked, to);
   }
 #endif
-  return CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, isSkipped, nextLooked, to);
+  return CountedLines(lines,
+                      CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, isSkipped, nextLooked, to));
 }
 
 }  // namespace line_values_detail
@@ -218,14 +249,17 @@ TakenLines PutDosLineValues(DosTextIn& in, std::size_t keySize, const KeyTest& i
   if (to == nullptr) {
     return {};
   }
-  const line_values_detail::CopiedValues copied =
-      lines.crLf ? line_values_detail::CopyKeyedValuesOnThisProcessor<true>(
-                       lines, keySize, isKeyed, isSkipped, nextLooked, to)
-                 : line_values_detail::CopyKeyedValuesOnThisProcessor<false>(
-                       lines, keySize, isKeyed, isSkipped, nextLooked, to);
+  const auto copied = lines.crLf ? line_values_detail::CopyKeyedValuesOnThisProcessor<true>(
+                                       lines, keySize, isKeyed, isSkipped, nextLooked, to)
+                                 : line_values_detail::CopyKeyedValuesOnThisProcessor<false>(
+                                       lines, keySize, isKeyed, isSkipped, nextLooked, to);
   SkipMarkedLines(in, copied.next);
   CommitDosText(out, copied.written);
-  return {copied.lines, copied.keyed};
+  if constexpr (line_values_detail::kSearches<LineSearch>) {
+    return {copied.lines, copied.keyed};
+  } else {
+    return {};
+  }
 }
 
 }  // namespace zp5

@@ -92,7 +92,7 @@ ZP5_ALWAYS_INLINE bool MayBeAllowComment(const char* p, std::size_t at) {
   return p[at] == 'z';
 }
 
-// What a byte tells the quick test of IsPlainlyPassed, one bit each.
+// What a byte tells GlanceAt, one bit each.
 enum : uint8_t {
   kCommentMark = 1,    // ';' '#': a comment starts
   kAskFirst = 2,       // a line starting so is left to WantsSkippedLine (below)
@@ -149,12 +149,18 @@ ZP5_ALWAYS_INLINE bool HasNameEndOrByteBeyondAscii(const char* p, std::size_t si
 #endif
 }
 
-// True only for a line that WantsSkippedLine does not want (the bytes from
-// `p` to `end`, the LF last, and with SSE2 kHiddenKeyBytes readable), by the
-// tests it makes first; false where a closer look is needed. The lines most
-// files hold many of ("; a comment", "Name=value", "Setting=x") are told
-// apart here in a few bytes.
-ZP5_ALWAYS_INLINE bool IsPlainlyPassed(const char* p, const char* end) {
+// What a glance at a line's first bytes tells of it.
+enum class Glance : uint8_t {
+  kPassed,  // WantsSkippedLine does not want it
+  kWanted,  // it starts with a key, which WantsSkippedLine wants
+  kAsk,     // a closer look is needed
+};
+
+// A glance at the line from `p` to `end` (the LF last, and with SSE2
+// kHiddenKeyBytes readable) by the tests WantsSkippedLine makes first. The
+// lines most files hold many of ("; a comment", "Name=value", "Setting=x",
+// empty ones) and the key lines are told apart here in a few bytes.
+ZP5_ALWAYS_INLINE Glance GlanceAt(const char* p, const char* end) {
   const uint8_t first = FlagsOf(p[0]);
   if ((first & kCommentMark) != 0) {
     // A comment whose second byte ends a name holds no near key, and no
@@ -162,19 +168,46 @@ ZP5_ALWAYS_INLINE bool IsPlainlyPassed(const char* p, const char* end) {
     // comment mark, and a blank p[1] is not the LF: p[2] is in the line).
     const uint8_t second = FlagsOf(p[1]);
     return (second & kEndsNameAlone) != 0 ||
-           ((second & kBlankByte) != 0 && (FlagsOf(p[2]) & kBlankOrZ) == 0);
+                   ((second & kBlankByte) != 0 && (FlagsOf(p[2]) & kBlankOrZ) == 0)
+               ? Glance::kPassed
+               : Glance::kAsk;
   }
-  if ((first & (kAskFirst | kKeyFirst)) != 0 &&
-      ((first & kAskFirst) != 0 || (p[0] == 'O' && p[1] == 'u') || (p[0] == 'C' && p[1] == 'S') ||
-       (p[0] == 'm' && (p[1] == 'a' || p[1] == 'i')))) {
-    return false;
+  if ((first & (kAskFirst | kKeyFirst)) != 0) {
+    if ((first & kAskFirst) != 0) {
+      return Glance::kAsk;
+    }
+    if ((p[0] == 'O' && p[1] == 'u') || (p[0] == 'C' && p[1] == 'S') ||
+        (p[0] == 'm' && (p[1] == 'a' || p[1] == 'i'))) {
+      return Glance::kWanted;
+    }
   }
   // No blank, quote or allow-comment word first: no near key's name ends at
-  // the sixth to ninth byte, and no byte beyond ASCII among the first ones.
+  // the sixth to ninth byte, or the first byte ends it already (an empty
+  // line), and no byte beyond ASCII among the first ones.
   const auto size = static_cast<std::size_t>(end - p);
-  return size > kLongestName && !HasNameEndOrByteBeyondAscii(p, size);
+  if (size > kLongestName) {
+    return HasNameEndOrByteBeyondAscii(p, size) ? Glance::kAsk : Glance::kPassed;
+  }
+  return (first & kEndsNameAlone) != 0 && !HasByteBeyondAscii(std::string_view(p, size))
+             ? Glance::kPassed
+             : Glance::kAsk;
 }
-static_assert(kShortestName == 5 && kLongestName == 8, "the name ends IsPlainlyPassed reads");
+static_assert(kShortestName == 5 && kLongestName == 8, "the name ends GlanceAt reads");
+
+}  // namespace
+
+namespace {
+
+// The line from `at` to `end` after a glance that could not tell: wanted if
+// WantsSkippedLine wants it, else the search goes on after it. Apart, so
+// that the search's loop calls nothing and saves no registers (both calls
+// here and there are tail calls).
+ZP5_NOINLINE std::size_t AskOf(const MarkedText& text, std::size_t at, std::size_t end) {
+  if (WantsSkippedLine(std::string_view(text.bytes + at, end - at))) {
+    return at;
+  }
+  return FindWantedSkippedLine(text, end);
+}
 
 }  // namespace
 
@@ -199,9 +232,11 @@ std::size_t FindWantedSkippedLine(const MarkedText& text, std::size_t from) {
     }
     const char* const next = marked + std::countr_zero(marks) + 1;
     marks &= marks - 1;
-    if (!IsPlainlyPassed(line, next) &&
-        WantsSkippedLine(std::string_view(line, static_cast<std::size_t>(next - line)))) {
-      return static_cast<std::size_t>(line - bytes);
+    const Glance glance = GlanceAt(line, next);
+    if (glance != Glance::kPassed) {
+      const auto at = static_cast<std::size_t>(line - bytes);
+      return glance == Glance::kWanted ? at
+                                       : AskOf(text, at, static_cast<std::size_t>(next - bytes));
     }
     line = next;
   }
