@@ -26,15 +26,18 @@ ZP5_ALWAYS_INLINE bool IsCStringLine(std::string_view line) {
   return StartsWithKey(line, kCStringKey);
 }
 
+// The search of a listener that names none: it wants every line.
+std::size_t WantEverySkippedLine(const MarkedText& /*text*/, std::size_t from) { return from; }
+
 // What the listener is told of the line being read: kept here, apart from
 // the program state, and touched only when a listener is set. The event of
 // the line's end is filled in as the line is read, and told as it stands.
 struct LineTap {
-  bool silent = false;               // the carry-on passing over lines already told
-  bool reachedEnd = false;           // the leader or trailer scan read to the end of the data
-  SkippedLineTest wanted = nullptr;  // the listener's: null, every skipped line is told
-  uint64_t toldNumber = 0;           // the last line the leader and trailer scans told
-  LineSeen line;                     // scan, kind, number (the last one told), offset, head, ...
+  bool silent = false;                 // the carry-on passing over lines already told
+  bool reachedEnd = false;             // the leader or trailer scan read to the end of the data
+  SkippedLineSearch wanted = nullptr;  // the listener's, or one that wants every line
+  uint64_t toldNumber = 0;             // the last line the leader and trailer scans told
+  LineSeen line;                       // scan, kind, number (the last one told), offset, head, ...
   char head[kLineHeadSize] = {};
 };
 LineTap tap;
@@ -46,6 +49,9 @@ void StartTap(Scan scan, bool afterStop) {
   tap.line.afterStop = afterStop;
   tap.silent = false;
   tap.wanted = Listener != nullptr ? Listener->WantedSkippedLines() : nullptr;
+  if (tap.wanted == nullptr) {
+    tap.wanted = &WantEverySkippedLine;
+  }
   if (scan != Scan::kTrailer) {
     tap.line.number = 0;
   }
@@ -154,20 +160,20 @@ void SkipLine(std::string_view start, bool complete) {
   EndLine();
 }
 
-// Tells the listener of the `lines` lines a bulk copy took, from the file
-// offset `from` to where the reader stands, `skipped` of them passed over.
-ZP5_NOINLINE void TellCStringRun(uint64_t from, std::size_t fromInChunk, uint64_t lines,
-                                 uint64_t skipped) {
+// Tells the listener of the lines a bulk copy took, from the file offset
+// `from` to where the reader stands: the keyed ones copied, the others
+// passed over.
+ZP5_NOINLINE void TellCStringRun(uint64_t from, std::size_t fromInChunk, TakenLines taken) {
   const auto to = static_cast<std::size_t>(IniFile.next - IniFile.chunk);
   if (to == fromInChunk) {
     return;
   }
   LineSeen& line = tap.line;
   if (!tap.silent) {
-    Listener->OnCStringRun(
-        {line.scan, line.number + 1, lines, from, to - fromInChunk, line.afterStop, skipped});
+    Listener->OnCStringRun({line.scan, line.number + 1, taken.lines, from, to - fromInChunk,
+                            line.afterStop, taken.lines - taken.keyed});
   }
-  line.number += lines;
+  line.number += taken.lines;
   if (line.scan != Scan::kName && !tap.silent) {
     tap.toldNumber = line.number;
   }
@@ -182,30 +188,17 @@ void PutOutCStringRun(const SkipTest& isSkipped) {
     PutDosLineValues(IniFile, kCStringKey.size(), isCString, isSkipped, fo);
     return;
   }
-  // A listener is told every skipped line its test wants (all of them
-  // without a test); the others are passed over. The lines are counted as
-  // the tests take them.
-  const SkippedLineTest wanted = tap.wanted;
-  uint64_t copied = 0;
-  uint64_t skipped = 0;
-  const auto isCounted = [&copied](std::string_view line) {
-    if (!IsCStringLine(line)) {
-      return false;
-    }
-    ++copied;
-    return true;
-  };
-  const auto unwanted = [&isSkipped, wanted, &skipped](std::string_view line) {
-    if (wanted == nullptr || !isSkipped(line) || wanted(line)) {
-      return false;
-    }
-    ++skipped;
-    return true;
+  // A listener is told every skipped line its search stops at; the lines
+  // it passes over, and those copied, are counted.
+  const SkippedLineSearch search = tap.wanted;
+  const auto nextLooked = [search](const MarkedLines& lines, std::size_t start) {
+    return search({lines.chunk, lines.newlines, lines.size}, start);
   };
   const uint64_t from = GetDosTextOffset(IniFile);
   const auto fromInChunk = static_cast<std::size_t>(IniFile.next - IniFile.chunk);
-  PutDosLineValues(IniFile, kCStringKey.size(), isCounted, unwanted, fo);
-  TellCStringRun(from, fromInChunk, copied + skipped, skipped);
+  const TakenLines taken =
+      PutDosLineValues(IniFile, kCStringKey.size(), isCString, isSkipped, fo, nextLooked);
+  TellCStringRun(from, fromInChunk, taken);
 }
 
 // Copies the value of a "CString=" line into the output as it arrives, line

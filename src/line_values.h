@@ -10,12 +10,22 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "cpu_features.h"
 #include "dos_text_in.h"
 #include "dos_text_out.h"
 
 namespace zp5 {
+
+/// PutDosLineValues without a search: each skipped line is tested alone.
+struct NoLineSearch {};
+
+/// The lines a bulk pass with a search took, and of them the keyed ones.
+struct TakenLines {
+  uint64_t lines = 0;
+  uint64_t keyed = 0;
+};
 
 namespace line_values_detail {
 
@@ -33,17 +43,75 @@ struct CopiedValues {
   std::size_t written = 0;
 };
 
+// The same for a copy with a search, with the lines it took and how many of
+// them were keyed.
+struct CountedValues {
+  std::size_t next = 0;
+  std::size_t written = 0;
+  uint64_t keyed = 0;
+  uint64_t lines = 0;  // counted from the marks once the copy is done
+};
+
+template <class LineSearch>
+inline constexpr bool kSearches = !std::is_same_v<LineSearch, NoLineSearch>;
+
+template <class LineSearch>
+using CopyResult = std::conditional_t<kSearches<LineSearch>, CountedValues, CopiedValues>;
+
+// Where the copy stopped, as its kind of copy tells it.
+template <class LineSearch>
+ZP5_ALWAYS_INLINE CopyResult<LineSearch> Stopped(std::size_t next, std::size_t written,
+                                                 uint64_t keyed) {
+  if constexpr (kSearches<LineSearch>) {
+    return {next, written, keyed};
+  } else {
+    (void)keyed;
+    return {next, written};
+  }
+}
+
+// The LF marks from chunk[from] to before chunk[to].
+ZP5_ALWAYS_INLINE uint64_t CountMarks(const uint64_t* newlines, std::size_t from, std::size_t to) {
+  if (from >= to) {
+    return 0;
+  }
+  const std::size_t first = from / 64;
+  const std::size_t last = to / 64;  // read only when `to` is inside it
+  const uint64_t head = ~uint64_t{0} << (from % 64);
+  const uint64_t tail = to % 64 == 0 ? 0 : ~(~uint64_t{0} << (to % 64));
+  if (first == last) {
+    return static_cast<uint64_t>(std::popcount(newlines[first] & head & tail));
+  }
+  auto count = static_cast<uint64_t>(std::popcount(newlines[first] & head));
+  std::size_t word = first + 1;
+  uint64_t more[4] = {};  // four sums apart: no wait for the one before
+  for (; word + 4 <= last; word += 4) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      more[i] += static_cast<uint64_t>(std::popcount(newlines[word + i]));
+    }
+  }
+  for (; word < last; ++word) {
+    count += static_cast<uint64_t>(std::popcount(newlines[word]));
+  }
+  count += more[0] + more[1] + more[2] + more[3];
+  if (tail != 0) {
+    count += static_cast<uint64_t>(std::popcount(newlines[last] & tail));
+  }
+  return count;
+}
+
 // The marked lines from the one at lines.start on: while isKeyed(line)
 // holds for a complete line (its bytes up to and including the LF, as they
 // stand in the chunk), the value after its first `keySize` bytes is copied
 // to `to`, in whole blocks; with kCrLf a CR before the LF is dropped. A
-// complete line that isKeyed refuses and isSkipped accepts is passed over.
-// Stops at the first line both tests refuse, or one that goes on past the
-// chunk.
-template <bool kCrLf, class KeyTest, class SkipTest>
-ZP5_ALWAYS_INLINE CopiedValues CopyKeyedValues(const MarkedLines& lines, std::size_t keySize,
-                                               const KeyTest& isKeyed, const SkipTest& isSkipped,
-                                               char* const to) {
+// complete line that isKeyed refuses and isSkipped accepts is passed over;
+// with a search (LineSearch other than NoLineSearch), so are the lines up
+// to the one it returns for it. Stops at the first line both tests refuse,
+// a skipped line the search returns, or one that goes on past the chunk.
+template <bool kCrLf, class KeyTest, class SkipTest, class LineSearch>
+ZP5_ALWAYS_INLINE CopyResult<LineSearch> CopyKeyedValues(
+    const MarkedLines& lines, std::size_t keySize, const KeyTest& isKeyed,
+    const SkipTest& isSkipped, const LineSearch& nextLooked, char* const to) {
   // Locals throughout: the copies could alias anything held in memory.
   const char* const chunk = lines.chunk;
   const uint64_t* const newlines = lines.newlines;
@@ -52,10 +120,13 @@ ZP5_ALWAYS_INLINE CopiedValues CopyKeyedValues(const MarkedLines& lines, std::si
   std::size_t word = start / 64;
   uint64_t marks = newlines[word] & (~uint64_t{0} << (start % 64));
   char* out = to;
+  uint64_t keyed = 0;
+  // The line the search last returned: a skipped line there is one it wants.
+  std::size_t looked = SIZE_MAX;
   for (;;) {
     while (marks == 0) {
       if (++word == words) {
-        return {start, static_cast<std::size_t>(out - to)};
+        return Stopped<LineSearch>(start, static_cast<std::size_t>(out - to), keyed);
       }
       marks = newlines[word];
     }
@@ -64,10 +135,26 @@ ZP5_ALWAYS_INLINE CopiedValues CopyKeyedValues(const MarkedLines& lines, std::si
     marks &= marks - 1;
     if (!isKeyed(line)) {
       if (!isSkipped(line)) {
-        return {start, static_cast<std::size_t>(out - to)};
+        return Stopped<LineSearch>(start, static_cast<std::size_t>(out - to), keyed);
+      }
+      if constexpr (kSearches<LineSearch>) {
+        if (start != looked) {
+          looked = nextLooked(lines, start);
+        }
+        if (looked == start || looked >= lines.size) {
+          return Stopped<LineSearch>(looked, static_cast<std::size_t>(out - to), keyed);
+        }
+        // The lines before `looked` are passed unseen.
+        start = looked;
+        word = start / 64;
+        marks = newlines[word] & (~uint64_t{0} << (start % 64));
+        continue;
       }
       start = newline + 1;
       continue;
+    }
+    if constexpr (kSearches<LineSearch>) {
+      ++keyed;
     }
     const char* const value = chunk + start + keySize;
     const std::size_t length = newline + 1 - (start + keySize);
@@ -86,26 +173,41 @@ ZP5_ALWAYS_INLINE CopiedValues CopyKeyedValues(const MarkedLines& lines, std::si
   }
 }
 
+// With a search, the lines from lines.start to where the copy stopped.
+template <class Copied>
+ZP5_ALWAYS_INLINE Copied CountedLines(const MarkedLines& lines, Copied copied) {
+  if constexpr (std::is_same_v<Copied, CountedValues>) {
+    copied.lines = CountMarks(lines.newlines, lines.start, copied.next);
+  }
+  return copied;
+}
+
 #ifdef ZP5_HAVE_AVX2
-// The same loop with the copies in single AVX2 moves.
-template <bool kCrLf, class KeyTest, class SkipTest>
-ZP5_TARGET_AVX2 CopiedValues CopyKeyedValuesAvx2(const MarkedLines& lines, std::size_t keySize,
-                                                 const KeyTest& isKeyed, const SkipTest& isSkipped,
-                                                 char* to) {
-  return CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, isSkipped, to);
+// The same loop with the copies in single AVX2 moves (and the count of the
+// lines in POPCNT steps).
+template <bool kCrLf, class KeyTest, class SkipTest, class LineSearch>
+ZP5_TARGET_AVX2 CopyResult<LineSearch> CopyKeyedValuesAvx2(const MarkedLines& lines,
+                                                           std::size_t keySize,
+                                                           const KeyTest& isKeyed,
+                                                           const SkipTest& isSkipped,
+                                                           const LineSearch& nextLooked, char* to) {
+  return CountedLines(lines,
+                      CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, isSkipped, nextLooked, to));
 }
 #endif
 
-template <bool kCrLf, class KeyTest, class SkipTest>
-CopiedValues CopyKeyedValuesOnThisProcessor(const MarkedLines& lines, std::size_t keySize,
-                                            const KeyTest& isKeyed, const SkipTest& isSkipped,
-                                            char* to) {
+template <bool kCrLf, class KeyTest, class SkipTest, class LineSearch>
+CopyResult<LineSearch> CopyKeyedValuesOnThisProcessor(const MarkedLines& lines, std::size_t keySize,
+                                                      const KeyTest& isKeyed,
+                                                      const SkipTest& isSkipped,
+                                                      const LineSearch& nextLooked, char* to) {
 #ifdef ZP5_HAVE_AVX2
   if (HasAvx2()) {
-    return CopyKeyedValuesAvx2<kCrLf>(lines, keySize, isKeyed, isSkipped, to);
+    return CopyKeyedValuesAvx2<kCrLf>(lines, keySize, isKeyed, isSkipped, nextLooked, to);
   }
 #endif
-  return CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, isSkipped, to);
+  return CountedLines(lines,
+                      CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, isSkipped, nextLooked, to));
 }
 
 }  // namespace line_values_detail
@@ -123,29 +225,41 @@ CopiedValues CopyKeyedValuesOnThisProcessor(const MarkedLines& lines, std::size_
 /// with GetDosLineStart, and the next run starts after it.
 /// A complete line that isKeyed refuses and isSkipped accepts (seeing it as
 /// isKeyed does) is passed over: the caller would have read past it unseen.
+/// With a search, such a line is passed over only with the lines that
+/// follow it up to nextLooked(lines, start), a std::size_t: the start of
+/// the next line to look at (`start` itself, or a skipped line it returned
+/// before, stops there; the end of the complete lines ends the run); the
+/// lines between must be ones isKeyed refuses and isSkipped accepts.
+/// Returns, when given a search, how many lines it took and how many of
+/// them were keyed (with none, two zeros).
 /// "CString=a\nCString=b\nmaxZP5=1\n" with a test for "CString=" -> "a\nb\n",
 /// in front of "maxZP5=1"; with "; note\n" between the two values and a skip
 /// test for ';', the same.
-template <class KeyTest, class SkipTest>
-void PutDosLineValues(DosTextIn& in, std::size_t keySize, const KeyTest& isKeyed,
-                      const SkipTest& isSkipped, DosTextOut& out) {
+template <class KeyTest, class SkipTest, class LineSearch = NoLineSearch>
+TakenLines PutDosLineValues(DosTextIn& in, std::size_t keySize, const KeyTest& isKeyed,
+                            const SkipTest& isSkipped, DosTextOut& out,
+                            const LineSearch& nextLooked = {}) {
   MarkedLines lines;
   if (!GetMarkedLines(in, lines)) {
-    return;
+    return {};
   }
   // The values copied from here on take at most the rest of the chunk, and
   // the last copy 63 bytes of slack: with that much room no line needs a check.
   char* const to = ReserveDosText(out, lines.size - lines.start);
   if (to == nullptr) {
-    return;
+    return {};
   }
-  const line_values_detail::CopiedValues copied =
-      lines.crLf ? line_values_detail::CopyKeyedValuesOnThisProcessor<true>(lines, keySize, isKeyed,
-                                                                            isSkipped, to)
-                 : line_values_detail::CopyKeyedValuesOnThisProcessor<false>(
-                       lines, keySize, isKeyed, isSkipped, to);
+  const auto copied = lines.crLf ? line_values_detail::CopyKeyedValuesOnThisProcessor<true>(
+                                       lines, keySize, isKeyed, isSkipped, nextLooked, to)
+                                 : line_values_detail::CopyKeyedValuesOnThisProcessor<false>(
+                                       lines, keySize, isKeyed, isSkipped, nextLooked, to);
   SkipMarkedLines(in, copied.next);
   CommitDosText(out, copied.written);
+  if constexpr (line_values_detail::kSearches<LineSearch>) {
+    return {copied.lines, copied.keyed};
+  } else {
+    return {};
+  }
 }
 
 }  // namespace zp5

@@ -13,8 +13,8 @@
 //      first "minZP5=" line: the same per line, with OnNumber before OnLine
 //      for each "maxZP5=" and "minZP5=" line it reads, and OnCStringRun for
 //      each run of "CString=" lines copied in bulk (no per-line events for
-//      those; with the listener's skipped-line test, also the skipped lines
-//      it did not want).
+//      those; with the listener's skipped-line search, also the skipped
+//      lines it passed over).
 //   3. OnTable, OnRow for each row computed (the failing row of a Domain
 //      stop is not told).
 //   4. The trailer scan (Scan::kTrailer) from the line after the first
@@ -132,8 +132,8 @@ struct NumberSeen {
 /// Complete lines that the leader or trailer scan passed in bulk, without
 /// per-line events: lines firstLine to firstLine + lines - 1, each ending
 /// with an LF. They are "CString=" lines copied, and, for a listener with a
-/// skipped-line test (RunListener::WantedSkippedLines), skipped lines that
-/// its test did not want; skippedLines counts those.
+/// skipped-line search (RunListener::WantedSkippedLines), skipped lines that
+/// its search passed over; skippedLines counts those.
 struct CStringRun {
   Scan scan = Scan::kLeader;
   uint64_t firstLine = 0;
@@ -144,15 +144,35 @@ struct CStringRun {
   uint64_t skippedLines = 0;  ///< of `lines`, skipped ones (LineKind::kSkipped)
 };
 
-/// A listener's test of a skipped line that the leader or trailer scan could
-/// pass in bulk: true when the listener wants it told line by line
-/// (OnLineStart, OnLinePart, OnLine). It sees the complete line as it stands
-/// in the file, its LF included and a CR before that LF if there is one; it
-/// may be given lines of any kind other than "CString=" (the trailer scan
-/// skips "maxZP5=" lines, for one), and must want every line whose events
-/// the listener needs. It must not keep the view, nor depend on anything but
-/// the line's bytes.
-using SkippedLineTest = bool (*)(std::string_view line);
+/// Lines as they stand in the file, one chunk of the reader's with its LF
+/// marks: bit i % 64 of newlines[i / 64] is set when bytes[i] is an LF, for
+/// every i below size and no other. A CR stands only right before an LF.
+/// The lines that end with an LF before bytes[size] are complete; what
+/// follows the last LF goes on past the chunk (or ends the data). The 64
+/// bytes from bytes[size] on can be read too (their values are no part of
+/// the text), so a test may read whole words or vectors past a line's end.
+struct MarkedText {
+  const char* bytes = nullptr;
+  const uint64_t* newlines = nullptr;
+  std::size_t size = 0;
+};
+
+/// A listener's search of the skipped lines it wants told line by line
+/// (OnLineStart, OnLinePart, OnLine), asked by the leader or trailer scan
+/// where it comes to a complete skipped line it could pass in bulk. `from`
+/// is the start of that line; the search returns the start of the first
+/// complete line from there on that it wants, or that starts with one of
+/// the four keys (LineKind other than kSkipped, which it must always
+/// return); when there is none, the start of what follows the last LF of
+/// `text` (text.size when the chunk ends with one). The lines between `from`
+/// and what it returns are passed unseen, counted in OnCStringRun's
+/// skippedLines, so they can only be lines every scan skips. The search
+/// sees each line as it stands in the file, its LF included and a CR before
+/// that LF if there is one; it may be asked of lines it has already been
+/// asked of. It must want every line whose events the listener needs, and
+/// must not keep the text nor depend on anything but its bytes. One call
+/// passes any number of lines: a test of each line can be inlined in it.
+using SkippedLineSearch = std::size_t (*)(const MarkedText& text, std::size_t from);
 
 /// The end of the data as zp5 reads it.
 struct ConfigEnd {
@@ -210,12 +230,12 @@ class RunListener {
   virtual void OnStop(const RunStop& /*stop*/) {}
 
   /// Asked when a scan starts. Null (the default): every skipped line is
-  /// told one by one. Otherwise the skipped lines that the test does not
-  /// want may go by in bulk, counted in OnCStringRun's skippedLines; those
-  /// the scans read one at a time anyway (the first line of a scan, a line
+  /// told one by one. Otherwise the skipped lines that the search passes
+  /// over go by in bulk, counted in OnCStringRun's skippedLines; those the
+  /// scans read one at a time anyway (the first line of a scan, a line
   /// across two chunks, a chunk with a CR that ends no line, the name scan,
   /// the carry-on) are still told.
-  virtual SkippedLineTest WantedSkippedLines() const { return nullptr; }
+  virtual SkippedLineSearch WantedSkippedLines() const { return nullptr; }
 };
 
 }  // namespace zp5

@@ -176,7 +176,7 @@ bool StartsWithAllowWords(std::string_view text) {
   return text.substr(0, kAllowWords.size()) == kAllowWords;
 }
 
-SkippedLineTest LineChecker::WantedSkippedLines() const { return &WantsSkippedLine; }
+SkippedLineSearch LineChecker::WantedSkippedLines() const { return &FindWantedSkippedLine; }
 
 bool LooksLikeKey(std::string_view text) {
   NearKey near;
@@ -249,8 +249,8 @@ void LineChecker::OnLine(const LineSeen& line) {
 }
 
 // Lines passed in bulk, each ending with its line break: "CString=" lines
-// copied, and skipped lines that WantsSkippedLine let pass, which show
-// nothing.
+// copied, and skipped lines that FindWantedSkippedLine passed over, which
+// show nothing.
 void LineChecker::OnCStringRun(const CStringRun& run) {
   if (run.scan == Scan::kName || run.lines == 0) {
     return;

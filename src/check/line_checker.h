@@ -60,8 +60,8 @@ class LineChecker final : public RowRecorder {
   void OnLine(const LineSeen& line) override;
   void OnCStringRun(const CStringRun& run) override;
   void OnConfigEnd(const ConfigEnd& end) override;
-  /// WantsSkippedLine (skipped_line_test.h).
-  SkippedLineTest WantedSkippedLines() const override;
+  /// FindWantedSkippedLine (skipped_line_test.h).
+  SkippedLineSearch WantedSkippedLines() const override;
 
  private:
   void OnOutFile(const LineSeen& line);

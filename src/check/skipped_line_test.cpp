@@ -4,11 +4,18 @@
 #include "check/skipped_line_test.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "check/line_checker.h"
 #include "compiler.h"
+#include "cpu_features.h"
+
+#ifdef ZP5_HAVE_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace zp5::check {
 
@@ -85,7 +92,155 @@ ZP5_ALWAYS_INLINE bool MayBeAllowComment(const char* p, std::size_t at) {
   return p[at] == 'z';
 }
 
+// What a byte tells GlanceAt, one bit each.
+enum : uint8_t {
+  kCommentMark = 1,    // ';' '#': a comment starts
+  kAskFirst = 2,       // a line starting so is left to WantsSkippedLine (below)
+  kKeyFirst = 4,       // 'O' 'C' 'm': a key's first byte
+  kEndsNameAlone = 8,  // '=' CR LF: ends a name, and is no blank
+  kBlankByte = 16,     // ' ' '\t'
+  kBlankOrZ = 32,      // ' ' '\t' 'z': the allow-comment words may follow
+};
+
+// A line left to WantsSkippedLine by its first byte: blanks or a quote
+// first, the allow-comment words without a comment mark ('/', 'z'), or a
+// byte beyond ASCII.
+constexpr std::array<uint8_t, 256> kByteFlags = [] {
+  std::array<uint8_t, 256> flags{};
+  const auto add = [&flags](std::initializer_list<char> bytes, uint8_t flag) {
+    for (const char c : bytes) {
+      flags[static_cast<unsigned char>(c)] |= flag;
+    }
+  };
+  for (std::size_t c = 0x80; c < 256; ++c) {
+    flags[c] |= kAskFirst;
+  }
+  add({' ', '\t', '"', '/', 'z'}, kAskFirst);
+  add({';', '#'}, kCommentMark);
+  add({'O', 'C', 'm'}, kKeyFirst);
+  add({'=', '\r', '\n'}, kEndsNameAlone);
+  add({' ', '\t'}, kBlankByte);
+  add({' ', '\t', 'z'}, kBlankOrZ);
+  return flags;
+}();
+
+ZP5_ALWAYS_INLINE uint8_t FlagsOf(char c) { return kByteFlags[static_cast<unsigned char>(c)]; }
+
+// Whether one of a name's possible last bytes, the sixth to the ninth of
+// the line at `p`, ends a name, or a byte beyond ASCII stands among its
+// first kHiddenKeyBytes bytes (`size` of them at most). With SSE2 it reads
+// kHiddenKeyBytes bytes whatever `size` is, and a byte below '!' counts as
+// ending a name: both only send a line to WantsSkippedLine that the exact
+// test would not need.
+ZP5_ALWAYS_INLINE bool HasNameEndOrByteBeyondAscii(const char* p, std::size_t size) {
+#ifdef ZP5_HAVE_SSE2
+  static_assert(kHiddenKeyBytes == 32, "two vectors");
+  (void)size;
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('=')),
+                                    _mm_cmplt_epi8(first, _mm_set1_epi8('!')));
+  const __m128i nameEnds =
+      _mm_and_si128(ends, _mm_setr_epi8(0, 0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0));
+  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(first, second), nameEnds)) != 0;
+#else
+  return (EndsName(p[5]) | EndsName(p[6]) | EndsName(p[7]) | EndsName(p[8])) ||
+         HasByteBeyondAscii(std::string_view(p, size));
+#endif
+}
+
+// What a glance at a line's first bytes tells of it.
+enum class Glance : uint8_t {
+  kPassed,  // WantsSkippedLine does not want it
+  kWanted,  // it starts with a key, which WantsSkippedLine wants
+  kAsk,     // a closer look is needed
+};
+
+// A glance at the line from `p` to `end` (the LF last, and with SSE2
+// kHiddenKeyBytes readable) by the tests WantsSkippedLine makes first. The
+// lines most files hold many of ("; a comment", "Name=value", "Setting=x",
+// empty ones) and the key lines are told apart here in a few bytes.
+ZP5_ALWAYS_INLINE Glance GlanceAt(const char* p, const char* end) {
+  const uint8_t first = FlagsOf(p[0]);
+  if ((first & kCommentMark) != 0) {
+    // A comment whose second byte ends a name holds no near key, and no
+    // allow-comment words unless blanks and a 'z' follow (p[1] is no
+    // comment mark, and a blank p[1] is not the LF: p[2] is in the line).
+    const uint8_t second = FlagsOf(p[1]);
+    return (second & kEndsNameAlone) != 0 ||
+                   ((second & kBlankByte) != 0 && (FlagsOf(p[2]) & kBlankOrZ) == 0)
+               ? Glance::kPassed
+               : Glance::kAsk;
+  }
+  if ((first & (kAskFirst | kKeyFirst)) != 0) {
+    if ((first & kAskFirst) != 0) {
+      return Glance::kAsk;
+    }
+    if ((p[0] == 'O' && p[1] == 'u') || (p[0] == 'C' && p[1] == 'S') ||
+        (p[0] == 'm' && (p[1] == 'a' || p[1] == 'i'))) {
+      return Glance::kWanted;
+    }
+  }
+  // No blank, quote or allow-comment word first: no near key's name ends at
+  // the sixth to ninth byte, or the first byte ends it already (an empty
+  // line), and no byte beyond ASCII among the first ones.
+  const auto size = static_cast<std::size_t>(end - p);
+  if (size > kLongestName) {
+    return HasNameEndOrByteBeyondAscii(p, size) ? Glance::kAsk : Glance::kPassed;
+  }
+  return (first & kEndsNameAlone) != 0 && !HasByteBeyondAscii(std::string_view(p, size))
+             ? Glance::kPassed
+             : Glance::kAsk;
+}
+static_assert(kShortestName == 5 && kLongestName == 8, "the name ends GlanceAt reads");
+
 }  // namespace
+
+namespace {
+
+// The line from `at` to `end` after a glance that could not tell: wanted if
+// WantsSkippedLine wants it, else the search goes on after it. Apart, so
+// that the search's loop calls nothing and saves no registers (both calls
+// here and there are tail calls).
+ZP5_NOINLINE std::size_t AskOf(const MarkedText& text, std::size_t at, std::size_t end) {
+  if (WantsSkippedLine(std::string_view(text.bytes + at, end - at))) {
+    return at;
+  }
+  return FindWantedSkippedLine(text, end);
+}
+
+}  // namespace
+
+std::size_t FindWantedSkippedLine(const MarkedText& text, std::size_t from) {
+  const char* const bytes = text.bytes;
+  const uint64_t* const newlines = text.newlines;
+  const std::size_t words = (text.size + 63) / 64;
+  std::size_t word = from / 64;
+  if (word >= words) {
+    return from;
+  }
+  uint64_t marks = newlines[word] & (~uint64_t{0} << (from % 64));
+  const char* marked = bytes + word * 64;  // the bytes of `marks`
+  const char* line = bytes + from;
+  for (;;) {
+    while (marks == 0) {
+      if (++word == words) {
+        return static_cast<std::size_t>(line - bytes);
+      }
+      marks = newlines[word];
+      marked += 64;
+    }
+    const char* const next = marked + std::countr_zero(marks) + 1;
+    marks &= marks - 1;
+    const Glance glance = GlanceAt(line, next);
+    if (glance != Glance::kPassed) {
+      const auto at = static_cast<std::size_t>(line - bytes);
+      return glance == Glance::kWanted ? at
+                                       : AskOf(text, at, static_cast<std::size_t>(next - bytes));
+    }
+    line = next;
+  }
+}
 
 bool WantsSkippedLine(std::string_view line) {
   const char* const p = line.data();

@@ -1,6 +1,7 @@
 // Which skipped lines zp5-check wants told one by one. zp5 passes the
 // lines it skips in bulk; so does zp5-check's run, for every line this test
-// lets pass, counting it and nothing more. A finding on a skipped line can
+// lets pass, counting it and nothing more (its search, over a chunk's
+// marked lines). A finding on a skipped line can
 // only come from a line the test wants: every check of a skipped line must
 // be reachable through it, and in doubt it wants the line.
 #ifndef ZP5_CHECK_SKIPPED_LINE_TEST_H
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "compiler.h"
+#include "run_events.h"
 
 namespace zp5::check {
 
@@ -49,6 +51,14 @@ ZP5_ALWAYS_INLINE bool HasByteBeyondAscii(std::string_view text) {
 /// "; a comment\n" and "Colour=blue\n" -> false; " minZP5=1\n",
 /// "maxZP5: 1\n", "; zp5-check: allow wrap\n", "MaxZP5=1\n" -> true.
 bool WantsSkippedLine(std::string_view line);
+
+/// zp5-check's skipped-line search (SkippedLineSearch in run_events.h):
+/// the start of the first complete line of `text` from `from` (a line's
+/// start) on that WantsSkippedLine wants, which every line starting with a
+/// key is; the start of what follows the last LF when there is none. Most
+/// lines are passed by quick tests of a few bytes, in one loop over the
+/// line marks; the others are asked of WantsSkippedLine.
+std::size_t FindWantedSkippedLine(const MarkedText& text, std::size_t from);
 
 }  // namespace zp5::check
 

@@ -217,6 +217,63 @@ TEST(DosText, BulkCopyStopsInFrontOfTheFirstOtherLine) {
   }
 }
 
+// With a search, a skipped line is passed with the lines up to the one the
+// search returns, which the bulk copy then looks at: a value copied, a line
+// to read stopping it, a skipped line the search returned stopping it
+// too; the lines taken are counted, and the keyed ones among them.
+TEST(DosText, BulkCopyPassesTheLinesASearchPasses) {
+  if (kNewline.size() != 1) {
+    GTEST_SKIP() << "the bulk copy serves hosts whose line end is LF";
+  }
+  const auto isCString = [](std::string_view line) { return line.starts_with("CString="); };
+  const auto isSkipped = [](std::string_view line) { return !line.starts_with("maxZP5="); };
+  std::vector<std::size_t> asked;  // where the search was asked
+  // The first line from `start` on that starts with '!' or a key.
+  const auto search = [&asked](const MarkedLines& lines, std::size_t start) {
+    asked.push_back(start);
+    const std::string_view text(lines.chunk, lines.size);
+    while (start < text.size()) {
+      const std::string_view line = text.substr(start);
+      if (line.find('\n') == std::string_view::npos) {
+        break;
+      }
+      if (line.starts_with('!') || line.starts_with("CString=") || line.starts_with("maxZP5=")) {
+        return start;
+      }
+      start += line.find('\n') + 1;
+    }
+    return start;
+  };
+  const std::string ini =
+      "first\nCString=a\n; one\n; two\r\nCString=bb\r\n; three\n!wanted\n; four\nCString=c\n"
+      "maxZP5=1\n; five\n";
+  MemoryFiles files;
+  files.ini = ini;
+  MemoryHost host(files);
+  gIn.host = &host;
+  gOut.host = &host;
+  ASSERT_TRUE(OpenDosTextIn(gIn, "zp5.ini"));
+  ASSERT_TRUE(CreateDosTextOut(gOut, "t.c", "zp5.ini"));
+  EXPECT_EQ(ReadLine(gIn), "first\n");
+  const struct {
+    uint64_t lines;
+    uint64_t keyed;
+    std::optional<std::string> stop;
+  } kRuns[] = {{5, 2, "!wanted\n"}, {2, 1, "maxZP5=1\n"}, {1, 0, std::nullopt}};
+  for (const auto& run : kRuns) {
+    const TakenLines taken = PutDosLineValues(gIn, 8, isCString, isSkipped, gOut, search);
+    EXPECT_EQ(taken.lines, run.lines);
+    EXPECT_EQ(taken.keyed, run.keyed);
+    EXPECT_EQ(ReadLine(gIn), run.stop);
+  }
+  EXPECT_TRUE(CloseDosTextOut(gOut));
+  CloseDosTextIn(gIn);
+  EXPECT_EQ(files.out, "a\nbb\nc\n");
+  // Asked at "; one", "; three", "; four" and "; five": once a line.
+  EXPECT_EQ(asked, (std::vector<std::size_t>{ini.find("; one"), ini.find("; three"),
+                                             ini.find("; four"), ini.find("; five")}));
+}
+
 TEST(DosText, BulkCopiedOutputStillReportsWriteFailures) {
   const std::string ini = "OutFile=t.c\n" + Repeat("CString=a line of text\n", 100'000) + kKeys;
   MemoryFiles files;

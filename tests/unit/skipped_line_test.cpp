@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/check.h"
 #include "check/check_codes.h"
@@ -16,8 +19,14 @@
 #include "check/findings.h"
 #include "check/line_checker.h"
 #include "check/lone_crs.h"
+#include "check/prediction.h"
 #include "check/report.h"
 #include "config_scans.h"
+#include "dos_text.h"
+#include "driver.h"
+#include "line_marks.h"
+#include "memory_host.h"
+#include "run_events.h"
 
 namespace zp5::check {
 namespace {
@@ -172,6 +181,302 @@ TEST(SkippedLineTest, BulkChangesNothingReported) {
   EXPECT_EQ(inBulk.facts.leaderLines, oneByOne.facts.leaderLines);
   EXPECT_EQ(inBulk.facts.leaderLines, 134U);
   EXPECT_EQ(inBulk.facts.lines + 1, oneByOne.facts.lines);
+}
+
+// The lines of `text` as the scans pass them to the search: each line
+// start, and the start of what follows the last LF.
+struct Marked {
+  std::string bytes;  // the text, then kBlockSlack bytes of slack
+  std::vector<uint64_t> newlines;
+  std::vector<std::size_t> starts;
+  std::size_t restStart = 0;
+  MarkedText View() const { return {bytes.data(), newlines.data(), bytes.size() - kBlockSlack}; }
+};
+
+Marked MarkText(const std::string& text, char slack) {
+  Marked marked;
+  marked.bytes = text + std::string(kBlockSlack, slack);
+  marked.newlines.assign((text.size() + 63) / 64 + 1, 0);
+  MarkNewlines(marked.bytes.data(), text.size(), marked.newlines.data());
+  std::size_t start = 0;
+  for (std::size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', start)) {
+    marked.starts.push_back(start);
+    start = lf + 1;
+  }
+  marked.restStart = start;
+  return marked;
+}
+
+// From every line start, the search returns the first line WantsSkippedLine
+// wants, or the start of the rest: on random lines of pieces that its
+// quick tests take apart (comments, other settings, near keys, keys,
+// allow-comments, blanks, bytes beyond ASCII, short lines), with LF and
+// CR LF ends, an unended last line or none, and slack that reads as a byte
+// beyond ASCII, a 'z' or a blank.
+TEST(SkippedLineTest, SearchFindsTheLinesEachLineTestWants) {
+  const std::array<std::string_view, 34> kPieces = {"; a comment",
+                                                    "#",
+                                                    ";",
+                                                    " ",
+                                                    "\t",
+                                                    "z",
+                                                    "zp5-check: allow wrap",
+                                                    "ToolSetting",
+                                                    "=",
+                                                    "another value",
+                                                    "Name",
+                                                    "Colour",
+                                                    "maxZP5",
+                                                    "MaxZP5",
+                                                    "minZP5",
+                                                    "mi",
+                                                    "OutFile",
+                                                    "Ou",
+                                                    "CString",
+                                                    "CS",
+                                                    "CStrng",
+                                                    "\"",
+                                                    "/",
+                                                    "x",
+                                                    "12345678",
+                                                    "\xc2\xa0",
+                                                    "\xef\xbb\xbf",
+                                                    "\xd0\xb0",
+                                                    ":",
+                                                    "Timeout",
+                                                    "aaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                                                    "\x01",
+                                                    "\r",
+                                                    "# zp5-check: allow near-key"};
+  std::mt19937 random(2626);
+  std::size_t wanted = 0;
+  std::size_t passed = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int lines = 1 + static_cast<int>(random() % 12);
+    for (int i = 0; i < lines; ++i) {
+      std::string line;
+      const int pieces = static_cast<int>(random() % 5);
+      for (int k = 0; k < pieces; ++k) {
+        line += kPieces[random() % kPieces.size()];
+      }
+      std::erase(line, '\r');  // a CR stands only before an LF here
+      text += line + (random() % 3 == 0 ? "\r\n" : "\n");
+    }
+    if (random() % 2 == 0) {
+      text += "CString=not ended";  // goes on past the chunk
+    }
+    const char slack = "\x80z "[random() % 3];
+    const Marked marked = MarkText(text, slack);
+    const MarkedText view = marked.View();
+    for (std::size_t from = 0; from < marked.starts.size(); ++from) {
+      std::size_t expected = marked.restStart;
+      for (std::size_t i = from; i < marked.starts.size(); ++i) {
+        const std::size_t start = marked.starts[i];
+        const std::size_t end =
+            i + 1 < marked.starts.size() ? marked.starts[i + 1] : marked.restStart;
+        if (WantsSkippedLine(std::string_view(text).substr(start, end - start))) {
+          expected = start;
+          break;
+        }
+      }
+      const std::size_t found = FindWantedSkippedLine(view, marked.starts[from]);
+      EXPECT_EQ(found, expected) << testing::PrintToString(text) << " from " << marked.starts[from];
+      (found == marked.starts[from] ? wanted : passed) += 1;
+    }
+    EXPECT_EQ(FindWantedSkippedLine(view, marked.restStart), marked.restStart);
+  }
+  EXPECT_GT(wanted, 1000U);
+  EXPECT_GT(passed, 1000U);
+}
+
+// Every line that starts with a key is one the search stops at, whatever
+// comes before it: the scans read those themselves.
+TEST(SkippedLineTest, SearchStopsAtEveryKey) {
+  for (const char* key :
+       {"CString=x", "OutFile=t.c", "maxZP5=1", "minZP5=0", "CString=", "maxZP5=", "minZP5=\r"}) {
+    const std::string text = "; a comment line, as configurations hold them\nName=value\n" +
+                             std::string(key) + "\n; after\n";
+    const Marked marked = MarkText(text, ' ');
+    EXPECT_EQ(FindWantedSkippedLine(marked.View(), 0), marked.starts[2]) << key;
+  }
+}
+
+// A listener that hands every event on to `to`, and names no search: each
+// skipped line is told one by one.
+class EveryLine final : public RunListener {
+ public:
+  explicit EveryLine(RunListener& to) : to_(to) {}
+  void OnLineStart(const LineStart& line) override { to_.OnLineStart(line); }
+  void OnLinePart(const LinePart& part) override { to_.OnLinePart(part); }
+  void OnNumber(const NumberSeen& number) override { to_.OnNumber(number); }
+  void OnLine(const LineSeen& line) override { to_.OnLine(line); }
+  void OnCStringRun(const CStringRun& run) override { to_.OnCStringRun(run); }
+  void OnConfigEnd(const ConfigEnd& end) override { to_.OnConfigEnd(end); }
+  void OnTable(const TableStart& table) override { to_.OnTable(table); }
+  void OnRow(const RowSeen& row) override { to_.OnRow(row); }
+  void OnStop(const RunStop& stop) override { to_.OnStop(stop); }
+
+ private:
+  RunListener& to_;
+};
+
+// The lines each kind of event covered, by number, and the skipped lines
+// passed in bulk.
+class LineLog final : public RunListener {
+ public:
+  explicit LineLog(bool searches) : searches_(searches) {}
+  std::vector<std::pair<uint64_t, uint64_t>> told;  // number, offset of the lines told
+  std::vector<uint64_t> inRuns;                     // numbers of the lines in runs
+  uint64_t skippedInRuns = 0;
+  uint64_t covered = 0;
+  bool gap = false;
+
+  void OnLine(const LineSeen& line) override {
+    if (line.scan == Scan::kName) {
+      return;
+    }
+    told.emplace_back(line.number, line.offset);
+    gap = gap || line.offset != covered;
+    covered = line.offset + line.length;
+  }
+  void OnCStringRun(const CStringRun& run) override {
+    for (uint64_t i = 0; i < run.lines; ++i) {
+      inRuns.push_back(run.firstLine + i);
+    }
+    skippedInRuns += run.skippedLines;
+    gap = gap || run.offset != covered;
+    covered = run.offset + run.length;
+  }
+  SkippedLineSearch WantedSkippedLines() const override {
+    return searches_ ? &FindWantedSkippedLine : nullptr;
+  }
+
+ private:
+  bool searches_;
+};
+
+// Configurations of four chunks, with lines the checks need at the
+// chunks' edges: the last complete line of a chunk, the first line of the
+// next, a line across two; with LF and CR LF line ends, and a
+// Ctrl-Z in the last chunk. Passed in bulk, the checker reports what it
+// reports when each line is told, and the lines the search passes over are
+// exactly the skipped lines it does not want.
+TEST(SkippedLineTest, BulkAcrossChunksChangesNothingReported) {
+  const std::vector<std::string> kWanted = {"MaxZP5=7", " minZP5=3", "; zp5-check: allow wrap",
+                                            "\xc2\xa0maxZP5=1", "maxZP5: 100"};
+  const std::vector<std::string> kFiller = {"; a comment line, as configurations hold them",
+                                            "ToolSetting=another program reads this value",
+                                            "Name=value", "", "CString=a"};
+  for (const std::string_view end : {std::string_view("\n"), std::string_view("\r\n")}) {
+    for (const bool ctrlZ : {false, true}) {
+      std::string ini = "OutFile=t.c" + std::string(end) + "maxZP5=300" + std::string(end) +
+                        "minZP5=0" + std::string(end);
+      std::size_t filler = 0;
+      std::size_t wanted = 0;
+      const auto add = [&ini, end](const std::string& line) { ini += line + std::string(end); };
+      const auto fillTo = [&](std::size_t offset) {  // filler lines, then one to end at `offset`
+        while (ini.size() + 60 < offset) {
+          add(kFiller[filler++ % kFiller.size()]);
+        }
+        add(std::string(offset - ini.size() - end.size(), 'x'));
+      };
+      std::vector<uint64_t> noted;  // the numbers of the lines placed with a finding
+      const auto place = [&](const std::string& line) {
+        if (line.find("allow") == std::string::npos) {
+          noted.push_back(static_cast<uint64_t>(std::count(ini.begin(), ini.end(), '\n')) + 1);
+        }
+        add(line);
+      };
+      for (std::size_t chunk = 1; chunk <= 2; ++chunk) {
+        const std::size_t edge = chunk * kStreamBufferSize;
+        const std::string& last = kWanted[wanted++ % kWanted.size()];
+        fillTo(edge - last.size() - end.size());
+        place(last);                                // the chunk's last complete line
+        place(kWanted[wanted++ % kWanted.size()]);  // the next chunk's first line
+      }
+      fillTo(3 * kStreamBufferSize - 4);
+      place(kWanted[wanted++ % kWanted.size()] + " across the edge");
+      for (int i = 0; i < 20; ++i) {
+        add(kFiller[filler++ % kFiller.size()]);
+      }
+      add("MaxZP5=9");
+      if (ctrlZ) {
+        ini += "Na\x1ame=value\nMaxZP5=8\n";
+      }
+      const std::string where =
+          std::string(end == "\n" ? "LF" : "CR LF") + (ctrlZ ? ", Ctrl-Z" : "");
+
+      // The findings, passed in bulk and told line by line.
+      const auto check = [&ini](bool bulk) {
+        FindingList findings;
+        const LoneCrs crs;
+        LineChecker checker(findings, "zp5.ini", crs);
+        Prediction prediction;
+        checker.RecordInto(prediction);
+        EveryLine every(checker);
+        MemoryFiles files;
+        files.ini = ini;
+        MemoryHost host(files);
+        RunZP5(host, bulk ? static_cast<RunListener*>(&checker) : &every);
+        std::vector<std::pair<uint64_t, std::string>> seen;
+        for (const Finding* finding : findings.Shown()) {
+          seen.emplace_back(finding->line, finding->message);
+        }
+        return std::make_pair(seen, checker.facts().leaderLines);
+      };
+      const auto inBulk = check(true);
+      const auto oneByOne = check(false);
+      EXPECT_EQ(inBulk, oneByOne) << where;
+      for (const uint64_t number : noted) {
+        EXPECT_TRUE(std::any_of(inBulk.first.begin(), inBulk.first.end(),
+                                [number](const auto& seen) { return seen.first == number; }))
+            << where << ", line " << number;
+      }
+
+      // The lines told, and those passed.
+      const auto listen = [&ini](LineLog& log) {
+        MemoryFiles files;
+        files.ini = ini;
+        MemoryHost host(files);
+        RunZP5(host, &log);
+      };
+      LineLog bulk(true);
+      LineLog each(false);
+      listen(bulk);
+      listen(each);
+      EXPECT_FALSE(bulk.gap) << where;
+      EXPECT_EQ(bulk.covered, each.covered) << where;
+      EXPECT_EQ(bulk.told.size() + bulk.inRuns.size(), each.told.size() + each.inRuns.size())
+          << where;
+      EXPECT_GT(bulk.skippedInRuns, 10000U) << where;
+      EXPECT_EQ(each.skippedInRuns, 0U) << where;
+      // Each line told line by line, when told in bulk too, stands where it
+      // did; each one the search passed is a skipped line it does not want.
+      std::vector<std::string> lines;  // by number, as they stand in the file
+      for (std::size_t start = 0; start < ini.size();) {
+        const std::size_t lf = ini.find('\n', start);
+        const std::size_t next = lf == std::string::npos ? ini.size() : lf + 1;
+        lines.push_back(ini.substr(start, next - start));
+        start = next;
+      }
+      std::size_t k = 0;
+      for (const auto& [number, offset] : bulk.told) {
+        while (k < each.told.size() && each.told[k].first < number) {
+          ++k;
+        }
+        ASSERT_LT(k, each.told.size()) << where;
+        EXPECT_EQ(each.told[k], std::make_pair(number, offset)) << where;
+      }
+      for (const uint64_t number : bulk.inRuns) {
+        const std::string& line = lines[number - 1];
+        if (GetLineKind(line) != LineKind::kCString) {
+          EXPECT_FALSE(WantsSkippedLine(line)) << where << ", line " << number;
+          EXPECT_EQ(GetLineKind(line), LineKind::kSkipped) << where << ", line " << number;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
