@@ -24,7 +24,25 @@ namespace line_values_detail {
 // past the used part), into the slack behind both buffers.
 constexpr std::size_t kBlockSize = 32;
 
-ZP5_ALWAYS_INLINE void CopyBlock(char* to, const char* from) { std::memcpy(to, from, kBlockSize); }
+struct CopyBlock {
+  ZP5_ALWAYS_INLINE static void Copy(char* to, const char* from) {
+    std::memcpy(to, from, kBlockSize);
+  }
+};
+
+#ifdef ZP5_HAVE_AVX2
+// A block as one vector: in the AVX2 path a single load and store (a
+// 32-byte memcpy is split in two 16-byte moves by the compiler's generic
+// tuning). The loop is inlined into that path, so no intrinsic is named here.
+struct CopyBlockAvx2 {
+  using Bytes [[gnu::vector_size(kBlockSize), gnu::aligned(1)]] = char;
+  ZP5_ALWAYS_INLINE static void Copy(char* to, const char* from) {
+    Bytes bytes;
+    std::memcpy(&bytes, from, kBlockSize);
+    std::memcpy(to, &bytes, kBlockSize);
+  }
+};
+#endif
 
 // Where a bulk copy stopped: the start of the first line it left, and the
 // bytes it wrote.
@@ -36,53 +54,57 @@ struct CopiedValues {
 // The marked lines from the one at lines.start on: while isKeyed(line)
 // holds for a complete line (its bytes up to and including the LF, as they
 // stand in the chunk), the value after its first `keySize` bytes is copied
-// to `to`, in whole blocks; with kCrLf a CR before the LF is dropped. A
-// complete line that isKeyed refuses and isSkipped accepts is passed over.
-// Stops at the first line both tests refuse, or one that goes on past the
-// chunk.
-template <bool kCrLf, class KeyTest, class SkipTest>
+// to `to`, in whole blocks of Block::Copy; with kCrLf a CR before the LF is
+// dropped. A complete line that isKeyed refuses and isSkipped accepts is
+// passed over. Stops at the first line both tests refuse, or one that goes
+// on past the chunk.
+template <bool kCrLf, class Block, class KeyTest, class SkipTest>
 ZP5_ALWAYS_INLINE CopiedValues CopyKeyedValues(const MarkedLines& lines, std::size_t keySize,
                                                const KeyTest& isKeyed, const SkipTest& isSkipped,
                                                char* const to) {
-  // Locals throughout: the copies could alias anything held in memory.
+  // Locals throughout, and pointers rather than offsets: the copies could
+  // alias anything held in memory, and the loop runs once a line.
   const char* const chunk = lines.chunk;
-  const uint64_t* const newlines = lines.newlines;
-  std::size_t start = lines.start;
-  const std::size_t words = (lines.size + 63) / 64;
-  std::size_t word = start / 64;
-  uint64_t marks = newlines[word] & (~uint64_t{0} << (start % 64));
+  const uint64_t* word = lines.newlines + lines.start / 64;
+  const uint64_t* const endWord = lines.newlines + (lines.size + 63) / 64;
+  // Past the first byte *word marks: an LF marked at bit i ends its line at wordEnds[i].
+  const char* wordEnds = chunk + lines.start / 64 * 64 + 1;
+  const char* start = chunk + lines.start;
+  uint64_t marks = *word & (~uint64_t{0} << (lines.start % 64));
   char* out = to;
+  // One pass of the inner loop a line, laid out so that a keyed line and a
+  // line passed over each take it without a jump but the one back.
   for (;;) {
-    while (marks == 0) {
-      if (++word == words) {
-        return {start, static_cast<std::size_t>(out - to)};
+    while (marks != 0) {
+      const char* const lineEnd = wordEnds + static_cast<unsigned>(std::countr_zero(marks));
+      marks &= marks - 1;
+      const std::string_view line(start, static_cast<std::size_t>(lineEnd - start));
+      if (isKeyed(line)) {
+        const char* const value = start + keySize;
+        const auto length = static_cast<std::size_t>(lineEnd - value);
+        // Two blocks at once cover most values; a value holds at least its LF.
+        Block::Copy(out, value);
+        Block::Copy(out + kBlockSize, value + kBlockSize);
+        if (length > 2 * kBlockSize) [[unlikely]] {
+          for (std::size_t copied = 2 * kBlockSize; copied < length; copied += kBlockSize) {
+            Block::Copy(out + copied, value + copied);
+          }
+        }
+        if (kCrLf && lineEnd[-2] == '\r') {  // inside the value: a key holds no CR
+          out[length - 2] = '\n';
+          out -= 1;
+        }
+        out += length;
+      } else if (!isSkipped(line)) {
+        return {static_cast<std::size_t>(start - chunk), static_cast<std::size_t>(out - to)};
       }
-      marks = newlines[word];
+      start = lineEnd;
     }
-    const std::size_t newline = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
-    const std::string_view line(chunk + start, newline + 1 - start);
-    marks &= marks - 1;
-    if (!isKeyed(line)) {
-      if (!isSkipped(line)) {
-        return {start, static_cast<std::size_t>(out - to)};
-      }
-      start = newline + 1;
-      continue;
+    if (++word == endWord) {
+      return {static_cast<std::size_t>(start - chunk), static_cast<std::size_t>(out - to)};
     }
-    const char* const value = chunk + start + keySize;
-    const std::size_t length = newline + 1 - (start + keySize);
-    // Two blocks at once cover most values; a value holds at least its LF.
-    CopyBlock(out, value);
-    CopyBlock(out + kBlockSize, value + kBlockSize);
-    for (std::size_t copied = 2 * kBlockSize; copied < length; copied += kBlockSize) {
-      CopyBlock(out + copied, value + copied);
-    }
-    if (kCrLf && chunk[newline - 1] == '\r') {  // inside the value: a key holds no CR
-      out[length - 2] = '\n';
-      out -= 1;
-    }
-    out += length;
-    start = newline + 1;
+    wordEnds += 64;
+    marks = *word;
   }
 }
 
@@ -92,7 +114,7 @@ template <bool kCrLf, class KeyTest, class SkipTest>
 ZP5_TARGET_AVX2 CopiedValues CopyKeyedValuesAvx2(const MarkedLines& lines, std::size_t keySize,
                                                  const KeyTest& isKeyed, const SkipTest& isSkipped,
                                                  char* to) {
-  return CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, isSkipped, to);
+  return CopyKeyedValues<kCrLf, CopyBlockAvx2>(lines, keySize, isKeyed, isSkipped, to);
 }
 #endif
 
@@ -105,7 +127,7 @@ CopiedValues CopyKeyedValuesOnThisProcessor(const MarkedLines& lines, std::size_
     return CopyKeyedValuesAvx2<kCrLf>(lines, keySize, isKeyed, isSkipped, to);
   }
 #endif
-  return CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, isSkipped, to);
+  return CopyKeyedValues<kCrLf, CopyBlock>(lines, keySize, isKeyed, isSkipped, to);
 }
 
 }  // namespace line_values_detail

@@ -117,6 +117,25 @@ TEST(LineMarks, TheScalarPathMarksEachLfAndTellsTheKind) {
       {std::string(63, 'x') + "\r" + "x", {}, ChunkKind::kOther, false},
       {std::string(64, 'x') + "\n\r", {64}, ChunkKind::kCrLf, false},
       {std::string(130, 'x') + "\x1a", {}, ChunkKind::kPlain, true},
+      // A Ctrl-Z in a whole block before any CR, then lines with LF, CR LF or
+      // a stray CR in the blocks after it.
+      {std::string(10, 'x') + "\x1a" + std::string(60, 'y') + "\n" + std::string(70, 'z') + "\n",
+       {71, 142},
+       ChunkKind::kPlain,
+       true},
+      {std::string(10, 'x') + "\x1a" + std::string(60, 'y') + "\n" + std::string(70, 'z') + "\r\n",
+       {71, 143},
+       ChunkKind::kCrLf,
+       true},
+      {std::string(10, 'x') + "\x1a" + std::string(60, 'y') + "\r" + std::string(70, 'z') + "\n",
+       {142},
+       ChunkKind::kOther,
+       true},
+      // CRs in the first block only, then whole blocks of LF lines.
+      {"a\r\n" + std::string(61, 'x') + std::string(3, 'y') + "\n" + std::string(130, 'z') + "\n",
+       {2, 67, 198},
+       ChunkKind::kCrLf,
+       false},
   };
   for (const Case& c : cases) {
     std::string bytes = c.bytes + std::string(64, '\n');
