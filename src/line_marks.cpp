@@ -137,7 +137,23 @@ ZP5_TARGET_AVX2 LineMarks MarkNewlinesAvx2(const char* data, std::size_t size, u
   uint64_t lastLfs = 0;
   const std::size_t wholeBlocks = size / kBlock * kBlock;
   std::size_t block = 0;
-  // Up to the first block that holds a CR or a Ctrl-Z: the LF marks alone.
+  // Up to the first block that holds a CR or a Ctrl-Z: the LF marks alone,
+  // two blocks a step while two are left.
+  for (; block + 2 * kBlock <= wholeBlocks; block += 2 * kBlock) {
+    const char* const bytes = data + block;
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+    const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 64));
+    const __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 96));
+    const __m256i others =
+        _mm256_or_si256(_mm256_or_si256(CrOrCtrlZBytes(b0), CrOrCtrlZBytes(b1)),
+                        _mm256_or_si256(CrOrCtrlZBytes(b2), CrOrCtrlZBytes(b3)));
+    if (_mm256_testz_si256(others, others) == 0) {
+      break;  // these blocks again, one at a time
+    }
+    newlines[block / kBlock] = MarkBytesAvx2(b0, b1, lf);
+    newlines[block / kBlock + 1] = MarkBytesAvx2(b2, b3, lf);
+  }
   for (; block < wholeBlocks; block += kBlock) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block + 32));

@@ -131,6 +131,15 @@ TEST(LineMarks, TheScalarPathMarksEachLfAndTellsTheKind) {
        {142},
        ChunkKind::kOther,
        true},
+      // The first CR in the second of two whole blocks, or in the fourth.
+      {std::string(100, 'x') + "\r\n" + std::string(100, 'y') + "\n",
+       {101, 202},
+       ChunkKind::kCrLf,
+       false},
+      {std::string(20, 'x') + "\n" + std::string(200, 'y') + "\r\n" + std::string(40, 'z') + "\n",
+       {20, 222, 263},
+       ChunkKind::kCrLf,
+       false},
       // CRs in the first block only, then whole blocks of LF lines.
       {"a\r\n" + std::string(61, 'x') + std::string(3, 'y') + "\n" + std::string(130, 'z') + "\n",
        {2, 67, 198},
