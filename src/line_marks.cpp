@@ -107,11 +107,25 @@ ZP5_TARGET_AVX2 uint64_t MarkBytesAvx2(__m256i low, __m256i high, __m256i wanted
   return lowMarks | (uint64_t{highMarks} << 32);
 }
 
+// The bytes of `bytes` that are a CR or a Ctrl-Z, as 0xff, in one table
+// look-up and one comparison: each byte looks up the byte it would have to be
+// by its low four bits (0x0d for 13, 0x1a for 10, else 0xff, which no byte
+// that looks it up equals: 0xff itself has its top bit set, and those bytes
+// look up 0).
+ZP5_TARGET_AVX2 __m256i CrOrCtrlZBytes(__m256i bytes) {
+  const __m256i wanted = _mm256_setr_epi8(
+      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, kCtrlZByte, -1, -1, '\r', -1, -1,  //
+      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, kCtrlZByte, -1, -1, '\r', -1, -1);
+  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(wanted, bytes), bytes);
+}
+
 }  // namespace
 
-// The LF marks 64 bytes at a time, in one pass that notes any Ctrl-Z and,
-// from the first CR on, holds each word's CRs to the CR rule (against its
-// own LFs and the next word's first byte).
+// The LF marks 64 bytes at a time, in one pass. Up to the first block that
+// holds a CR or a Ctrl-Z it asks only whether one is there (one table
+// look-up a half); from that block on it notes any Ctrl-Z and holds each
+// word's CRs to the CR rule (against its own LFs and the next word's first
+// byte).
 ZP5_TARGET_AVX2 LineMarks MarkNewlinesAvx2(const char* data, std::size_t size, uint64_t* newlines) {
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i cr = _mm256_set1_epi8('\r');
@@ -123,20 +137,34 @@ ZP5_TARGET_AVX2 LineMarks MarkNewlinesAvx2(const char* data, std::size_t size, u
   uint64_t lastLfs = 0;
   const std::size_t wholeBlocks = size / kBlock * kBlock;
   std::size_t block = 0;
-  // Up to the first block that holds a CR: the LF marks alone.
+  // Up to the first block that holds a CR or a Ctrl-Z: the LF marks alone,
+  // two blocks a step while two are left.
+  for (; block + 2 * kBlock <= wholeBlocks; block += 2 * kBlock) {
+    const char* const bytes = data + block;
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+    const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 64));
+    const __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 96));
+    const __m256i others =
+        _mm256_or_si256(_mm256_or_si256(CrOrCtrlZBytes(b0), CrOrCtrlZBytes(b1)),
+                        _mm256_or_si256(CrOrCtrlZBytes(b2), CrOrCtrlZBytes(b3)));
+    if (_mm256_testz_si256(others, others) == 0) {
+      break;  // these blocks again, one at a time
+    }
+    newlines[block / kBlock] = MarkBytesAvx2(b0, b1, lf);
+    newlines[block / kBlock + 1] = MarkBytesAvx2(b2, b3, lf);
+  }
   for (; block < wholeBlocks; block += kBlock) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block + 32));
-    newlines[block / kBlock] = MarkBytesAvx2(low, high, lf);
-    ctrlZSeen = _mm256_or_si256(
-        ctrlZSeen, _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrlZ), _mm256_cmpeq_epi8(high, ctrlZ)));
-    const __m256i crs = _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr));
-    if (_mm256_testz_si256(crs, crs) == 0) {
+    const __m256i others = _mm256_or_si256(CrOrCtrlZBytes(low), CrOrCtrlZBytes(high));
+    if (_mm256_testz_si256(others, others) == 0) {
       break;  // this block again, in the loop below
     }
+    newlines[block / kBlock] = MarkBytesAvx2(low, high, lf);
   }
-  // From there on the CR marks too, each word's held to the rule once the
-  // next word's LFs are known.
+  // From there on the CR and Ctrl-Z marks too, each word's CRs held to the
+  // rule once the next word's LFs are known.
   for (; block < wholeBlocks; block += kBlock) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block + 32));

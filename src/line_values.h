@@ -34,7 +34,25 @@ namespace line_values_detail {
 // past the used part), into the slack behind both buffers.
 constexpr std::size_t kBlockSize = 32;
 
-ZP5_ALWAYS_INLINE void CopyBlock(char* to, const char* from) { std::memcpy(to, from, kBlockSize); }
+struct CopyBlock {
+  ZP5_ALWAYS_INLINE static void Copy(char* to, const char* from) {
+    std::memcpy(to, from, kBlockSize);
+  }
+};
+
+#ifdef ZP5_HAVE_AVX2
+// A block as one vector: in the AVX2 path a single load and store (a
+// 32-byte memcpy is split in two 16-byte moves by the compiler's generic
+// tuning). The loop is inlined into that path, so no intrinsic is named here.
+struct CopyBlockAvx2 {
+  using Bytes [[gnu::vector_size(kBlockSize), gnu::aligned(1)]] = char;
+  ZP5_ALWAYS_INLINE static void Copy(char* to, const char* from) {
+    Bytes bytes;
+    std::memcpy(&bytes, from, kBlockSize);
+    std::memcpy(to, &bytes, kBlockSize);
+  }
+};
+#endif
 
 // Where a bulk copy stopped: the start of the first line it left, and the
 // bytes it wrote.
@@ -103,73 +121,81 @@ ZP5_ALWAYS_INLINE uint64_t CountMarks(const uint64_t* newlines, std::size_t from
 // The marked lines from the one at lines.start on: while isKeyed(line)
 // holds for a complete line (its bytes up to and including the LF, as they
 // stand in the chunk), the value after its first `keySize` bytes is copied
-// to `to`, in whole blocks; with kCrLf a CR before the LF is dropped. A
-// complete line that isKeyed refuses and isSkipped accepts is passed over;
-// with a search (LineSearch other than NoLineSearch), so are the lines up
-// to the one it returns for it. Stops at the first line both tests refuse,
-// a skipped line the search returns, or one that goes on past the chunk.
-template <bool kCrLf, class KeyTest, class SkipTest, class LineSearch>
+// to `to`, in whole blocks of Block::Copy; with kCrLf a CR before the LF is
+// dropped. A complete line that isKeyed refuses and isSkipped accepts is
+// passed over; with a search (LineSearch other than NoLineSearch), so are
+// the lines up to the one it returns for it. Stops at the first line both
+// tests refuse, a skipped line the search returns, or one that goes on past
+// the chunk.
+template <bool kCrLf, class Block, class KeyTest, class SkipTest, class LineSearch>
 ZP5_ALWAYS_INLINE CopyResult<LineSearch> CopyKeyedValues(
     const MarkedLines& lines, std::size_t keySize, const KeyTest& isKeyed,
     const SkipTest& isSkipped, const LineSearch& nextLooked, char* const to) {
-  // Locals throughout: the copies could alias anything held in memory.
+  // Locals throughout, and pointers rather than offsets: the copies could
+  // alias anything held in memory, and the loop runs once a line.
   const char* const chunk = lines.chunk;
-  const uint64_t* const newlines = lines.newlines;
-  std::size_t start = lines.start;
-  const std::size_t words = (lines.size + 63) / 64;
-  std::size_t word = start / 64;
-  uint64_t marks = newlines[word] & (~uint64_t{0} << (start % 64));
+  const uint64_t* word = lines.newlines + lines.start / 64;
+  const uint64_t* const endWord = lines.newlines + (lines.size + 63) / 64;
+  // Past the first byte *word marks: an LF marked at bit i ends its line at wordEnds[i].
+  const char* wordEnds = chunk + lines.start / 64 * 64 + 1;
+  const char* start = chunk + lines.start;
+  uint64_t marks = *word & (~uint64_t{0} << (lines.start % 64));
   char* out = to;
   uint64_t keyed = 0;
   // The line the search last returned: a skipped line there is one it wants.
-  std::size_t looked = SIZE_MAX;
+  [[maybe_unused]] std::size_t looked = SIZE_MAX;
+  // One pass of the inner loop a line, laid out so that a keyed line and a
+  // line passed over each take it without a jump but the one back.
   for (;;) {
-    while (marks == 0) {
-      if (++word == words) {
-        return Stopped<LineSearch>(start, static_cast<std::size_t>(out - to), keyed);
-      }
-      marks = newlines[word];
-    }
-    const std::size_t newline = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
-    const std::string_view line(chunk + start, newline + 1 - start);
-    marks &= marks - 1;
-    if (!isKeyed(line)) {
-      if (!isSkipped(line)) {
-        return Stopped<LineSearch>(start, static_cast<std::size_t>(out - to), keyed);
-      }
-      if constexpr (kSearches<LineSearch>) {
-        if (start != looked) {
-          looked = nextLooked(lines, start);
+    while (marks != 0) {
+      const char* const lineEnd = wordEnds + static_cast<unsigned>(std::countr_zero(marks));
+      marks &= marks - 1;
+      const std::string_view line(start, static_cast<std::size_t>(lineEnd - start));
+      if (isKeyed(line)) {
+        if constexpr (kSearches<LineSearch>) {
+          ++keyed;
         }
-        if (looked == start || looked >= lines.size) {
+        const char* const value = start + keySize;
+        const auto length = static_cast<std::size_t>(lineEnd - value);
+        // Two blocks at once cover most values; a value holds at least its LF.
+        Block::Copy(out, value);
+        Block::Copy(out + kBlockSize, value + kBlockSize);
+        if (length > 2 * kBlockSize) [[unlikely]] {
+          for (std::size_t copied = 2 * kBlockSize; copied < length; copied += kBlockSize) {
+            Block::Copy(out + copied, value + copied);
+          }
+        }
+        if (kCrLf && lineEnd[-2] == '\r') {  // inside the value: a key holds no CR
+          out[length - 2] = '\n';
+          out -= 1;
+        }
+        out += length;
+      } else if (!isSkipped(line)) {
+        return Stopped<LineSearch>(static_cast<std::size_t>(start - chunk),
+                                   static_cast<std::size_t>(out - to), keyed);
+      } else if constexpr (kSearches<LineSearch>) {
+        const auto at = static_cast<std::size_t>(start - chunk);
+        if (at != looked) {
+          looked = nextLooked(lines, at);
+        }
+        if (looked == at || looked >= lines.size) {
           return Stopped<LineSearch>(looked, static_cast<std::size_t>(out - to), keyed);
         }
         // The lines before `looked` are passed unseen.
-        start = looked;
-        word = start / 64;
-        marks = newlines[word] & (~uint64_t{0} << (start % 64));
+        start = chunk + looked;
+        word = lines.newlines + looked / 64;
+        wordEnds = chunk + looked / 64 * 64 + 1;
+        marks = *word & (~uint64_t{0} << (looked % 64));
         continue;
       }
-      start = newline + 1;
-      continue;
+      start = lineEnd;
     }
-    if constexpr (kSearches<LineSearch>) {
-      ++keyed;
+    if (++word == endWord) {
+      return Stopped<LineSearch>(static_cast<std::size_t>(start - chunk),
+                                 static_cast<std::size_t>(out - to), keyed);
     }
-    const char* const value = chunk + start + keySize;
-    const std::size_t length = newline + 1 - (start + keySize);
-    // Two blocks at once cover most values; a value holds at least its LF.
-    CopyBlock(out, value);
-    CopyBlock(out + kBlockSize, value + kBlockSize);
-    for (std::size_t copied = 2 * kBlockSize; copied < length; copied += kBlockSize) {
-      CopyBlock(out + copied, value + copied);
-    }
-    if (kCrLf && chunk[newline - 1] == '\r') {  // inside the value: a key holds no CR
-      out[length - 2] = '\n';
-      out -= 1;
-    }
-    out += length;
-    start = newline + 1;
+    wordEnds += 64;
+    marks = *word;
   }
 }
 
@@ -191,8 +217,8 @@ ZP5_TARGET_AVX2 CopyResult<LineSearch> CopyKeyedValuesAvx2(const MarkedLines& li
                                                            const KeyTest& isKeyed,
                                                            const SkipTest& isSkipped,
                                                            const LineSearch& nextLooked, char* to) {
-  return CountedLines(lines,
-                      CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, isSkipped, nextLooked, to));
+  return CountedLines(lines, CopyKeyedValues<kCrLf, CopyBlockAvx2>(lines, keySize, isKeyed,
+                                                                   isSkipped, nextLooked, to));
 }
 #endif
 
@@ -206,8 +232,8 @@ CopyResult<LineSearch> CopyKeyedValuesOnThisProcessor(const MarkedLines& lines, 
     return CopyKeyedValuesAvx2<kCrLf>(lines, keySize, isKeyed, isSkipped, nextLooked, to);
   }
 #endif
-  return CountedLines(lines,
-                      CopyKeyedValues<kCrLf>(lines, keySize, isKeyed, isSkipped, nextLooked, to));
+  return CountedLines(
+      lines, CopyKeyedValues<kCrLf, CopyBlock>(lines, keySize, isKeyed, isSkipped, nextLooked, to));
 }
 
 }  // namespace line_values_detail

@@ -135,6 +135,14 @@ TEST(DosText, BulkCopiesGiveTheBytesOfLineByLineReads) {
       {"values around the copy block",
        "OutFile=t.c\nCString=" + value31 + "\nCString=" + value31 + "w\nCString=" + value31 +
            "ww\nCString=" + std::string(100, 'x') + "\n" + kKeys + "CString=" + value31 + "\n"},
+      {"values of every length up to 140, line ends LF and CR LF in turn",
+       [] {
+         std::string ini = "OutFile=t.c\n" + kKeys;
+         for (std::size_t length = 0; length <= 140; ++length) {
+           ini += "CString=" + std::string(length, 'v') + (length % 2 == 0 ? "\n" : "\r\n");
+         }
+         return ini;
+       }()},
       {"NUL bytes and the last line without LF", "OutFile=t.c\nCString=a" + std::string(1, '\0') +
                                                      "b\n" + kKeys + "CString=\0\0"s +
                                                      "\nCString=last"},

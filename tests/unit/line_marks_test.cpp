@@ -117,6 +117,34 @@ TEST(LineMarks, TheScalarPathMarksEachLfAndTellsTheKind) {
       {std::string(63, 'x') + "\r" + "x", {}, ChunkKind::kOther, false},
       {std::string(64, 'x') + "\n\r", {64}, ChunkKind::kCrLf, false},
       {std::string(130, 'x') + "\x1a", {}, ChunkKind::kPlain, true},
+      // A Ctrl-Z in a whole block before any CR, then lines with LF, CR LF or
+      // a stray CR in the blocks after it.
+      {std::string(10, 'x') + "\x1a" + std::string(60, 'y') + "\n" + std::string(70, 'z') + "\n",
+       {71, 142},
+       ChunkKind::kPlain,
+       true},
+      {std::string(10, 'x') + "\x1a" + std::string(60, 'y') + "\n" + std::string(70, 'z') + "\r\n",
+       {71, 143},
+       ChunkKind::kCrLf,
+       true},
+      {std::string(10, 'x') + "\x1a" + std::string(60, 'y') + "\r" + std::string(70, 'z') + "\n",
+       {142},
+       ChunkKind::kOther,
+       true},
+      // The first CR in the second of two whole blocks, or in the fourth.
+      {std::string(100, 'x') + "\r\n" + std::string(100, 'y') + "\n",
+       {101, 202},
+       ChunkKind::kCrLf,
+       false},
+      {std::string(20, 'x') + "\n" + std::string(200, 'y') + "\r\n" + std::string(40, 'z') + "\n",
+       {20, 222, 263},
+       ChunkKind::kCrLf,
+       false},
+      // CRs in the first block only, then whole blocks of LF lines.
+      {"a\r\n" + std::string(61, 'x') + std::string(3, 'y') + "\n" + std::string(130, 'z') + "\n",
+       {2, 67, 198},
+       ChunkKind::kCrLf,
+       false},
   };
   for (const Case& c : cases) {
     std::string bytes = c.bytes + std::string(64, '\n');
