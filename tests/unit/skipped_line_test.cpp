@@ -449,7 +449,11 @@ TEST(SkippedLineTest, BulkAcrossChunksChangesNothingReported) {
       EXPECT_EQ(bulk.covered, each.covered) << where;
       EXPECT_EQ(bulk.told.size() + bulk.inRuns.size(), each.told.size() + each.inRuns.size())
           << where;
-      EXPECT_GT(bulk.skippedInRuns, 10000U) << where;
+      if (kNewline.size() == 1) {
+        EXPECT_GT(bulk.skippedInRuns, 10000U) << where;
+      } else {  // where the line end is CR LF, nothing goes in bulk
+        EXPECT_EQ(bulk.skippedInRuns, 0U) << where;
+      }
       EXPECT_EQ(each.skippedInRuns, 0U) << where;
       // Each line told line by line, when told in bulk too, stands where it
       // did; each one the search passed is a skipped line it does not want.
@@ -469,7 +473,7 @@ TEST(SkippedLineTest, BulkAcrossChunksChangesNothingReported) {
         EXPECT_EQ(each.told[k], std::make_pair(number, offset)) << where;
       }
       for (const uint64_t number : bulk.inRuns) {
-        const std::string& line = lines[number - 1];
+        const std::string& line = lines[static_cast<std::size_t>(number - 1)];
         if (GetLineKind(line) != LineKind::kCString) {
           EXPECT_FALSE(WantsSkippedLine(line)) << where << ", line " << number;
           EXPECT_EQ(GetLineKind(line), LineKind::kSkipped) << where << ", line " << number;
