@@ -119,22 +119,45 @@ ZP5_TARGET_AVX2 __m256i CrOrCtrlZBytes(__m256i bytes) {
   return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(wanted, bytes), bytes);
 }
 
+ZP5_TARGET_AVX2 __m256i Load(const char* bytes) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+}
+
+// The bytes of `bytes` that are a CR not followed by an LF, as 0xff:
+// `next` holds the 32 bytes one on from `bytes`.
+ZP5_TARGET_AVX2 __m256i StrayCrBytes(__m256i bytes, __m256i next) {
+  return _mm256_andnot_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('\n')),
+                             _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
+}
+
+ZP5_TARGET_AVX2 __m256i CtrlZBytes(__m256i low, __m256i high) {
+  const __m256i ctrlZ = _mm256_set1_epi8(kCtrlZByte);
+  return _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrlZ), _mm256_cmpeq_epi8(high, ctrlZ));
+}
+
+// A block of 64 bytes from the CR and Ctrl-Z loop on: its LF marks, with
+// its stray CRs (each CR held against the byte after it, read in loads one
+// byte on, so a byte must follow the block) and its Ctrl-Z bytes added to
+// `strays` and `ctrlZs`.
+ZP5_TARGET_AVX2 ZP5_ALWAYS_INLINE uint64_t MarkBlockWithCrs(const char* bytes, __m256i& strays,
+                                                            __m256i& ctrlZs) {
+  const __m256i low = Load(bytes);
+  const __m256i high = Load(bytes + 32);
+  strays = _mm256_or_si256(strays, _mm256_or_si256(StrayCrBytes(low, Load(bytes + 1)),
+                                                   StrayCrBytes(high, Load(bytes + 33))));
+  ctrlZs = _mm256_or_si256(ctrlZs, CtrlZBytes(low, high));
+  return MarkBytesAvx2(low, high, _mm256_set1_epi8('\n'));
+}
+
 }  // namespace
 
 // The LF marks 64 bytes at a time, in one pass. Up to the first block that
 // holds a CR or a Ctrl-Z it asks only whether one is there (one table
 // look-up a half); from that block on it notes any Ctrl-Z and holds each
-// word's CRs to the CR rule (against its own LFs and the next word's first
-// byte).
+// CR to the CR rule against the byte after it, in vectors, and the last
+// block (the one no byte follows) in marks.
 ZP5_TARGET_AVX2 LineMarks MarkNewlinesAvx2(const char* data, std::size_t size, uint64_t* newlines) {
   const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i cr = _mm256_set1_epi8('\r');
-  const __m256i ctrlZ = _mm256_set1_epi8(kCtrlZByte);
-  __m256i ctrlZSeen = _mm256_setzero_si256();
-  uint64_t anyCr = 0;
-  uint64_t strayCrs = 0;  // CRs found not to end a line
-  uint64_t lastCrs = 0;   // the previous word's marks, held until the next word's LFs are known
-  uint64_t lastLfs = 0;
   const std::size_t wholeBlocks = size / kBlock * kBlock;
   std::size_t block = 0;
   // Up to the first block that holds a CR or a Ctrl-Z: the LF marks alone,
@@ -159,47 +182,47 @@ ZP5_TARGET_AVX2 LineMarks MarkNewlinesAvx2(const char* data, std::size_t size, u
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block + 32));
     const __m256i others = _mm256_or_si256(CrOrCtrlZBytes(low), CrOrCtrlZBytes(high));
     if (_mm256_testz_si256(others, others) == 0) {
-      break;  // this block again, in the loop below
+      break;  // this block again, in the loops below
     }
     newlines[block / kBlock] = MarkBytesAvx2(low, high, lf);
   }
-  // From there on the CR and Ctrl-Z marks too, each word's CRs held to the
-  // rule once the next word's LFs are known.
-  for (; block < wholeBlocks; block += kBlock) {
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + block + 32));
-    const uint64_t lfs = MarkBytesAvx2(low, high, lf);
-    const uint64_t crs = MarkBytesAvx2(low, high, cr);
-    newlines[block / kBlock] = lfs;
-    strayCrs |= lastCrs & ~((lastLfs >> 1) | (lfs << 63));
-    anyCr |= crs;
-    lastCrs = crs;
-    lastLfs = lfs;
-    ctrlZSeen = _mm256_or_si256(
-        ctrlZSeen, _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrlZ), _mm256_cmpeq_epi8(high, ctrlZ)));
+  // The loops stopped at a block that holds a CR or a Ctrl-Z: with no
+  // Ctrl-Z anywhere, a CR.
+  const bool stoppedEarly = block < wholeBlocks;
+  // From there on the stray CRs and Ctrl-Z bytes too, two blocks a step
+  // while a byte follows them.
+  __m256i strays = _mm256_setzero_si256();
+  __m256i ctrlZs = _mm256_setzero_si256();
+  for (; block + 2 * kBlock < size; block += 2 * kBlock) {
+    newlines[block / kBlock] = MarkBlockWithCrs(data + block, strays, ctrlZs);
+    newlines[block / kBlock + 1] = MarkBlockWithCrs(data + block + kBlock, strays, ctrlZs);
+  }
+  if (block + kBlock < size) {
+    newlines[block / kBlock] = MarkBlockWithCrs(data + block, strays, ctrlZs);
+    block += kBlock;
   }
   LineMarks marks;
-  marks.hasCtrlZ = _mm256_testz_si256(ctrlZSeen, ctrlZSeen) == 0;
-  if (wholeBlocks != size) {  // the last block, with the bytes past the data masked off
-    const char* const last = data + wholeBlocks;
+  marks.hasCtrlZ = _mm256_testz_si256(ctrlZs, ctrlZs) == 0;
+  bool anyStray = _mm256_testz_si256(strays, strays) == 0;
+  uint64_t lastCrs = 0;
+  if (block < size) {  // the last block, whole or not, with the bytes past the data masked off
+    const char* const last = data + block;
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + 32));
-    const uint64_t inData = DataBits(wholeBlocks, size);
+    const uint64_t inData = DataBits(block, size);
     const uint64_t lfs = MarkBytesAvx2(low, high, lf) & inData;
-    const uint64_t crs = MarkBytesAvx2(low, high, cr) & inData;
-    newlines[wholeBlocks / kBlock] = lfs;
-    strayCrs |= lastCrs & ~((lastLfs >> 1) | (lfs << 63));
-    anyCr |= crs;
-    lastCrs = crs;
-    lastLfs = lfs;
-    marks.hasCtrlZ = marks.hasCtrlZ || (MarkBytesAvx2(low, high, ctrlZ) & inData) != 0;
-  }
-  if (size != 0) {  // the last word: nothing follows it, and a CR may be the data's last byte
+    lastCrs = MarkBytesAvx2(low, high, _mm256_set1_epi8('\r')) & inData;
+    newlines[block / kBlock] = lfs;
+    // Nothing follows it, and a CR may be the data's last byte.
     const uint64_t lastByte = uint64_t{1} << ((size - 1) % kBlock);
-    strayCrs |= lastCrs & ~((lastLfs >> 1) | lastByte);
+    anyStray = anyStray || (lastCrs & ~((lfs >> 1) | lastByte)) != 0;
+    const uint64_t lastCtrlZs = MarkBytesAvx2(low, high, _mm256_set1_epi8(kCtrlZByte)) & inData;
+    marks.hasCtrlZ = marks.hasCtrlZ || lastCtrlZs != 0;
   }
-  if (anyCr != 0) {
-    marks.kind = strayCrs == 0 ? ChunkKind::kCrLf : ChunkKind::kOther;
+  const bool anyCr = lastCrs != 0 || (stoppedEarly && (!marks.hasCtrlZ ||
+                                                      std::memchr(data, '\r', size) != nullptr));
+  if (anyCr) {
+    marks.kind = anyStray ? ChunkKind::kOther : ChunkKind::kCrLf;
   }
   return marks;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zp5 {
@@ -161,6 +162,68 @@ TEST(LineMarks, TheScalarPathMarksEachLfAndTellsTheKind) {
       expected[lf / 64] |= uint64_t{1} << (lf % 64);
     }
     EXPECT_EQ(marks, expected);
+  }
+}
+
+// From a chunk's first CR or Ctrl-Z on, the vector paths take two blocks a
+// step and hold each CR against the byte after it: the CR rule across the
+// blocks of a step, across steps, into the last block and at the data's end.
+TEST(LineMarks, TheCrRuleHoldsAcrossTheBlocksOfAStep) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    std::vector<std::pair<std::size_t, char>> bytes;  // placed among 'x' bytes
+    ChunkKind kind;
+    bool ctrlZ;
+  };
+  // A CR LF in the first block, so that every block after it is in steps.
+  const std::pair<std::size_t, char> cr{1, '\r'};
+  const std::pair<std::size_t, char> lf{2, '\n'};
+  const Case cases[] = {
+      {"CR LF across the blocks of a step", 300, {cr, lf, {63, '\r'}, {64, '\n'}}, ChunkKind::kCrLf,
+       false},
+      {"a CR as the first block's last byte", 300, {cr, lf, {63, '\r'}}, ChunkKind::kOther, false},
+      {"CR LF across two steps", 300, {cr, lf, {127, '\r'}, {128, '\n'}}, ChunkKind::kCrLf, false},
+      {"a CR as a step's last byte", 300, {cr, lf, {127, '\r'}, {129, '\n'}}, ChunkKind::kOther,
+       false},
+      {"a lone CR inside a step", 300, {cr, lf, {150, '\r'}, {200, '\r'}, {201, '\n'}},
+       ChunkKind::kOther, false},
+      {"CR LF into the last block", 256, {cr, lf, {191, '\r'}, {192, '\n'}}, ChunkKind::kCrLf,
+       false},
+      {"a CR as the last byte of whole blocks", 256, {cr, lf, {255, '\r'}}, ChunkKind::kCrLf,
+       false},
+      {"a CR before the last byte of whole blocks", 256, {cr, lf, {254, '\r'}}, ChunkKind::kOther,
+       false},
+      {"a Ctrl-Z inside a step", 300, {cr, lf, {140, '\x1a'}, {170, '\r'}, {171, '\n'}},
+       ChunkKind::kCrLf, true},
+      {"a Ctrl-Z and a lone CR inside a step", 300, {cr, lf, {140, '\x1a'}, {170, '\r'}},
+       ChunkKind::kOther, true},
+      // The loops stop at a Ctrl-Z: the CRs come later, or never.
+      {"a Ctrl-Z first, CR LF in a step", 300, {{5, '\x1a'}, {130, '\r'}, {131, '\n'}},
+       ChunkKind::kCrLf, true},
+      {"a Ctrl-Z first, CR LF in the last block", 300, {{5, '\x1a'}, {280, '\r'}, {281, '\n'}},
+       ChunkKind::kCrLf, true},
+      {"a Ctrl-Z first, no CR", 300, {{5, '\x1a'}, {130, '\n'}}, ChunkKind::kPlain, true},
+  };
+  for (const Case& c : cases) {
+    std::string bytes(c.size, 'x');
+    std::vector<uint64_t> expected((c.size + 63) / 64 + 1, 0);
+    for (const auto& [at, byte] : c.bytes) {
+      bytes[at] = byte;
+      if (byte == '\n') {
+        expected[at / 64] |= uint64_t{1} << (at % 64);
+      }
+    }
+    bytes += std::string(64, '\n');  // an LF after the data must not count
+    for (const Path& path : PathsOfThisProcessor()) {
+      std::vector<uint64_t> marks(expected.size(), 0);
+      EXPECT_EQ(path.mark(bytes.data(), c.size, marks.data()), (LineMarks{c.kind, c.ctrlZ}))
+          << path.name << ": " << c.what;
+      EXPECT_EQ(marks, expected) << path.name << ": " << c.what;
+    }
+    std::vector<uint64_t> scalar(expected.size(), 0);
+    EXPECT_EQ(MarkNewlinesScalar(bytes.data(), c.size, scalar.data()), (LineMarks{c.kind, c.ctrlZ}))
+        << c.what;
   }
 }
 
