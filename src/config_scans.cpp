@@ -2,6 +2,7 @@
 #include "config_scans.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,27 @@ static_assert(std::max({kOutFileKey.size(), kCStringKey.size(), kMaxKey.size(), 
 
 ZP5_ALWAYS_INLINE bool IsCStringLine(std::string_view line) {
   return StartsWithKey(line, kCStringKey);
+}
+
+// The key tests of the bulk copy, which sees only complete lines as they
+// stand in the chunk, with readable bytes behind them: a line shorter than a
+// key holds its LF where the key has none, so the key's bytes are compared
+// without asking the line's length.
+ZP5_ALWAYS_INLINE bool CompleteLineStartsWith(const char* line, std::string_view key) {
+  return std::memcmp(line, key.data(), key.size()) == 0;
+}
+
+// The range keys share their last four bytes, which other lines seldom hold
+// there: those first, then the three before them.
+constexpr std::size_t kRangeKeyHead = 3;
+static_assert(kMaxKey.size() == kMinKey.size() &&
+              kMaxKey.substr(kRangeKeyHead) == kMinKey.substr(kRangeKeyHead));
+
+ZP5_ALWAYS_INLINE bool IsCompleteRangeLine(std::string_view line) {
+  const char* const bytes = line.data();
+  return CompleteLineStartsWith(bytes + kRangeKeyHead, kMaxKey.substr(kRangeKeyHead)) &&
+         (CompleteLineStartsWith(bytes, kMaxKey.substr(0, kRangeKeyHead)) ||
+          CompleteLineStartsWith(bytes, kMinKey.substr(0, kRangeKeyHead)));
 }
 
 // The search of a listener that names none: it wants every line.
@@ -183,7 +205,9 @@ ZP5_NOINLINE void TellCStringRun(uint64_t from, std::size_t fromInChunk, TakenLi
 // in bulk, passing over the lines that isSkipped accepts.
 template <class SkipTest>
 void PutOutCStringRun(const SkipTest& isSkipped) {
-  const auto isCString = [](std::string_view line) { return IsCStringLine(line); };
+  const auto isCString = [](std::string_view line) {
+    return CompleteLineStartsWith(line.data(), kCStringKey);
+  };
   if (Listener == nullptr) {
     PutDosLineValues(IniFile, kCStringKey.size(), isCString, isSkipped, fo);
     return;
@@ -369,9 +393,6 @@ uint8_t PutOutLeaderStrings() {
   if (!OpenDosTextIn(IniFile, IniFileName)) {
     return Result;
   }
-  const auto isRangeLine = [](std::string_view start) {
-    return StartsWithKey(start, kMaxKey) || StartsWithKey(start, kMinKey);
-  };
   PutOutCStringsAround(
       [&Result](std::string_view start, bool complete) {
         if (StartsWithKey(start, kMaxKey)) {
@@ -387,7 +408,7 @@ uint8_t PutOutLeaderStrings() {
         SkipLine(start, complete);
         return true;
       },
-      [&isRangeLine](std::string_view line) { return !isRangeLine(line); });
+      [](std::string_view line) { return !IsCompleteRangeLine(line); });
   return Result;
 }
 

@@ -40,6 +40,33 @@ TEST(Run, WritesTheFourSections) {
   EXPECT_EQ(run.files.stdoutText + run.files.stderrText, "");
 }
 
+// Lines that come close to a key, or are shorter than one, are skipped
+// like comments wherever they stand, among "CString=" lines copied in bulk
+// before the range keys and after them.
+TEST(Run, LinesNearAKeyAreSkippedLikeComments) {
+  const char* const kNearKeys[] = {"",          "m",        "max",      "min",      "ZP5=1",
+                                   "maxZP5",    "maxZP51",  "xaxZP5=1", "mayZP5=1", "minZP6=1",
+                                   "nimZP5=1",  "mixZP5=1", "C",        "CStrin",   "CString",
+                                   "CStrinG=x", "cString=x"};
+  const auto ini = [](std::string_view other, std::string_view end) {
+    std::string text = "OutFile=t.c\nCString=a\n";
+    for (const std::string_view line :
+         {"CString=b", "maxZP5=256", "minZP5=0", "CString=c", "CString=d"}) {
+      text.append(other).append(end).append(line).append(end);
+    }
+    return text.append(other).append(end);
+  };
+  for (const char* const end : {"\n", "\r\n"}) {
+    const MemoryRun comments = RunInMemory(WithIni(ini("; comment", end)));
+    ASSERT_EQ(comments.status, 0);
+    for (const char* const near : kNearKeys) {
+      const MemoryRun run = RunInMemory(WithIni(ini(near, end)));
+      EXPECT_EQ(run.status, 0) << near;
+      EXPECT_EQ(run.files.out, comments.files.out) << near;
+    }
+  }
+}
+
 TEST(Run, AWriteFailureIsReported) {
   MemoryFiles files = WithIni(kTypical);
   files.outWriteFails = true;
