@@ -113,9 +113,9 @@ ZP5_TARGET_AVX2 uint64_t MarkBytesAvx2(__m256i low, __m256i high, __m256i wanted
 // that looks it up equals: 0xff itself has its top bit set, and those bytes
 // look up 0).
 ZP5_TARGET_AVX2 __m256i CrOrCtrlZBytes(__m256i bytes) {
-  const __m256i wanted = _mm256_setr_epi8(
-      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, kCtrlZByte, -1, -1, '\r', -1, -1,  //
-      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, kCtrlZByte, -1, -1, '\r', -1, -1);
+  const __m256i wanted =
+      _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, kCtrlZByte, -1, -1, '\r', -1, -1,  //
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, kCtrlZByte, -1, -1, '\r', -1, -1);
   return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(wanted, bytes), bytes);
 }
 
@@ -139,7 +139,7 @@ ZP5_TARGET_AVX2 __m256i CtrlZBytes(__m256i low, __m256i high) {
 // its stray CRs (each CR held against the byte after it, read in loads one
 // byte on, so a byte must follow the block) and its Ctrl-Z bytes added to
 // `strays` and `ctrlZs`.
-ZP5_TARGET_AVX2 ZP5_ALWAYS_INLINE uint64_t MarkBlockWithCrs(const char* bytes, __m256i& strays,
+ZP5_ALWAYS_INLINE ZP5_TARGET_AVX2 uint64_t MarkBlockWithCrs(const char* bytes, __m256i& strays,
                                                             __m256i& ctrlZs) {
   const __m256i low = Load(bytes);
   const __m256i high = Load(bytes + 32);
@@ -168,9 +168,8 @@ ZP5_TARGET_AVX2 LineMarks MarkNewlinesAvx2(const char* data, std::size_t size, u
     const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
     const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 64));
     const __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 96));
-    const __m256i others =
-        _mm256_or_si256(_mm256_or_si256(CrOrCtrlZBytes(b0), CrOrCtrlZBytes(b1)),
-                        _mm256_or_si256(CrOrCtrlZBytes(b2), CrOrCtrlZBytes(b3)));
+    const __m256i others = _mm256_or_si256(_mm256_or_si256(CrOrCtrlZBytes(b0), CrOrCtrlZBytes(b1)),
+                                           _mm256_or_si256(CrOrCtrlZBytes(b2), CrOrCtrlZBytes(b3)));
     if (_mm256_testz_si256(others, others) == 0) {
       break;  // these blocks again, one at a time
     }
@@ -219,8 +218,9 @@ ZP5_TARGET_AVX2 LineMarks MarkNewlinesAvx2(const char* data, std::size_t size, u
     const uint64_t lastCtrlZs = MarkBytesAvx2(low, high, _mm256_set1_epi8(kCtrlZByte)) & inData;
     marks.hasCtrlZ = marks.hasCtrlZ || lastCtrlZs != 0;
   }
-  const bool anyCr = lastCrs != 0 || (stoppedEarly && (!marks.hasCtrlZ ||
-                                                      std::memchr(data, '\r', size) != nullptr));
+  const bool anyCr =
+      lastCrs != 0 ||
+      (stoppedEarly && (!marks.hasCtrlZ || std::memchr(data, '\r', size) != nullptr));
   if (anyCr) {
     marks.kind = anyStray ? ChunkKind::kOther : ChunkKind::kCrLf;
   }
