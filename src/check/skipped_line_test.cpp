@@ -144,7 +144,7 @@ ZP5_ALWAYS_INLINE bool HasNameEndOrByteBeyondAscii(const char* p, std::size_t si
       _mm_and_si128(ends, _mm_setr_epi8(0, 0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0));
   return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(first, second), nameEnds)) != 0;
 #else
-  return (EndsName(p[5]) | EndsName(p[6]) | EndsName(p[7]) | EndsName(p[8])) ||
+  return EndsName(p[5]) || EndsName(p[6]) || EndsName(p[7]) || EndsName(p[8]) ||
          HasByteBeyondAscii(std::string_view(p, size));
 #endif
 }
