@@ -198,15 +198,12 @@ static_assert(kShortestName == 5 && kLongestName == 8, "the name ends GlanceAt r
 
 namespace {
 
-// The line from `at` to `end` after a glance that could not tell: wanted if
-// WantsSkippedLine wants it, else the search goes on after it. Apart, so
-// that the search's loop calls nothing and saves no registers (both calls
-// here and there are tail calls).
-ZP5_NOINLINE std::size_t AskOf(const MarkedText& text, std::size_t at, std::size_t end) {
-  if (WantsSkippedLine(std::string_view(text.bytes + at, end - at))) {
-    return at;
-  }
-  return FindWantedSkippedLine(text, end);
+// The line from `line` to `end` after a glance that could not tell: whether
+// WantsSkippedLine wants it. Apart, so that the search's loop inlines no
+// closer look. (No call back into the search: without tail calls, as under
+// WebAssembly, a chunk of such lines would take a stack frame each.)
+ZP5_NOINLINE bool AskOf(const char* line, const char* end) {
+  return WantsSkippedLine(std::string_view(line, static_cast<std::size_t>(end - line)));
 }
 
 }  // namespace
@@ -233,10 +230,8 @@ std::size_t FindWantedSkippedLine(const MarkedText& text, std::size_t from) {
     const char* const next = marked + std::countr_zero(marks) + 1;
     marks &= marks - 1;
     const Glance glance = GlanceAt(line, next);
-    if (glance != Glance::kPassed) {
-      const auto at = static_cast<std::size_t>(line - bytes);
-      return glance == Glance::kWanted ? at
-                                       : AskOf(text, at, static_cast<std::size_t>(next - bytes));
+    if (glance == Glance::kWanted || (glance == Glance::kAsk && AskOf(line, next))) {
+      return static_cast<std::size_t>(line - bytes);
     }
     line = next;
   }
