@@ -25,10 +25,11 @@
 #define ZP5_NOINLINE
 #endif
 
-// Compiles one function for AVX2 (GCC and Clang, the compilers that get an
-// AVX2 path at all).
+// Compiles one function for AVX2 and the bit instructions of BMI1 and BMI2,
+// which every processor with AVX2 has (GCC and Clang, the compilers that get
+// an AVX2 path at all).
 #if defined(__GNUC__) || defined(__clang__)
-#define ZP5_TARGET_AVX2 __attribute__((target("avx2")))
+#define ZP5_TARGET_AVX2 __attribute__((target("avx2,bmi,bmi2")))
 #else
 #define ZP5_TARGET_AVX2
 #endif

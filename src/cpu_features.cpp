@@ -1,4 +1,4 @@
-// Asking the processor for AVX2, on the compilers that can.
+// Asking the processor for AVX2 (with BMI1 and BMI2), on the compilers that can.
 #include "cpu_features.h"
 
 #ifdef ZP5_HAVE_AVX2
@@ -13,8 +13,11 @@ namespace {
 
 constexpr unsigned kOsXsaveBit = 1U << 27;  // leaf 1, ecx: the system uses XSAVE
 constexpr unsigned kAvxBit = 1U << 28;      // leaf 1, ecx
+constexpr unsigned kBmi1Bit = 1U << 3;      // leaf 7, ebx
 constexpr unsigned kAvx2Bit = 1U << 5;      // leaf 7, ebx
-constexpr unsigned kSseAndAvxState = 6;     // XCR0: the system saves xmm and ymm registers
+constexpr unsigned kBmi2Bit = 1U << 8;      // leaf 7, ebx
+constexpr unsigned kAvx2Path = kAvx2Bit | kBmi1Bit | kBmi2Bit;
+constexpr unsigned kSseAndAvxState = 6;  // XCR0: the system saves xmm and ymm registers
 
 struct CpuidRegisters {
   unsigned eax = 0;
@@ -52,7 +55,7 @@ bool HasAvx2() {
         (GetXcr0() & kSseAndAvxState) != kSseAndAvxState) {
       return false;
     }
-    return (GetCpuid(7).ebx & kAvx2Bit) != 0;
+    return (GetCpuid(7).ebx & kAvx2Path) == kAvx2Path;
   }();
   return has;
 }

@@ -23,8 +23,8 @@
 namespace zp5 {
 
 #ifdef ZP5_HAVE_AVX2
-/// True when the processor has AVX2 and the system saves its registers;
-/// asked once, on the first call.
+/// True when the processor has AVX2, BMI1 and BMI2 and the system saves the
+/// AVX registers; asked once, on the first call.
 bool HasAvx2();
 #else
 constexpr bool HasAvx2() { return false; }

@@ -144,33 +144,40 @@ ZP5_ALWAYS_INLINE CopyResult<LineSearch> CopyKeyedValues(
   uint64_t keyed = 0;
   // The line the search last returned: a skipped line there is one it wants.
   [[maybe_unused]] std::size_t looked = SIZE_MAX;
-  // One pass of the inner loop a line, laid out so that a keyed line and a
-  // line passed over each take it without a jump but the one back.
   for (;;) {
-    while (marks != 0) {
+    while (marks == 0) {
+      if (++word == endWord) {
+        return Stopped<LineSearch>(static_cast<std::size_t>(start - chunk),
+                                   static_cast<std::size_t>(out - to), keyed);
+      }
+      wordEnds += 64;
+      marks = *word;
+    }
+    // One pass a line, with the test for the next at its end: a keyed line
+    // and a line passed over each take a single jump.
+    do {
       const char* const lineEnd = wordEnds + static_cast<unsigned>(std::countr_zero(marks));
       marks &= marks - 1;
       const std::string_view line(start, static_cast<std::size_t>(lineEnd - start));
-      if (isKeyed(line)) {
+      if (isKeyed(line)) [[likely]] {
         if constexpr (kSearches<LineSearch>) {
           ++keyed;
         }
         const char* const value = start + keySize;
-        const auto length = static_cast<std::size_t>(lineEnd - value);
         // Two blocks at once cover most values; a value holds at least its LF.
         Block::Copy(out, value);
         Block::Copy(out + kBlockSize, value + kBlockSize);
-        if (length > 2 * kBlockSize) [[unlikely]] {
-          for (std::size_t copied = 2 * kBlockSize; copied < length; copied += kBlockSize) {
-            Block::Copy(out + copied, value + copied);
+        if (lineEnd - value > static_cast<std::ptrdiff_t>(2 * kBlockSize)) [[unlikely]] {
+          for (const char* from = value + 2 * kBlockSize; from < lineEnd; from += kBlockSize) {
+            Block::Copy(out + (from - value), from);
           }
         }
+        out += lineEnd - value;
         if (kCrLf && lineEnd[-2] == '\r') {  // inside the value: a key holds no CR
-          out[length - 2] = '\n';
+          out[-2] = '\n';
           out -= 1;
         }
-        out += length;
-      } else if (!isSkipped(line)) {
+      } else if (!isSkipped(line)) [[unlikely]] {
         return Stopped<LineSearch>(static_cast<std::size_t>(start - chunk),
                                    static_cast<std::size_t>(out - to), keyed);
       } else if constexpr (kSearches<LineSearch>) {
@@ -189,13 +196,7 @@ ZP5_ALWAYS_INLINE CopyResult<LineSearch> CopyKeyedValues(
         continue;
       }
       start = lineEnd;
-    }
-    if (++word == endWord) {
-      return Stopped<LineSearch>(static_cast<std::size_t>(start - chunk),
-                                 static_cast<std::size_t>(out - to), keyed);
-    }
-    wordEnds += 64;
-    marks = *word;
+    } while (marks != 0);
   }
 }
 
