@@ -2,7 +2,12 @@
 #
 #   cmake -DZP5=<zp5> -DCONFIG=<configuration> -DWORK=<folder> -DOUTPUT=<name>
 #         [-DZP5_CHECK=<zp5-check> [-DSTRICT=ON]] [-DSTAMP=<file>]
-#         [-DCHECK_AGAINST=<committed file> [-DUPDATE=ON]] -P Zp5RunTable.cmake
+#         [-DCHECK_AGAINST=<committed file> [-DUPDATE=ON] [-DUPDATE_COMMAND=<text>]]
+#         -P Zp5RunTable.cmake
+#
+# zp5_add_table's build step is zp5-check --build-table, which does the same
+# in one process; this script serves the CHECK_AGAINST test and
+# zp5-update-tables, whose cost does not count in a build.
 #
 # Copies CONFIG to WORK/.zp5-run/zp5.ini, writable whatever the source's
 # permissions, and runs ZP5 there. ZP5_CHECK, when given, checks that copy
@@ -18,8 +23,9 @@
 # ever reaches WORK/OUTPUT, and a failed run removes WORK/OUTPUT too, so that
 # no later build takes a table of an older configuration as current. With
 # CHECK_AGAINST, the output is then compared with the committed file, line
-# ends aside, and a difference is shown as `diff -u` shows it; with UPDATE
-# as well, a committed file that differs is replaced by the output instead.
+# ends aside, and a difference is shown as `diff -u` shows it, with the
+# command UPDATE_COMMAND that updates the copy; with UPDATE as well, a
+# committed file that differs is replaced by the output instead.
 # Every comparison is made here, in this one process.
 cmake_minimum_required(VERSION 3.19)
 
@@ -115,8 +121,12 @@ if(DEFINED CHECK_AGAINST)
     if(ZP5_DIFF)
       execute_process(COMMAND "${ZP5_DIFF}" -u --strip-trailing-cr "${CHECK_AGAINST}" "${output}")
     endif()
+    set(update "")
+    if(DEFINED UPDATE_COMMAND)
+      set(update ": bring it up to date with '${UPDATE_COMMAND}'")
+    endif()
     message(FATAL_ERROR "${CHECK_AGAINST} is not what ${CONFIG} generates now "
-      "(the fresh table is ${output})")
+      "(the fresh table is ${output})${update}")
   endif()
   message(STATUS "${CHECK_AGAINST} is current")
 endif()
