@@ -130,6 +130,7 @@ function(zp5_add_table target config)
   # again. Any other edit of the configuration reruns this table alone.
   set(renamed "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/zp5/${rule_target}.renamed")
   if(NOT EXISTS "${renamed}")
+    file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/zp5")
     file(TOUCH "${renamed}")
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${renamed}")
@@ -152,9 +153,11 @@ function(zp5_add_table target config)
   set(comment "zp5: generating ${out_name} from ${shown_config}")
   if(CMAKE_GENERATOR MATCHES "Make")
     # make knows no byproducts: the table is a rule of its own, with no
-    # prerequisite, which runs only when the file is gone, and the stamp's
-    # rule waits for it (and runs again after a hand edit of the table).
-    add_custom_command(OUTPUT "${output}" COMMAND ${build_table} COMMENT "${comment}" VERBATIM)
+    # prerequisite, which make runs only when the file is gone; the stamp's
+    # rule depends on it, so make runs that one too then (and after a hand
+    # edit of the table).
+    add_custom_command(OUTPUT "${output}" COMMAND "${CMAKE_COMMAND}" -E true
+                       COMMENT "zp5: ${out_name} is gone; its step runs again" VERBATIM)
     list(APPEND depends "${output}")
     add_custom_command(OUTPUT "${stamp}" COMMAND ${build_table} DEPENDS ${depends}
                        COMMENT "${comment}" VERBATIM)

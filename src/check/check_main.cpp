@@ -21,7 +21,9 @@
 #include "check/check_files.h"
 #include "check/fix_apply.h"
 #include "check/fix_file.h"
+#include "check/out_name.h"
 #include "check/report.h"
+#include "check_cli/build_table.h"
 #include "lsp/system_workspace.h"
 
 namespace zp5::check {
@@ -54,6 +56,14 @@ constexpr std::string_view kUsage =
     "  --svg=FILE           draw the table's entries and exact values into FILE\n"
     "  --lsp                serve an editor: the language server protocol on\n"
     "                       standard input and output (no FILE)\n"
+    "  --out-name           print the name zp5 would write for FILE; status 1\n"
+    "                       when zp5 would write no file under it\n"
+    "  --build-table --zp5=ZP5 --output=NAME [--work=DIR] [--scratch=DIR]\n"
+    "        [--stamp=FILE] [--strict] [--check-against=COPY [--update-command=TEXT]]\n"
+    "        [--renamed-stamp=FILE] FILE\n"
+    "                       a build's step for one table: check FILE, run ZP5\n"
+    "                       on a copy in DIR/.zp5-run, replace DIR/NAME when it\n"
+    "                       changed (see zp5-check(1))\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -74,6 +84,9 @@ struct Options {
   bool lsp = false;
   bool fix = false;
   bool diff = false;
+  bool outName = false;     ///< --out-name
+  bool buildTable = false;  ///< --build-table, with `table`
+  TableBuild table;
   std::string svg;  ///< --svg=FILE: where the plot goes; empty: nowhere
   std::string stdinName;
   std::vector<Code> excluded;
@@ -175,6 +188,21 @@ int ParseValueOption(std::string_view arg, Options& options) {
     options.stdinName = value("--stdin-filename=");
     return options.stdinName.empty() ? UsageError("--stdin-filename= needs a file name") : -1;
   }
+  for (const auto& [name, field] : {std::pair{std::string_view("--zp5="), &TableBuild::zp5},
+                                    {"--work=", &TableBuild::work},
+                                    {"--output=", &TableBuild::output},
+                                    {"--scratch=", &TableBuild::scratch},
+                                    {"--stamp=", &TableBuild::stamp},
+                                    {"--check-against=", &TableBuild::against},
+                                    {"--update-command=", &TableBuild::update},
+                                    {"--renamed-stamp=", &TableBuild::renamed}}) {
+    if (arg.substr(0, name.size()) == name) {
+      options.table.*field = value(name);
+      return (options.table.*field).empty()
+                 ? UsageError(std::string(name) + " needs a value")
+                 : -1;
+    }
+  }
   if (arg.substr(0, 6) == "--svg=") {
     options.svg = value("--svg=");
     return options.svg.empty() ? UsageError("--svg= needs a file name") : -1;
@@ -199,6 +227,12 @@ int ParseOptions(int argc, char** argv, Options& options) {
       return 0;
     } else if (arg == "--lsp") {
       options.lsp = true;
+    } else if (arg == "--out-name") {
+      options.outName = true;
+    } else if (arg == "--build-table") {
+      options.buildTable = true;
+    } else if (arg == "--strict") {
+      options.table.strict = true;
     } else if (arg == "--explain" || arg == "--brief" || arg == "--fix" || arg == "--diff") {
       options.explain = options.explain || arg == "--explain";
       options.fix = options.fix || arg == "--fix";
@@ -218,6 +252,43 @@ int ParseOptions(int argc, char** argv, Options& options) {
       return UsageError(
           "--lsp takes its documents from the editor and writes no file: "
           "no FILE, --svg, --fix or --diff");
+    }
+    return -1;
+  }
+  const bool tableOptions = !options.table.zp5.empty() || !options.table.work.empty() ||
+                            !options.table.output.empty() || !options.table.scratch.empty() ||
+                            !options.table.stamp.empty() || !options.table.against.empty() ||
+                            !options.table.update.empty() || !options.table.renamed.empty() ||
+                            options.table.strict;
+  if (tableOptions && !options.buildTable) {
+    return UsageError("--zp5, --work, --output, --scratch, --stamp, --strict, --check-against, "
+                      "--update-command and --renamed-stamp go with --build-table");
+  }
+  if (options.buildTable || options.outName) {
+    if (options.buildTable && options.outName) {
+      return UsageError("--build-table and --out-name: choose one");
+    }
+    if (options.files.size() != 1 || options.files.front() == "-" || options.fix ||
+        options.diff || !options.svg.empty() || options.explain) {
+      return UsageError(std::string(options.outName ? "--out-name" : "--build-table") +
+                        " takes one FILE, not standard input, and no --fix, --diff, --svg or "
+                        "--explain");
+    }
+    if (options.buildTable) {
+      if (options.table.zp5.empty() || options.table.output.empty()) {
+        return UsageError("--build-table needs --zp5=ZP5 and --output=NAME");
+      }
+      if (options.table.update.size() > 0 && options.table.against.empty()) {
+        return UsageError("--update-command goes with --check-against");
+      }
+      options.table.config = options.files.front();
+      // Without --work, the output's own folder: --output=build/pwm_table.c.
+      if (options.table.work.empty()) {
+        const std::size_t slash = options.table.output.find_last_of(FolderSeparators());
+        options.table.work =
+            slash == std::string::npos ? std::string(".") : options.table.output.substr(0, slash);
+        options.table.output = options.table.output.substr(slash + 1);
+      }
     }
     return -1;
   }
@@ -419,7 +490,29 @@ class JsonDocuments {
   std::string first_;
 };
 
+// --out-name: the name's bytes and a line break on standard output, or why
+// zp5 would write no file on standard error.
+int PrintOutName(const Options& options) {
+  Checked checked;
+  if (!CheckOne(options.files.front(), options, checked)) {
+    return kCheckUnreadable;
+  }
+  const OutName out = GetOutName(checked.result);
+  if (!out.refused.empty()) {
+    Print(stderr, "zp5-check: " + TerminalText(DescribeRefusedOutName(checked.name, out)) + "\n");
+    return kCheckFindings;
+  }
+  Print(stdout, out.name + "\n");
+  return std::fflush(stdout) == 0 ? kCheckClean : kCheckUnreadable;
+}
+
 int Run(const Options& options) {
+  if (options.outName) {
+    return PrintOutName(options);
+  }
+  if (options.buildTable) {
+    return BuildTable(options.table);
+  }
   int status = kCheckClean;
   const bool several = options.files.size() > 1;
   const bool documents = options.format == Format::kJson || options.format == Format::kSarif;

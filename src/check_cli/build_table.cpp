@@ -11,7 +11,7 @@
 #include "check/check_codes.h"
 #include "check/out_name.h"
 #include "check/report.h"
-#include "check_cli/check_files.h"
+#include "check/check_files.h"
 #include "check_cli/run_program.h"
 
 namespace zp5::check {
@@ -109,6 +109,7 @@ class Step {
   const std::string output_;
   const std::string scratch_;
   std::string config_;
+  bool replaced_ = false;  ///< the table was written anew
 };
 
 int Step::Prepare() {
@@ -140,18 +141,18 @@ int Step::Check() {
     return Fail(TerminalText(DescribeRefusedOutName(build_.config, out)));
   }
   const std::string where = Shown(build_.config) + ":" + std::to_string(out.line);
-  if (const std::string outside = LeadsOutside(out.name); !outside.empty()) {
-    return Fail(where + ": the \"OutFile=\" line " + TerminalText(outside) + ".");
-  }
   if (out.name != build_.output) {
     std::string why = where + ": the \"OutFile=\" line names '" + TerminalText(out.name) +
-                      "', but the build was set up for '" + TerminalText(build_.output) + "'";
+                      "', but the build expects '" + TerminalText(build_.output) + "'";
     if (!build_.renamed.empty() && Touch(build_.renamed)) {
       why += ": build again, and the build is configured anew for the new name";
     } else {
-      why += ": give the build the new name";
+      why += ": give the build the new name, or the line the old one";
     }
     return Fail(why);
+  }
+  if (const std::string outside = LeadsOutside(out.name); !outside.empty()) {
+    return Fail(where + ": the \"OutFile=\" line " + TerminalText(outside) + ".");
   }
   if (build_.strict && result.Status() != kCheckClean) {
     if (const Finding* finding = FirstFailing(result); finding != nullptr) {
@@ -200,6 +201,7 @@ int Step::Replace() {
   if (ec) {
     return Fail("cannot replace " + Shown(output_) + ": " + ec.message(), 2);
   }
+  replaced_ = true;
   return 0;
 }
 
@@ -221,6 +223,12 @@ int Step::CompareCopy() {
 }
 
 int Step::Run() {
+  // The one name this step removes and replaces must lie inside WORK.
+  if (const std::string outside = LeadsOutside(build_.output); !outside.empty()) {
+    Tell("zp5-check: --output=" + TerminalText(build_.output) + " " + TerminalText(outside) +
+         ": nothing is written or removed\n");
+    return 2;
+  }
   for (int (Step::*part)() : {&Step::Prepare, &Step::Check, &Step::RunZp5, &Step::Replace}) {
     if (const int status = (this->*part)(); status != 0) {
       return status;
@@ -231,8 +239,17 @@ int Step::Run() {
       return status;
     }
   }
-  if (!build_.stamp.empty() && !Touch(build_.stamp)) {
-    return Fail("cannot write the stamp " + Shown(build_.stamp), 2);
+  if (!build_.stamp.empty()) {
+    if (!Touch(build_.stamp)) {
+      return Fail("cannot write the stamp " + Shown(build_.stamp), 2);
+    }
+    // A table written anew takes the stamp's very time: make then sees it
+    // neither older than the stamp (which would remake what it feeds every
+    // time) nor newer (which would run the stamp's rule again).
+    std::error_code ec;
+    if (replaced_) {
+      fs::last_write_time(output_, fs::last_write_time(build_.stamp, ec), ec);
+    }
   }
   return 0;
 }
