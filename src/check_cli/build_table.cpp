@@ -91,11 +91,15 @@ class Step {
   int Run();
 
  private:
-  // Fails the table: its output goes, so that no later build takes a table
-  // of an older configuration as current.
+  // Fails the table: its output and stamp go, so that no later build takes
+  // a table of an older configuration as current (nor leaves them behind
+  // once the configuration names another output).
   int Fail(const std::string& why, int status = 1) {
     std::error_code ec;
     fs::remove(output_, ec);
+    if (!build_.stamp.empty()) {
+      fs::remove(build_.stamp, ec);
+    }
     Tell("zp5-check: " + why + "\n");
     return status;
   }
