@@ -74,8 +74,8 @@ const OutputFormat* FindOutputFormat(std::string_view name) {
 std::string OutputFormatNames() {
   std::string names;
   for (std::size_t i = 0; i < std::size(kFormats); ++i) {
-    names += i == 0 ? "" : i + 1 == std::size(kFormats) ? " or " : ", ";
-    names += kFormats[i].name;
+    names.append(i == 0 ? "" : i + 1 == std::size(kFormats) ? " or " : ", ");
+    names.append(kFormats[i].name);
   }
   return names;
 }
@@ -84,25 +84,28 @@ std::string FormatOptionHelp() {
   std::string text = "  --format=";
   std::string words;
   for (std::size_t i = 0; i < std::size(kFormats); ++i) {
-    text += (i == 0 ? "" : "|") + std::string(kFormats[i].name);
-    words += i == 0 ? "" : i + 1 == std::size(kFormats) ? ", or " : ", ";
-    words += kFormats[i].help;
+    text.append(i == 0 ? "" : "|").append(kFormats[i].name);
+    words.append(i == 0 ? "" : i + 1 == std::size(kFormats) ? ", or " : ", ");
+    words.append(kFormats[i].help);
   }
   text += '\n';
-  const std::string indent(kHelpColumn, ' ');
-  std::string line = indent;
+  // The words wrapped: as many to a line as fit.
+  std::size_t line = 0;  // the length of the line being filled; 0 before the first
   std::string_view rest = words;
   while (!rest.empty()) {
     const std::size_t space = std::min(rest.find(' '), rest.size());
-    const std::string_view word = rest.substr(0, space);
-    if (line.size() > indent.size() && line.size() + 1 + word.size() > kHelpWidth) {
-      text += line + '\n';
-      line = indent;
+    if (line == 0 || line + 1 + space > kHelpWidth) {
+      text.append(line == 0 ? "" : "\n").append(kHelpColumn, ' ');
+      line = kHelpColumn;
+    } else {
+      text += ' ';
+      ++line;
     }
-    line += (line.size() > indent.size() ? " " : "") + std::string(word);
+    text.append(rest.substr(0, space));
+    line += space;
     rest.remove_prefix(std::min(space + 1, rest.size()));
   }
-  return text + line + '\n';
+  return text + '\n';
 }
 
 }  // namespace zp5::check
