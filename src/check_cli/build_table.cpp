@@ -11,7 +11,7 @@
 #include "check/check_codes.h"
 #include "check/out_name.h"
 #include "check/report.h"
-#include "check/check_files.h"
+#include "check_cli/check_files.h"
 #include "check_cli/run_program.h"
 
 namespace zp5::check {

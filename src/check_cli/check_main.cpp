@@ -10,37 +10,29 @@
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "check/check.h"
-#include "check/check_files.h"
 #include "check/fix_apply.h"
-#include "check/fix_file.h"
 #include "check/out_name.h"
 #include "check/report.h"
 #include "check_cli/build_table.h"
-#include "lsp/system_workspace.h"
+#include "check_cli/check_files.h"
+#include "check_cli/fix_file.h"
+#include "check_cli/output_formats.h"
+#include "check_cli/system_workspace.h"
 
 namespace zp5::check {
 
 namespace {
 
-constexpr std::string_view kUsage =
+// The usage text: its head, the formats' lines (FormatOptionHelp), the rest.
+constexpr std::string_view kUsageHead =
     "Usage: zp5-check [OPTION]... [FILE]...\n"
     "Checks each zp5 configuration FILE (zp5.ini when none is given; - for\n"
     "standard input) for the mistakes zp5 itself stays silent about, and tells\n"
     "what zp5 would do with it. It only reads, but for --fix, which rewrites\n"
     "the configuration and nothing else; no output table is ever written.\n"
-    "\n"
-    "  --format=gcc|json|sarif|brief\n"
-    "                       diagnostics as compilers print them (the default),\n"
-    "                       one JSON document, one SARIF 2.1.0 log, or one line\n"
-    "                       per finding (for editors' quickfix lists)\n"
+    "\n";
+constexpr std::string_view kUsageOptions =
     "  --brief              the same as --format=brief\n"
     "  --color=auto|always|never\n"
     "                       colours on a terminal (auto: when standard output is\n"
@@ -59,8 +51,8 @@ constexpr std::string_view kUsage =
     "  --out-name           print the name zp5 would write for FILE; status 1\n"
     "                       when zp5 would write no file under it\n"
     "  --build-table --zp5=ZP5 --output=NAME [--work=DIR] [--scratch=DIR]\n"
-    "        [--stamp=FILE] [--strict] [--check-against=COPY [--update-command=TEXT]]\n"
-    "        [--renamed-stamp=FILE] FILE\n"
+    "      [--stamp=FILE] [--strict] [--check-against=COPY [--update-command=TEXT]]\n"
+    "      [--renamed-stamp=FILE] FILE\n"
     "                       a build's step for one table: check FILE, run ZP5\n"
     "                       on a copy in DIR/.zp5-run, replace DIR/NAME when it\n"
     "                       changed (see zp5-check(1))\n"
@@ -74,11 +66,10 @@ constexpr std::string_view kUsage =
     "or zp5 would fail, whatever is silenced; 2 a FILE could not be read or\n"
     "fixed, or bad usage.\n";
 
-enum class Format : uint8_t { kGcc, kJson, kSarif, kBrief };
 enum class Colour : uint8_t { kAuto, kAlways, kNever };
 
 struct Options {
-  Format format = Format::kGcc;
+  const OutputFormat* format = &OutputFormats().front();
   Colour colour = Colour::kAuto;
   bool explain = false;
   bool lsp = false;
@@ -145,69 +136,136 @@ bool ParseCodes(std::string_view list, std::vector<Code>& codes, std::string& un
   return true;
 }
 
+// The options with a value ("--format=json"): each reads its value; -1 to
+// go on, or the exit status.
+int ParseFormat(std::string_view v, Options& options) {
+  const OutputFormat* format = FindOutputFormat(v);
+  if (format == nullptr) {
+    return UsageError("unknown format '" + std::string(v) + "' (" + OutputFormatNames() + ")");
+  }
+  options.format = format;
+  return -1;
+}
+
+int ParseColour(std::string_view v, Options& options) {
+  if (v != "auto" && v != "always" && v != "never") {
+    return UsageError("--color takes auto, always or never, not '" + std::string(v) + "'");
+  }
+  options.colour = v == "auto" ? Colour::kAuto : v == "always" ? Colour::kAlways : Colour::kNever;
+  return -1;
+}
+
+int ParseSeverity(std::string_view v, Options& options) {
+  if (v != "error" && v != "warning" && v != "note") {
+    return UsageError("--severity takes error, warning or note, not '" + std::string(v) + "'");
+  }
+  options.shownFrom = v == "error"     ? Severity::kError
+                      : v == "warning" ? Severity::kWarning
+                                       : Severity::kNote;
+  return -1;
+}
+
+int ParseExclude(std::string_view v, Options& options) {
+  std::string unknown;
+  if (!ParseCodes(v, options.excluded, unknown)) {
+    return UsageError("--exclude: '" + unknown + "' is no code of zp5-check");
+  }
+  return -1;
+}
+
+int ParseStdinName(std::string_view v, Options& options) {
+  options.stdinName = v;
+  return options.stdinName.empty() ? UsageError("--stdin-filename= needs a file name") : -1;
+}
+
+int ParseSvg(std::string_view v, Options& options) {
+  options.svg = v;
+  return options.svg.empty() ? UsageError("--svg= needs a file name") : -1;
+}
+
+// The values of --build-table's options, each a field of `table`.
+template <std::string TableBuild::*kField>
+int ParseTableValue(std::string_view v, Options& options) {
+  options.table.*kField = v;
+  return v.empty() ? UsageError("the options of --build-table need a value") : -1;
+}
+
+struct ValueOption {
+  std::string_view name;  ///< with its '='
+  int (*parse)(std::string_view value, Options& options);
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--format=", ParseFormat},
+    {"--color=", ParseColour},
+    {"--severity=", ParseSeverity},
+    {"--exclude=", ParseExclude},
+    {"--stdin-filename=", ParseStdinName},
+    {"--svg=", ParseSvg},
+    {"--zp5=", ParseTableValue<&TableBuild::zp5>},
+    {"--work=", ParseTableValue<&TableBuild::work>},
+    {"--output=", ParseTableValue<&TableBuild::output>},
+    {"--scratch=", ParseTableValue<&TableBuild::scratch>},
+    {"--stamp=", ParseTableValue<&TableBuild::stamp>},
+    {"--check-against=", ParseTableValue<&TableBuild::against>},
+    {"--update-command=", ParseTableValue<&TableBuild::update>},
+    {"--renamed-stamp=", ParseTableValue<&TableBuild::renamed>},
+};
+
 // One option with its value; -1 to go on, or the exit status.
 int ParseValueOption(std::string_view arg, Options& options) {
-  const auto value = [arg](std::string_view name) { return arg.substr(name.size()); };
-  if (arg.substr(0, 9) == "--format=") {
-    const std::string_view v = value("--format=");
-    if (v == "gcc" || v == "json" || v == "sarif" || v == "brief") {
-      options.format = v == "gcc"     ? Format::kGcc
-                       : v == "json"  ? Format::kJson
-                       : v == "sarif" ? Format::kSarif
-                                      : Format::kBrief;
-      return -1;
+  for (const ValueOption& option : kValueOptions) {
+    if (arg.starts_with(option.name)) {
+      return option.parse(arg.substr(option.name.size()), options);
     }
-    return UsageError("unknown format '" + std::string(v) + "' (gcc, json, sarif or brief)");
-  }
-  if (arg.substr(0, 8) == "--color=") {
-    const std::string_view v = value("--color=");
-    if (v != "auto" && v != "always" && v != "never") {
-      return UsageError("--color takes auto, always or never, not '" + std::string(v) + "'");
-    }
-    options.colour = v == "auto" ? Colour::kAuto : v == "always" ? Colour::kAlways : Colour::kNever;
-    return -1;
-  }
-  if (arg.substr(0, 11) == "--severity=") {
-    const std::string_view v = value("--severity=");
-    if (v != "error" && v != "warning" && v != "note") {
-      return UsageError("--severity takes error, warning or note, not '" + std::string(v) + "'");
-    }
-    options.shownFrom = v == "error"     ? Severity::kError
-                        : v == "warning" ? Severity::kWarning
-                                         : Severity::kNote;
-    return -1;
-  }
-  if (arg.substr(0, 10) == "--exclude=") {
-    std::string unknown;
-    if (!ParseCodes(value("--exclude="), options.excluded, unknown)) {
-      return UsageError("--exclude: '" + unknown + "' is no code of zp5-check");
-    }
-    return -1;
-  }
-  if (arg.substr(0, 17) == "--stdin-filename=") {
-    options.stdinName = value("--stdin-filename=");
-    return options.stdinName.empty() ? UsageError("--stdin-filename= needs a file name") : -1;
-  }
-  for (const auto& [name, field] : {std::pair{std::string_view("--zp5="), &TableBuild::zp5},
-                                    {"--work=", &TableBuild::work},
-                                    {"--output=", &TableBuild::output},
-                                    {"--scratch=", &TableBuild::scratch},
-                                    {"--stamp=", &TableBuild::stamp},
-                                    {"--check-against=", &TableBuild::against},
-                                    {"--update-command=", &TableBuild::update},
-                                    {"--renamed-stamp=", &TableBuild::renamed}}) {
-    if (arg.substr(0, name.size()) == name) {
-      options.table.*field = value(name);
-      return (options.table.*field).empty()
-                 ? UsageError(std::string(name) + " needs a value")
-                 : -1;
-    }
-  }
-  if (arg.substr(0, 6) == "--svg=") {
-    options.svg = value("--svg=");
-    return options.svg.empty() ? UsageError("--svg= needs a file name") : -1;
   }
   return UsageError(std::string("unknown option '") + std::string(arg) + "'");
+}
+
+// --out-name and --build-table, which take one FILE and none of the
+// checker's own options: -1 to go on with either, the exit status of a
+// usage error, or -2 for a plain check.
+int CheckTableOptions(Options& options) {
+  TableBuild& table = options.table;
+  const bool tableOptions = !table.zp5.empty() || !table.work.empty() || !table.output.empty() ||
+                            !table.scratch.empty() || !table.stamp.empty() ||
+                            !table.against.empty() || !table.update.empty() ||
+                            !table.renamed.empty() || table.strict;
+  if (tableOptions && !options.buildTable) {
+    return UsageError(
+        "--zp5, --work, --output, --scratch, --stamp, --strict, --check-against, "
+        "--update-command and --renamed-stamp go with --build-table");
+  }
+  if (!options.buildTable && !options.outName) {
+    return -2;
+  }
+  const char* mode = options.outName ? "--out-name" : "--build-table";
+  if (options.buildTable && options.outName) {
+    return UsageError("--build-table and --out-name: choose one");
+  }
+  if (options.files.size() != 1 || options.files.front() == "-" || options.fix || options.diff ||
+      !options.svg.empty() || options.explain) {
+    return UsageError(std::string(mode) +
+                      " takes one FILE, not standard input, and no --fix, --diff, --svg or "
+                      "--explain");
+  }
+  if (options.outName) {
+    return -1;
+  }
+  if (table.zp5.empty() || table.output.empty()) {
+    return UsageError("--build-table needs --zp5=ZP5 and --output=NAME");
+  }
+  if (!table.update.empty() && table.against.empty()) {
+    return UsageError("--update-command goes with --check-against");
+  }
+  table.config = options.files.front();
+  // Without --work, the output's own folder: --output=build/pwm_table.c.
+  if (table.work.empty()) {
+    const std::size_t slash = table.output.find_last_of(FolderSeparators());
+    table.work = slash == std::string::npos ? std::string(".") : table.output.substr(0, slash);
+    table.output = table.output.substr(slash + 1);
+  }
+  return -1;
 }
 
 // Reads the options; returns -1 to go on, or the exit status.
@@ -220,7 +278,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--") {
       optionsEnd = true;
     } else if (arg == "--help") {
-      Print(stdout, kUsage);
+      Print(stdout, std::string(kUsageHead) + FormatOptionHelp() + std::string(kUsageOptions));
       return 0;
     } else if (arg == "--version") {
       Print(stdout, "zp5-check " ZP5_VERSION "\n");
@@ -237,11 +295,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
       options.explain = options.explain || arg == "--explain";
       options.fix = options.fix || arg == "--fix";
       options.diff = options.diff || arg == "--diff";
-      options.format = arg == "--brief" ? Format::kBrief : options.format;
+      options.format = arg == "--brief" ? FindOutputFormat("brief") : options.format;
     } else if (arg == "--exclude" && i + 1 < argc) {
-      std::string unknown;
-      if (!ParseCodes(argv[++i], options.excluded, unknown)) {
-        return UsageError("--exclude: '" + unknown + "' is no code of zp5-check");
+      if (const int status = ParseExclude(argv[++i], options); status >= 0) {
+        return status;
       }
     } else if (const int status = ParseValueOption(arg, options); status >= 0) {
       return status;
@@ -255,42 +312,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
     }
     return -1;
   }
-  const bool tableOptions = !options.table.zp5.empty() || !options.table.work.empty() ||
-                            !options.table.output.empty() || !options.table.scratch.empty() ||
-                            !options.table.stamp.empty() || !options.table.against.empty() ||
-                            !options.table.update.empty() || !options.table.renamed.empty() ||
-                            options.table.strict;
-  if (tableOptions && !options.buildTable) {
-    return UsageError("--zp5, --work, --output, --scratch, --stamp, --strict, --check-against, "
-                      "--update-command and --renamed-stamp go with --build-table");
-  }
-  if (options.buildTable || options.outName) {
-    if (options.buildTable && options.outName) {
-      return UsageError("--build-table and --out-name: choose one");
-    }
-    if (options.files.size() != 1 || options.files.front() == "-" || options.fix ||
-        options.diff || !options.svg.empty() || options.explain) {
-      return UsageError(std::string(options.outName ? "--out-name" : "--build-table") +
-                        " takes one FILE, not standard input, and no --fix, --diff, --svg or "
-                        "--explain");
-    }
-    if (options.buildTable) {
-      if (options.table.zp5.empty() || options.table.output.empty()) {
-        return UsageError("--build-table needs --zp5=ZP5 and --output=NAME");
-      }
-      if (options.table.update.size() > 0 && options.table.against.empty()) {
-        return UsageError("--update-command goes with --check-against");
-      }
-      options.table.config = options.files.front();
-      // Without --work, the output's own folder: --output=build/pwm_table.c.
-      if (options.table.work.empty()) {
-        const std::size_t slash = options.table.output.find_last_of(FolderSeparators());
-        options.table.work =
-            slash == std::string::npos ? std::string(".") : options.table.output.substr(0, slash);
-        options.table.output = options.table.output.substr(slash + 1);
-      }
-    }
-    return -1;
+  if (const int status = CheckTableOptions(options); status != -2) {
+    return status;
   }
   if (options.files.empty()) {
     options.files.emplace_back("zp5.ini");
@@ -315,31 +338,17 @@ bool UsesColour(const Options& options) {
   if (noColour != nullptr && *noColour != '\0') {
     return false;
   }
-#ifdef _WIN32
-  return _isatty(_fileno(stdout)) != 0;
-#else
-  return ::isatty(STDOUT_FILENO) != 0;
-#endif
+  return StandardOutputIsTerminal();
 }
 
 bool ReadStandardInput(std::string& bytes) {
-#ifdef _WIN32
-  (void)_setmode(_fileno(stdin), _O_BINARY);
-#endif
+  SetBinaryStandardInput();
   char buffer[65536];
   for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) != 0;) {
     bytes.append(buffer, got);
   }
   return std::ferror(stdin) == 0;
 }
-
-// One configuration checked: its name as shown, its bytes where the fixes
-// need them, and the check.
-struct Checked {
-  std::string name;
-  std::string bytes;
-  CheckResult result;
-};
 
 // Checks `path`; false, with the message printed, when it cannot be read.
 bool CheckOne(const std::string& path, const Options& options, Checked& checked) {
@@ -431,37 +440,6 @@ class ColourChoice {
   bool value_ = false;
 };
 
-void PrintText(const Options& options, const Checked& checked, bool several, ColourChoice& colour) {
-  if (options.diff) {
-    Print(stdout, UnifiedDiff(checked.name, checked.bytes,
-                              PlanFixes(checked.result.findings.Shown()).edits));
-    return;
-  }
-  std::string text = options.format == Format::kBrief
-                         ? FormatBrief(checked.name, checked.result)
-                         : FormatGcc(checked.name, checked.result,
-                                     checked.result.findings.AnyKept() && colour.Get());
-  if (options.explain) {
-    text += (several ? TerminalText(checked.name) + ": " : std::string()) +
-            TerminalText(FormatExplanation(checked.result)) + "\n";
-  }
-  Print(stdout, text);
-}
-
-// SARIF's one document for all the files.
-void PrintSarif(const std::vector<std::unique_ptr<Checked>>& all) {
-  if (all.empty()) {
-    return;
-  }
-  std::vector<std::string> names;
-  std::vector<const CheckResult*> results;
-  for (const auto& checked : all) {
-    names.push_back(checked->name);
-    results.push_back(&checked->result);
-  }
-  Print(stdout, FormatSarif(names, results, ZP5_VERSION));
-}
-
 // The JSON documents, each written as soon as the next one is done, so
 // that memory stays the same for any number of files: one document alone,
 // or "[", the documents between ",", "]". Only the first is held, until it
@@ -514,10 +492,11 @@ int Run(const Options& options) {
     return BuildTable(options.table);
   }
   int status = kCheckClean;
-  const bool several = options.files.size() > 1;
-  const bool documents = options.format == Format::kJson || options.format == Format::kSarif;
+  const OutputFormat& format = *options.format;
   ColourChoice colour(options);
-  std::vector<std::unique_ptr<Checked>> all;  // for SARIF's one document
+  const FormatContext context{options.explain, options.files.size() > 1,
+                              [&colour] { return colour.Get(); }};
+  std::vector<std::unique_ptr<Checked>> all;  // for a format that writes per run
   JsonDocuments json;
   for (const std::string& path : options.files) {
     // Default-initialised (make_unique_for_overwrite, which the browser
@@ -534,15 +513,20 @@ int Run(const Options& options) {
     if (!options.svg.empty() && !WriteSvg(options.svg, path, checked->result)) {
       status = kCheckUnreadable;
     }
-    if (options.format == Format::kJson && !options.diff) {
-      json.Add(FormatJson(checked->name, checked->result, options.explain));
-    } else if (documents && !options.diff) {
+    if (options.diff) {
+      Print(stdout, UnifiedDiff(checked->name, checked->bytes,
+                                PlanFixes(checked->result.findings.Shown()).edits));
+    } else if (format.writes == Writes::kPerRun) {
       all.push_back(std::move(checked));
+    } else if (format.jsonArray) {
+      json.Add(format.writeFile(*checked, context));
     } else {
-      PrintText(options, *checked, several, colour);
+      Print(stdout, format.writeFile(*checked, context));
     }
   }
-  PrintSarif(all);
+  if (!all.empty()) {
+    Print(stdout, format.writeRun(all, context));
+  }
   json.End();
   if (wroteStandardOutput && std::fflush(stdout) != 0) {
     return kCheckUnreadable;
