@@ -1,11 +1,13 @@
 // zp5-check --build-table: one table's build step, in one process.
 #include "check_cli/build_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "check/check.h"
 #include "check/check_codes.h"
@@ -73,12 +75,11 @@ std::string WithLf(std::string bytes) {
 
 // The first error or warning shown: the finding that fails a strict table.
 const Finding* FirstFailing(const CheckResult& result) {
-  for (const Finding* finding : result.findings.Shown()) {
-    if (GetSeverity(finding->code) != Severity::kNote) {
-      return finding;
-    }
-  }
-  return nullptr;
+  const std::vector<const Finding*> shown = result.findings.Shown();
+  const auto failing = std::find_if(shown.begin(), shown.end(), [](const Finding* finding) {
+    return GetSeverity(finding->code) != Severity::kNote;
+  });
+  return failing == shown.end() ? nullptr : *failing;
 }
 
 class Step {
@@ -165,7 +166,8 @@ int Step::Check() {
       return Fail(Shown(build_.config) + ":" + std::to_string(finding->line) + ":" +
                   std::to_string(finding->column) + ": this " + severity + " [" + code +
                   "] fails the table, which is STRICT: mend the line, or, where it is meant, "
-                  "allow the code with a line '; zp5-check: allow " + code + "'");
+                  "allow the code with a line '; zp5-check: allow " +
+                  code + "'");
     }
   }
   return 0;
@@ -175,8 +177,8 @@ int Step::RunZp5() {
   std::string problem;
   const int status = RunProgramIn(build_.zp5, scratch_, problem);
   if (status < 0) {
-    return Fail(Shown(build_.config) + ": zp5 (" + Shown(build_.zp5) + ") did not run to its end: " +
-                    TerminalText(problem),
+    return Fail(Shown(build_.config) + ": zp5 (" + Shown(build_.zp5) +
+                    ") did not run to its end: " + TerminalText(problem),
                 2);
   }
   if (status != 0) {
