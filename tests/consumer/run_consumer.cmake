@@ -330,6 +330,20 @@ if(NOT status STREQUAL "0")
   fail("configuring again without the second header: status ${status}")
 endif()
 
+# A table whose output would lie in the adc table's check folder, where the
+# CHECK_AGAINST test writes: CMake stops, naming the configuration, its
+# line and the other table.
+run(check-folder-clash "${CMAKE_COMMAND}" -S "${source}" -B "${build}" -DCHECK_FOLDER_CLASH=ON)
+if(NOT status STREQUAL "0" AND output MATCHES "tables/zp5.ini:1: the \"OutFile=\" line names [^ ]*adc.check/clash.c, inside [^ ]*adc.check, the check folder of [^ ]*tables/adc/zp5.ini")
+  pass("an output in another table's check folder: CMake stops, naming both configurations")
+else()
+  fail("an output in another table's check folder: status ${status}, output: ${output}")
+endif()
+run(check-folder-clash-off "${CMAKE_COMMAND}" -S "${source}" -B "${build}" -DCHECK_FOLDER_CLASH=OFF)
+if(NOT status STREQUAL "0")
+  fail("configuring again without the clash: status ${status}")
+endif()
+
 # 8. A configuration without "OutFile=" fails its table's step, naming the
 #    file; one whose "OutFile=" names another output fails the build saying
 #    so, and the next build configures again and builds the new name.
