@@ -432,7 +432,9 @@ function(_zp5_ask_out_name check config name_var line_var error_var)
     set(${error_var} "@${why}" PARENT_SCOPE)  # a whole message, not a reason
     return()
   endif()
-  string(REGEX REPLACE "\n$" "" name "${name}")
+  # The line break after the name: CR LF on Windows. No name holds a CR,
+  # since zp5 drops every one.
+  string(REGEX REPLACE "\r?\n$" "" name "${name}")
   set(${name_var} "${name}" PARENT_SCOPE)
   set(refused "")
   string(FIND "${name}" "\\" backslash)
