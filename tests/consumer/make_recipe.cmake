@@ -3,10 +3,11 @@
 # configuration, with GNU make and the built zp5 and zp5-check named by
 # relative paths, and checks the first build, in which zp5-check prints
 # nothing, no rerun when nothing changed, a comment edit that reruns zp5 but
-# leaves the table and a file made from it alone, a warning of zp5-check
-# that names the configuration and fails the build only with ZP5_STRICT=1,
-# and that a broken configuration fails the build, leaves no table and fails
-# again. The page's plain rule, `pwm_table.c: zp5.ini ; zp5`, shows the fault
+# leaves the table and a file made from it alone, a table deleted by hand
+# that the next make makes again, a warning of zp5-check
+# that names the configuration and fails the build only with ZP5_STRICT=1
+# (with a line naming the finding), and that a broken configuration fails
+# the build saying why, leaves no table and fails again. The page's plain rule, `pwm_table.c: zp5.ini ; zp5`, shows the fault
 # the recipe prevents: the partial table survives and the next make takes it
 # as up to date. Also: `make -q` answers 0 after a full build; ZP5_STRICT=1
 # checks a tree built without it again; the block keeps the makefile's

@@ -3,13 +3,18 @@
 # real builds: tables added from a subfolder and for a library that passes
 # its header on, OUTPUT_VARIABLE, the first build, no rerun when nothing
 # changed, a comment edit that reruns zp5 but compiles and links nothing,
-# reruns after the configuration or zp5 changes, a failing build that leaves
-# no stale output, the configure-time errors for a configuration without
-# "OutFile=" and for two headers of the same name, the CHECK_AGAINST test
-# passing and failing with a readable diff, and the package's check of the
-# CMake version; and zp5-check before zp5: nothing printed for clean
-# configurations, a warning in the log naming the source file, line and
-# column, and a STRICT table whose build fails on it.
+# no configure step on it, reruns after the configuration or zp5 changes, a
+# generated table deleted by hand, a failing build that leaves no stale
+# output, a configuration without "OutFile=" and a renamed "OutFile=" (the
+# next build configures again), the configure-time errors for two headers
+# of the same name and for an output in another table's check folder, the
+# CHECK_AGAINST test passing and failing with a readable diff, a stale
+# committed copy failing the build until zp5-update-tables ran, the
+# package's check of the CMake version, refused names (the package's own
+# files among them), and a clean that leaves no file; and zp5-check before
+# zp5: nothing printed for clean configurations, a warning in the log naming
+# the source file, line and column, and a STRICT table whose build fails on
+# it.
 #
 #   cmake -DBUILD_TREE=<zp5 build folder> -DPROJECT=<project/> -DWORK=<scratch>
 #         -DGENERATOR=<Ninja|Unix Makefiles> [-DMAKE_PROGRAM=<ninja>]
