@@ -8,7 +8,7 @@ export CI_START=${CI_START:-$(date +%s)}
 # Job counts follow the processors this run may use (nproc honours taskset
 # and cgroup limits), for every cmake --build and ctest that names none.
 # A step that runs builds side by side divides them itself.
-CI_CPUS=$(nproc)
+CI_CPUS=${CI_CPUS:-$(nproc)}
 export CI_CPUS
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$CI_CPUS}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$CI_CPUS}
@@ -86,7 +86,8 @@ step_times() {
   [ -f "$CI_TIMES" ] || return 0
   echo "== step times (s) on $CI_CPUS processors:"
   awk -F '\t' '{ printf "%6d  %s%s\n", $1, $3, ($2 == 0 ? "" : "  (FAILED, status " $2 ")"); total += $1 }
-                END { printf "%6d  in all\n", total }' "$CI_TIMES"
+                END { printf "%6d  all the steps together\n", total }' "$CI_TIMES"
+  echo "$(( $(date +%s) - CI_START )) s since the run began"
 }
 
 # Builds tests/consumer/project in the scratch folder $2 against the zp5
