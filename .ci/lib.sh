@@ -62,31 +62,47 @@ export CI_TIMES=${CI_TIMES:-$PWD/build/ci-times.tsv}
 # Runs one step, "$1" its name and the rest its command; prints and records
 # its time. A failing step ends the run with its status, after the table.
 run_step() {
-  local name=$1 start status=0 seconds
+  local name=$1 start status=0 seconds cpu
   shift
   step "$name"
   start=$(date +%s)
+  children_cpu_seconds
+  cpu=$CI_CHILDREN_CPU
   # In the background and waited for: a function's commands then still stop
   # at the first failure (set -e holds nowhere inside a command tested by ||).
   "$@" &
   wait $! || status=$?
   seconds=$(( $(date +%s) - start ))
+  children_cpu_seconds
+  cpu=$(( (CI_CHILDREN_CPU - cpu + 500) / 1000 ))
   mkdir -p "$(dirname "$CI_TIMES")"
-  printf '%s\t%s\t%s\n' "$seconds" "$status" "$name" >>"$CI_TIMES"
+  printf '%s\t%s\t%s\t%s\n' "$seconds" "$status" "$name" "$cpu" >>"$CI_TIMES"
   if [ "$status" -ne 0 ]; then
     step "$name: FAILED with status $status after ${seconds}s"
     step_times
     exit "$status"
   fi
-  step "$name: ${seconds}s"
+  step "$name: ${seconds}s (processor time ${cpu}s)"
+}
+
+# Sets CI_CHILDREN_CPU to the processor time, user and system, of this
+# shell's finished children, in milliseconds. (times reports on the shell it runs
+# in, so it runs here, not in a command substitution.)
+children_cpu_seconds() {
+  local file
+  file=$(mktemp)
+  times >"$file"
+  CI_CHILDREN_CPU=$(tail -n 1 "$file" |
+    awk '{ split($1, u, "m"); split($2, s, "m"); printf "%d\n", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) * 1000 }')
+  rm -f "$file"
 }
 
 # The table of step times so far, with the total and the processors used.
 step_times() {
   [ -f "$CI_TIMES" ] || return 0
-  echo "== step times (s) on $CI_CPUS processors:"
-  awk -F '\t' '{ printf "%6d  %s%s\n", $1, $3, ($2 == 0 ? "" : "  (FAILED, status " $2 ")"); total += $1 }
-                END { printf "%6d  all the steps together\n", total }' "$CI_TIMES"
+  echo "== step times on $CI_CPUS processors (wall and processor seconds):"
+  awk -F '\t' '{ printf "%6d %7d  %s%s\n", $1, $4, $3, ($2 == 0 ? "" : "  (FAILED, status " $2 ")"); total += $1; cpu += $4 }
+                END { printf "%6d %7d  all the steps together\n", total, cpu }' "$CI_TIMES"
   echo "$(( $(date +%s) - CI_START )) s since the run began"
 }
 
