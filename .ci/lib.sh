@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the CI steps: sourced, not run.
 
 # When the run began: set by the first script that sources this file, so
