@@ -4,7 +4,6 @@
 set -euo pipefail
 . .ci/lib.sh
 
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --workflow --preset asan
 
 # The same flags given the usual way, through CMAKE_<LANG>_FLAGS, and
