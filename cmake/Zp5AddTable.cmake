@@ -153,11 +153,10 @@ function(zp5_add_table target config)
   set(comment "zp5: generating ${out_name} from ${shown_config}")
   if(CMAKE_GENERATOR MATCHES "Make")
     # make knows no byproducts: the table is a rule of its own, with no
-    # prerequisite, which make runs only when the file is gone; the stamp's
-    # rule depends on it, so make runs that one too then (and after a hand
-    # edit of the table).
-    add_custom_command(OUTPUT "${output}" COMMAND "${CMAKE_COMMAND}" -E true
-                       COMMENT "zp5: ${out_name} is gone; its step runs again" VERBATIM)
+    # prerequisite and no command, which make takes as remade when the file
+    # is gone; the stamp's rule depends on it, so make runs that one then
+    # (and after a hand edit of the table).
+    add_custom_command(OUTPUT "${output}" COMMENT "")
     list(APPEND depends "${output}")
     add_custom_command(OUTPUT "${stamp}" COMMAND ${build_table} DEPENDS ${depends}
                        COMMENT "${comment}" VERBATIM)
