@@ -118,11 +118,16 @@ class Step {
 };
 
 int Step::Prepare() {
+  // Only the two files this step puts there go: a scratch folder given by
+  // mistake (a source folder, say) loses nothing else.
   std::error_code ec;
-  fs::remove_all(scratch_, ec);
-  fs::create_directories(scratch_, ec);
+  fs::remove(scratch_ + "/zp5.ini", ec);
+  fs::remove(scratch_ + "/" + build_.output, ec);
+  // zp5 makes no folder: the output's must be there.
+  const std::string folder = fs::path(scratch_ + "/" + build_.output).parent_path().string();
+  fs::create_directories(folder, ec);
   if (ec) {
-    return Fail("cannot make the folder " + Shown(scratch_) + ": " + ec.message(), 2);
+    return Fail("cannot make the folder " + Shown(folder) + ": " + ec.message(), 2);
   }
   // A copy that zp5 can open for updating, whatever the source's permissions.
   if (!ReadBytes(build_.config, config_)) {

@@ -161,6 +161,15 @@ check("OutFile= and OUT both ../../victim: make stops, the file outside is whole
       NOT status STREQUAL 0 AND victim_text STREQUAL "keep me\n"
       AND output MATCHES "names [.][.]/[.][.]/victim, whose \"[.][.]\" leads outside[^\n]*nothing is written")
 
+# An output in a folder of its own below gen/<name>/: the step makes the
+# folder, in its scratch folder and beside the stamp.
+file(WRITE "${dir}/Makefile" "${recipe}\n$(eval $(call zp5_table,pwm,sub/pwm_table.c))\n")
+string(REPLACE "OutFile=pwm_table.c" "OutFile=sub/pwm_table.c" named "${config}")
+write_config("${dir}" "${named}")
+run_make("${dir}" gen/pwm/sub/pwm_table.c)
+check("OutFile=sub/pwm_table.c: make writes gen/pwm/sub/pwm_table.c"
+      status STREQUAL 0 AND EXISTS "${dir}/gen/pwm/sub/pwm_table.c")
+
 # The plain rule: the fault the recipe prevents.
 set(dir "${WORK}/plain")
 file(MAKE_DIRECTORY "${dir}")
