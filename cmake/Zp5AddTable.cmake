@@ -111,7 +111,7 @@ function(zp5_add_table target config)
 
   # The stamp records the last successful run; the table itself is only a
   # byproduct, left untouched when its bytes stay the same (Ninja restats
-  # it, and make compares its time after the rule ran). A strict table has a
+  # it; with make it is a rule of its own, below). A strict table has a
   # stamp of its own, so that turning strictness on runs the check again.
   set(strict OFF)
   set(stamp "${output}.zp5-stamp")
