@@ -528,7 +528,9 @@ def check_big_files(driver, scratch, label):
             n += 1
         path.write_text("".join(parts))
         if kind == "near-key lines":
-            (scratch / "big-slow.ini").write_text("".join(parts))
+            # Four times over, so that its run (about a second) is still going
+            # when newer text comes.
+            (scratch / "big-slow.ini").write_text("".join(parts) + "".join(parts[1:]) * 3)
         watch_long_tasks(driver)
         before = renders(driver)
         started = time.monotonic()
@@ -587,7 +589,8 @@ def check_big_files(driver, scratch, label):
         lambda d: "IndexedDB" in d.execute_script("return window.zp5Playground.kept"))
     driver.refresh()
     WebDriverWait(driver, 60).until(lambda d: renders(d) >= 1)
-    check(text_of(driver, "doc-info").startswith("10.0 MB"), f"after a reload: the big file ({text_of(driver, 'doc-info')})")
+    slow_size = f"{(scratch / 'big-slow.ini').stat().st_size / 1e6:.1f} MB"
+    check(text_of(driver, "doc-info").startswith(slow_size), f"after a reload: the big file ({text_of(driver, 'doc-info')})")
 
 
 def open_bytes(driver, scratch, data):
