@@ -48,7 +48,7 @@ constexpr double kLeastRelativeSpan = 1e-7;
 // The three marks: dots for the entries, a line for the exact values,
 // dashes at the wrap points.
 // Room for a whole table's plot (about 36 KB), so that it grows only once.
-constexpr std::size_t kPlotBytes = 48 * 1024;
+constexpr std::size_t kPlotBytes = std::size_t{48} * 1024;
 constexpr std::string_view kEntryDot = "r=\"1.6\" fill=\"#1f77b4\"";
 constexpr std::string_view kLegendDot = "r=\"3\" fill=\"#1f77b4\"";
 constexpr std::string_view kExactLine = "stroke=\"#d62728\" stroke-width=\"1.5\"";
