@@ -151,6 +151,8 @@ class PlotText {
     size_ = 0;
   }
 
+  std::size_t Room() const { return kRoom - size_; }
+
  private:
   template <class Unsigned>
   void PutTenths(Unsigned magnitude) {
@@ -165,6 +167,10 @@ class PlotText {
   char text_[kRoom];
   std::size_t size_ = 0;
 };
+
+// Room for a point of a line (its start and two coordinates of up to 22
+// characters: 62) and the text that ends the line after it (55).
+constexpr std::size_t kPointRoom = 128;
 
 void AppendInteger(std::string& svg, int64_t n) {
   PlotText text;
@@ -416,20 +422,23 @@ bool PutOutWrapMarks(std::string& svg, std::span<const PlotPoint> rows) {
 // The exact values as lines, one for each run of drawn values.
 void PutOutExactValues(std::string& svg, const ValueAxis& axis, std::span<const PlotPoint> rows) {
   bool open = false;
+  PlotText points;  // appended whenever a point might not fit
   for (std::size_t a = 0; a <= rows.size(); ++a) {
     const bool drawn = a < rows.size() && IsDrawn(rows[a].exact);
     if (open && !drawn) {
-      svg += "\" fill=\"none\" ";
-      svg += kExactLine;
-      svg += "/>\n";
+      points.Put("\" fill=\"none\" ");
+      points.Put(kExactLine);
+      points.Put("/>\n");
+      points.AppendTo(svg);
     }
     if (drawn) {
-      PlotText point;
-      point.Put(open ? " " : "<polyline points=\"");
-      point.PutCoordinate(GetX(static_cast<int>(a)));
-      point.Put(',');
-      point.PutCoordinate(GetY(axis, rows[a].exact));
-      point.AppendTo(svg);
+      if (points.Room() < kPointRoom) {
+        points.AppendTo(svg);
+      }
+      points.Put(open ? " " : "<polyline points=\"");
+      points.PutCoordinate(GetX(static_cast<int>(a)));
+      points.Put(',');
+      points.PutCoordinate(GetY(axis, rows[a].exact));
     }
     open = drawn;
   }
