@@ -14,6 +14,7 @@
 #include "check/fix_apply.h"
 #include "check/report.h"
 #include "check_cli/check_files.h"
+#include "check_cli/diff_path.h"
 #include "check_cli/fix_file.h"
 #include "check_cli/output_formats.h"
 #include "check_cli/system_workspace.h"
@@ -385,7 +386,29 @@ class JsonDocuments {
   std::string first_;
 };
 
+// The names --diff gives the files, all known before anything is printed:
+// false, with each refusal told, when a file lies where no patch run here
+// could name it.
+bool GetDiffNames(const Options& options, std::vector<std::string>& names) {
+  bool named = true;
+  for (const std::string& path : options.files) {
+    const std::string& shown = path == "-" && !options.stdinName.empty() ? options.stdinName : path;
+    std::string refusal;
+    names.push_back(path == "-" && options.stdinName.empty() ? path : GetDiffPath(shown, refusal));
+    if (!refusal.empty()) {
+      Print(stderr,
+            "zp5-check: --diff: '" + TerminalText(shown) + "' " + TerminalText(refusal) + "\n");
+      named = false;
+    }
+  }
+  return named;
+}
+
 int Run(const Options& options) {
+  std::vector<std::string> diffNames;
+  if (options.diff && !GetDiffNames(options, diffNames)) {
+    return kCheckUnreadable;
+  }
   int status = kCheckClean;
   const OutputFormat& format = *options.format;
   ColourChoice colour(options);
@@ -393,7 +416,8 @@ int Run(const Options& options) {
                               [&colour] { return colour.Get(); }};
   std::vector<std::unique_ptr<Checked>> all;  // for a format that writes per run
   JsonDocuments json;
-  for (const std::string& path : options.files) {
+  for (std::size_t file = 0; file < options.files.size(); ++file) {
+    const std::string& path = options.files[file];
     // Default-initialised (make_unique_for_overwrite, which the browser
     // build's library lacks): its members set themselves, and a
     // value-initialised Checked would be zeroed whole first (9 KB a file).
@@ -409,7 +433,7 @@ int Run(const Options& options) {
       status = kCheckUnreadable;
     }
     if (options.diff) {
-      Print(stdout, UnifiedDiff(checked->name, checked->bytes,
+      Print(stdout, UnifiedDiff(diffNames[file], checked->bytes,
                                 PlanFixes(checked->result.findings.Shown()).edits));
     } else if (format.writes == Writes::kPerRun) {
       all.push_back(std::move(checked));

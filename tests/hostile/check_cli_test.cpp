@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,108 @@ TEST(CheckCli, DiffAppliesWithPatchAndGitApply) {
       RunTool(scratch, {"patch", "-p1", "-i", (scratch.root() / "fix.diff").string()});
   EXPECT_EQ(patch.status, 0) << patch.stdoutText << patch.stderrText;
   EXPECT_EQ(ReadFile(scratch.work() / "zp5.ini"), kFixed);
+}
+
+// Every file in `folder` and below with its bytes, .git left out.
+std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it->path().filename() == ".git") {
+      it.disable_recursion_pending();
+    } else if (it->is_regular_file()) {
+      files[fs::relative(it->path(), folder).string()] = ReadFile(it->path());
+    }
+  }
+  return files;
+}
+
+// --diff of a file in a folder of any name, applied in a scratch git
+// repository with patch -p1 and with git apply, changes that file and no
+// other: the name is quoted as git quotes it, so that no name ends a header
+// line or adds a hunk. A path through ".." out of the folder it runs in is
+// refused: nothing on standard output, status 2, and what to run instead.
+TEST(CheckCli, DiffOfAnyNameChangesOnlyThatFile) {
+  if (!HasTool("git") || !HasTool("patch")) {
+    GTEST_SKIP() << "needs git and patch";
+  }
+  const struct {
+    const char* what;
+    std::string folder;  // holds zp5.ini, below the repository
+    std::string given;   // the argument; empty: FOLDER/zp5.ini
+    std::string runIn = ".";
+  } kNames[] = {
+      {"a newline and a hunk", "d\n+++ b/victim.txt\n@@ -0,0 +1 @@\n+pwned\n--- a/d", ""},
+      {"a leading space", " lead", ""},
+      {"a space inside", "in side", ""},
+      {"a trailing space", "trail ", ""},
+      {"a tab", "tab\there", ""},
+      {"a CR", "cr\rhere", ""},
+      {"quotes", "\"quoted\" 'too'", ""},
+      {"a backslash", "back\\slash", ""},
+      {"a leading dash", "-dash", ""},
+      {"bytes that are no UTF-8", "\xff\xfe\x9b", ""},
+      {"C1 and an OSC sequence", "\xc2\x9b\x1b]0;title\x07", ""},
+      {"a diff header", "--- a.ini", ""},
+      {"an absolute path", "abs", "ABSOLUTE"},
+      {"through .. and back", "sub", "../sub/zp5.ini", "sub"},
+  };
+  for (const auto& n : kNames) {
+    Scratch scratch;
+    const fs::path repo = scratch.work();
+    ASSERT_EQ(RunTool(scratch, {"git", "init", "-q", "."}).status, 0);
+    fs::create_directories(repo / n.folder);
+    WriteFile(repo / n.folder / "zp5.ini", kFixable);
+    WriteFile(repo / "victim.txt", "victim\n");
+    WriteFile(repo / "zp5.ini", kFixable);  // another configuration, never to be changed
+    const std::map<std::string, std::string> before = FilesUnder(repo);
+    std::map<std::string, std::string> after = before;
+    after[(fs::path(n.folder) / "zp5.ini").string()] = kFixed;
+    const std::string given = n.given.empty()         ? n.folder + "/zp5.ini"
+                              : n.given == "ABSOLUTE" ? (repo / n.folder / "zp5.ini").string()
+                                                      : n.given;
+    const RunResult diff = RunTool(
+        scratch,
+        {"sh", "-c", "cd \"$1\" && exec \"$0\" --diff -- \"$2\"", ZP5_CHECK_EXE, n.runIn, given});
+    ASSERT_EQ(diff.status, 1) << n.what << ": " << diff.stderrText;
+    // Two header lines, then the hunks.
+    const std::size_t second = diff.stdoutText.find('\n') + 1;
+    EXPECT_EQ(diff.stdoutText.substr(0, 4), "--- ") << n.what;
+    EXPECT_EQ(diff.stdoutText.substr(second, 4), "+++ ") << n.what;
+    EXPECT_EQ(diff.stdoutText.substr(diff.stdoutText.find('\n', second) + 1, 4), "@@ -")
+        << n.what << ": " << diff.stdoutText;
+    const std::string fix = (scratch.root() / "fix.diff").string();
+    WriteFile(fix, diff.stdoutText);
+    const RunResult git =
+        RunTool(scratch, {"sh", "-c", "cd \"$0\" && exec git apply \"$1\"", n.runIn, fix});
+    EXPECT_EQ(git.status, 0) << n.what << ": " << git.stderrText << diff.stdoutText;
+    EXPECT_EQ(FilesUnder(repo), after) << n.what << " (git apply)";
+    WriteFile(repo / n.folder / "zp5.ini", kFixable);
+    const RunResult patch = RunTool(
+        scratch, {"sh", "-c", "cd \"$0\" && exec patch -p1 --no-backup-if-mismatch -i \"$1\"",
+                  n.runIn, fix});
+    EXPECT_EQ(patch.status, 0) << n.what << ": " << patch.stdoutText << patch.stderrText;
+    EXPECT_EQ(FilesUnder(repo), after) << n.what << " (patch -p1)";
+  }
+  // Out of the folder it runs in: refused before anything is printed.
+  Scratch scratch;
+  fs::create_directories(scratch.work() / "x");
+  fs::create_directories(scratch.work() / "y");
+  WriteFile(scratch.work() / "x" / "zp5.ini", kFixable);
+  WriteFile(scratch.work() / "y" / "zp5.ini", kFixable);
+  for (const std::string& outside :
+       {std::string("../x/zp5.ini"), (scratch.work() / "x" / "zp5.ini").string()}) {
+    const RunResult refused = RunTool(
+        scratch, {"sh", "-c", "cd y && exec \"$0\" --diff zp5.ini \"$1\"", ZP5_CHECK_EXE, outside});
+    EXPECT_EQ(refused.status, 2) << outside;
+    EXPECT_EQ(refused.stdoutText, "") << outside;
+    EXPECT_EQ(refused.stderrText, "zp5-check: --diff: '" + outside +
+                                      "' lies outside the folder zp5-check runs in, and a patch "
+                                      "cannot name it there (git apply takes no path through "
+                                      "'..'): run it in a folder that holds the file, as in: cd '" +
+                                      fs::path(outside).parent_path().string() +
+                                      "' && zp5-check --diff 'zp5.ini'\n");
+  }
 }
 
 // Real Vim reads --brief output with its default errorformat: one valid

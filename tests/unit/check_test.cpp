@@ -12,6 +12,7 @@
 
 #include "check/check_api.h"
 #include "check/check_input.h"
+#include "check/diff_header.h"
 #include "check/fix_apply.h"
 #include "check/report.h"
 #include "check_cli/check_files.h"
@@ -663,6 +664,27 @@ TEST(Fixes, UnifiedDiffHasContextAndMarksAMissingLineBreak) {
             "@@ -1,5 +1,5 @@\n a\n-b\n+B\n c\n d\n e\n"
             "@@ -8,4 +8,4 @@\n h\n i\n j\n-k\n\\ No newline at end of file\n+k\n");
   EXPECT_EQ(UnifiedDiff("zp5.ini", before, {}), "");
+}
+
+// The header names as git writes them, so that git apply and patch -p1 read
+// each back whole.
+TEST(Fixes, DiffHeaderNamesAreQuotedAsGitQuotesThem) {
+  const struct {
+    std::string_view path;
+    std::string_view name;
+  } kNames[] = {
+      {"cfg/zp5.ini", "a/cfg/zp5.ini"},
+      {"my cfg/zp5.ini", "a/my cfg/zp5.ini\t"},  // the tab ends a name with spaces
+      {"trail /zp5.ini", "a/trail /zp5.ini\t"},
+      {"x\n+pwned/zp5.ini", "\"a/x\\n+pwned/zp5.ini\""},
+      {"t\tr\r\a\b\v\f/zp5.ini", "\"a/t\\tr\\r\\a\\b\\v\\f/zp5.ini\""},
+      {"q\"b\\/zp5.ini", "\"a/q\\\"b\\\\/zp5.ini\""},
+      {"\x1b]0;\x7f/zp5.ini", "\"a/\\033]0;\\177/zp5.ini\""},
+      {"\xc3\xa4 \xff/zp5.ini", "\"a/\\303\\244 \\377/zp5.ini\"\t"},  // UTF-8 or not
+  };
+  for (const auto& n : kNames) {
+    EXPECT_EQ(DiffHeaderName("a/", n.path), n.name) << n.path;
+  }
 }
 
 TEST(Formats, BriefIsOneLinePerFindingAndTerminalTextIsEscaped) {
