@@ -269,12 +269,16 @@ bool ReadStandardInput(std::string& bytes) {
 }
 
 // Checks `path`; false, with the message printed, when it cannot be read.
-bool CheckOne(const std::string& path, const Options& options, Checked& checked) {
+// With `read`, its bytes are those of the file `path`, read already.
+bool CheckOne(const std::string& path, const Options& options, Checked& checked,
+              const std::string* read = nullptr) {
   const bool standardInput = path == "-";
   checked.name = standardInput && !options.stdinName.empty() ? options.stdinName : path;
   std::unique_ptr<CheckInput> input;
   std::string problem;
-  if (standardInput) {
+  if (read != nullptr) {
+    input = std::make_unique<StandInInput>(*read, path);
+  } else if (standardInput) {
     if (!ReadStandardInput(checked.bytes)) {
       Print(stderr, "zp5-check: cannot read standard input\n");
       return false;
@@ -305,28 +309,30 @@ bool CheckOne(const std::string& path, const Options& options, Checked& checked)
 }
 
 // --fix on one file: the certain fixes written, told on standard error, and
-// the file checked again for what is left. False when it is refused.
+// the file checked again for what is left. False when it is refused, or
+// when another program wrote it meanwhile.
 bool FixOne(const std::string& path, const Options& options, Checked& checked) {
   if (path == "-") {
     Print(stderr, "zp5-check: standard input cannot be fixed in place: --diff shows the fixes\n");
     return false;
   }
-  FileStamp stamp;
-  std::string bytes;
-  if (const std::string refused = PrepareInPlace(path, stamp, bytes); !refused.empty()) {
+  FileToFix file;
+  if (const std::string refused = file.Open(path); !refused.empty()) {
     Print(stderr, "zp5-check: '" + TerminalText(path) + "' is not fixed: it " + refused + "\n");
     return false;
   }
-  if (!CheckOne(path, options, checked)) {
+  // The bytes read through the file's descriptor are those checked and fixed.
+  if (!CheckOne(path, options, checked, &file.bytes())) {
     return false;
   }
   const FixPlan plan = PlanFixes(checked.result.findings.Shown());
   if (plan.edits.empty()) {
     return true;
   }
-  if (const std::string failed = ReplaceInPlace(path, stamp, ApplyEdits(bytes, plan.edits));
-      !failed.empty()) {
-    Print(stderr, "zp5-check: '" + TerminalText(path) + "' is not fixed: " + failed + "\n");
+  const FixOutcome outcome = file.Replace(ApplyEdits(file.bytes(), plan.edits));
+  if (!outcome.refused.empty()) {
+    Print(stderr,
+          "zp5-check: '" + TerminalText(path) + "' is not fixed: " + outcome.refused + "\n");
     return false;
   }
   std::string told;
@@ -335,8 +341,17 @@ bool FixOne(const std::string& path, const Options& options, Checked& checked) {
             std::to_string(finding->column) + ": fixed [" +
             std::string(GetCodeName(finding->code)) + "]\n";
   }
+  if (outcome.lateWrite) {
+    told +=
+        "zp5-check: '" + TerminalText(path) +
+        "' was written by another program during the fix: the fixed file is in its place, " +
+        (outcome.kept.empty() ? std::string("and the version written meanwhile could not be kept")
+                              : "and the version written meanwhile is kept in '" +
+                                    TerminalText(outcome.kept) + "': compare the two") +
+        "\n";
+  }
   Print(stderr, told);
-  return CheckOne(path, options, checked);
+  return CheckOne(path, options, checked) && !outcome.lateWrite;
 }
 
 // Whether findings are shown in colour, asked of the environment and the

@@ -358,28 +358,36 @@ TEST(Check, AllowNextLineSilencesTheLineAfterItAlone) {
             (std::vector<std::string>{"wrap"}));
 }
 
-// --fix replaces nothing when the file changed after it was read.
+// --fix replaces nothing when the file changed after it was read: in its
+// size, or in its bytes alone (a write within the clock's tick leaves the
+// times as they were).
 TEST(Fixes, InPlaceRefusesAFileThatChangedDuringTheCheck) {
   const std::string path = testing::TempDir() + "zp5-check-fix-test.ini";
-  const auto write = [&path](const char* bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+  const auto write = [&path](const char* bytes, const char* mode = "wb") {
+    std::FILE* file = std::fopen(path.c_str(), mode);
     ASSERT_NE(file, nullptr);
     std::fputs(bytes, file);
     std::fclose(file);
   };
-  write("maxZP5 = 1\n");
-  FileStamp stamp;
-  std::string bytes;
-  ASSERT_EQ(PrepareInPlace(path, stamp, bytes), "");
-  EXPECT_EQ(bytes, "maxZP5 = 1\n");
-  write("maxZP5 = 22\n");  // another size: a change the stamp shows on any file system
-  EXPECT_NE(ReplaceInPlace(path, stamp, "maxZP5=1\n").find("changed during the check"),
-            std::string::npos);
+  for (const char* meanwhile : {"maxZP5 = 22\n", "maxZP5 = 2\n"}) {
+    write("maxZP5 = 1\n");
+    FileToFix file;
+    ASSERT_EQ(file.Open(path), "");
+    EXPECT_EQ(file.bytes(), "maxZP5 = 1\n");
+    write(meanwhile, "r+b");  // in place, as an editor that writes the file over
+    EXPECT_NE(file.Replace("maxZP5=1\n").refused.find("changed during the check"),
+              std::string::npos)
+        << meanwhile;
+    std::string now;
+    ASSERT_TRUE(ReadWholeFile(path, now));
+    EXPECT_EQ(now, meanwhile);
+  }
+  FileToFix file;
+  ASSERT_EQ(file.Open(path), "");
+  const FixOutcome outcome = file.Replace("maxZP5=22\n");
+  EXPECT_EQ(outcome.refused, "");
+  EXPECT_FALSE(outcome.lateWrite);
   std::string now;
-  ASSERT_TRUE(ReadWholeFile(path, now));
-  EXPECT_EQ(now, "maxZP5 = 22\n");
-  ASSERT_EQ(PrepareInPlace(path, stamp, bytes), "");
-  EXPECT_EQ(ReplaceInPlace(path, stamp, "maxZP5=22\n"), "");
   ASSERT_TRUE(ReadWholeFile(path, now));
   EXPECT_EQ(now, "maxZP5=22\n");
   std::remove(path.c_str());
