@@ -7,15 +7,19 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_zp5.h"
@@ -163,6 +167,171 @@ TEST(CheckCli, FixRewritesInPlaceOrRefusesSayingWhy) {
   for (const char* file : {"real.ini", "one.ini", "locked.ini"}) {
     EXPECT_EQ(ReadFile(scratch.work() / file), kFixable) << file;
   }
+}
+
+// Every file in the folder but those named.
+std::vector<std::string> OtherFiles(const fs::path& folder, const std::vector<std::string>& named) {
+  std::vector<std::string> others;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(named.begin(), named.end(), name) == named.end()) {
+      others.push_back(name);
+    }
+  }
+  return others;
+}
+
+// A write by another program during --fix is never lost: one before the
+// last look refuses the fix and leaves the file as that program wrote it;
+// one after it (the rename held back by strace) is reported, with the fixed
+// file in place and the version written meanwhile kept beside it.
+TEST(CheckCli, FixLosesNoWriteMadeDuringIt) {
+  if (!HasTool("strace")) {
+    GTEST_SKIP() << "no strace";
+  }
+  const struct {
+    const char* when;
+    const char* delayed;  // the call strace holds back for a second
+    const char* told;
+  } kWrites[] = {
+      {"before the last look", "fsync", "' is not fixed: it changed during the check"},
+      {"after the last look", "rename", "' was written by another program during the fix"},
+  };
+  for (const auto& w : kWrites) {
+    Scratch scratch;
+    const fs::path ini = scratch.work() / "zp5.ini";
+    WriteFile(ini, kFixable);
+    RunOptions options;
+    options.command = {
+        "strace",      "-f",
+        "-o",          "/dev/null",
+        "-e",          std::string("trace=") + w.delayed,
+        "-e",          std::string("inject=") + w.delayed + ":delay_enter=1000000:when=1",
+        ZP5_CHECK_EXE, "--fix",
+        "zp5.ini"};
+    const Child child = StartZp5(scratch, options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::string written = kFixable;
+    written.replace(written.find("CString=x"), 9, "CString=y");  // in place, as mmap or dd
+    const int fd = ::open(ini.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "y", 1, static_cast<off_t>(written.find("CString=y") + 8)), 1);
+    ::close(fd);
+    const RunResult result = FinishZp5(scratch, child, options);
+    EXPECT_EQ(result.status, 2) << w.when << ": " << result.stderrText;
+    EXPECT_NE(result.stderrText.find("zp5-check: 'zp5.ini" + std::string(w.told)),
+              std::string::npos)
+        << w.when << ": " << result.stderrText;
+    const std::vector<std::string> others = OtherFiles(scratch.work(), {"zp5.ini"});
+    if (std::string_view(w.delayed) == "fsync") {
+      EXPECT_EQ(ReadFile(ini), written) << w.when;
+      EXPECT_EQ(others, std::vector<std::string>{}) << w.when;
+    } else {
+      EXPECT_EQ(ReadFile(ini), kFixed) << w.when;
+      ASSERT_EQ(others.size(), 1u) << w.when;
+      EXPECT_EQ(others[0].substr(0, 23), "zp5.ini.zp5-check-kept-");
+      EXPECT_NE(result.stderrText.find("kept in '" + others[0] + "'"), std::string::npos)
+          << result.stderrText;
+      EXPECT_EQ(ReadFile(scratch.work() / others[0]), written) << w.when;
+    }
+  }
+}
+
+// The one child process of `pid` (strace's tracee), or -1.
+pid_t ChildOf(pid_t pid) {
+  const std::string children =
+      ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  return children.empty() ? -1 : static_cast<pid_t>(std::stol(children));
+}
+
+// A signal that ends --fix while the new file is written removes it and
+// leaves the configuration whole (the new file's fsync held back by strace).
+TEST(CheckCli, FixEndedBySignalLeavesNoNewFile) {
+  if (!HasTool("strace")) {
+    GTEST_SKIP() << "no strace";
+  }
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    Scratch scratch;
+    WriteFile(scratch.work() / "zp5.ini", kFixable);
+    RunOptions options;
+    options.command = {
+        "strace",      "-f",          "-o",     "/dev/null",
+        "-e",          "trace=fsync", "-e",     "inject=fsync:delay_enter=500000:when=1",
+        ZP5_CHECK_EXE, "--fix",       "zp5.ini"};
+    const Child child = StartZp5(scratch, options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const pid_t fixing = ChildOf(child.pid);
+    ASSERT_GT(fixing, 0);
+    EXPECT_EQ(OtherFiles(scratch.work(), {"zp5.ini"}).size(), 1u) << "no new file to remove";
+    ::kill(fixing, signal);
+    const RunResult result = FinishZp5(scratch, child, options);
+    EXPECT_EQ(result.signal, signal) << result.what << result.stderrText;
+    EXPECT_EQ(OtherFiles(scratch.work(), {"zp5.ini"}), std::vector<std::string>{})
+        << ::strsignal(signal);
+    EXPECT_EQ(ReadFile(scratch.work() / "zp5.ini"), kFixable) << ::strsignal(signal);
+  }
+}
+
+// What `command` prints about the file, with the file's name left out.
+std::string Describe(const Scratch& scratch, std::vector<std::string> command,
+                     const std::string& file) {
+  command.push_back(file);
+  return RunTool(scratch, command).stdoutText;
+}
+
+// Fixed by root, a file of another owner keeps its owner, group, mode, ACL
+// and user attribute, and loses the default ACL its folder gives new files;
+// a user who cannot give the file its owner is refused, the file untouched.
+TEST(CheckCli, FixKeepsOwnerModeAndAttributesOrRefuses) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to make a file of another owner";
+  }
+  if (!HasTool("setfacl") || !HasTool("getfattr")) {
+    GTEST_SKIP() << "needs setfacl and getfattr (apt-get install acl attr)";
+  }
+  Scratch scratch;
+  const fs::path ini = scratch.work() / "zp5.ini";
+  WriteFile(ini, kFixable);
+  ASSERT_EQ(::chown(ini.c_str(), 1234, 5678), 0);
+  ASSERT_EQ(::chmod(ini.c_str(), 0640), 0);
+  if (::setxattr(ini.c_str(), "user.zp5", "kept", 4, 0) != 0 ||
+      RunTool(scratch, {"setfacl", "-m", "u:4321:rw", "zp5.ini"}).status != 0 ||
+      RunTool(scratch, {"setfacl", "-d", "-m", "u:999:r", "."}).status != 0) {
+    GTEST_SKIP() << "this file system takes no user attributes or ACLs";
+  }
+  const std::vector<std::string> dump = {"getfattr", "--absolute-names", "-d", "-m", "-", "-e",
+                                         "hex"};
+  const std::string attributes = Describe(scratch, dump, "zp5.ini");
+  EXPECT_NE(attributes.find("system.posix_acl_access="), std::string::npos) << attributes;
+  EXPECT_NE(attributes.find("user.zp5=0x6b657074"), std::string::npos) << attributes;
+  struct stat before {};
+  ASSERT_EQ(::stat(ini.c_str(), &before), 0);
+  const RunResult fixed = Check(scratch, {"--fix", "zp5.ini"});
+  EXPECT_EQ(fixed.status, 0) << fixed.stderrText;
+  EXPECT_EQ(ReadFile(ini), kFixed);
+  struct stat after {};
+  ASSERT_EQ(::stat(ini.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "not replaced";
+  EXPECT_EQ(after.st_uid, 1234u);
+  EXPECT_EQ(after.st_gid, 5678u);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(Describe(scratch, dump, "zp5.ini"), attributes);
+
+  // Another user may write it, but not give a new file its owner.
+  WriteFile(ini, kFixable);
+  ASSERT_EQ(::chmod(ini.c_str(), 0666), 0);
+  fs::permissions(scratch.root(), fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(scratch.work(), fs::perms::others_all, fs::perm_options::add);
+  RunOptions nobody;
+  nobody.asNobody = true;
+  const RunResult refused = Check(scratch, {"--fix", "zp5.ini"}, nobody);
+  EXPECT_EQ(refused.status, 2) << refused.what;
+  EXPECT_NE(refused.stderrText.find("zp5-check: 'zp5.ini' is not fixed: belongs to 1234:5678, "
+                                    "which this user cannot give the new file"),
+            std::string::npos)
+      << refused.stderrText;
+  EXPECT_EQ(ReadFile(ini), kFixable);
+  EXPECT_EQ(OtherFiles(scratch.work(), {"zp5.ini"}), std::vector<std::string>{});
 }
 
 // --diff prints what --fix writes, in a form patch -p1 and git apply take.
