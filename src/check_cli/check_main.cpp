@@ -1,6 +1,7 @@
 // zp5-check [OPTION]... [FILE]...: the command line, the files and the
 // console. Everything else is in the check core.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "check/check.h"
@@ -45,6 +47,8 @@ constexpr std::string_view kUsageOptions =
     "                       the output would go; default zp5.ini)\n"
     "  --explain            also tell in words what zp5 would write\n"
     "  --svg=FILE           draw the table's entries and exact values into FILE\n"
+    "  --max-size=SIZE      refuse a FILE longer than SIZE bytes (K, M, G, T:\n"
+    "                       times 1024), reading no more than that\n"
     "  --lsp                serve an editor: the language server protocol on\n"
     "                       standard input and output (no FILE)\n"
     "  --help               show this help and exit\n"
@@ -66,7 +70,8 @@ struct Options {
   bool lsp = false;
   bool fix = false;
   bool diff = false;
-  std::string svg;  ///< --svg=FILE: where the plot goes; empty: nowhere
+  std::string svg;                ///< --svg=FILE: where the plot goes; empty: nowhere
+  uint64_t maxSize = UINT64_MAX;  ///< --max-size=SIZE: longer inputs are refused
   std::string stdinName;
   std::vector<Code> excluded;
   Severity shownFrom = Severity::kNote;
@@ -171,6 +176,32 @@ int ParseSvg(std::string_view v, Options& options) {
   return options.svg.empty() ? UsageError("--svg= needs a file name") : -1;
 }
 
+// "64K" -> 65536: digits, then K, M, G or T for that power of 1024.
+int ParseMaxSize(std::string_view v, Options& options) {
+  uint64_t size = 0;
+  std::size_t at = 0;
+  for (; at < v.size() && v[at] >= '0' && v[at] <= '9'; ++at) {
+    if (size > (UINT64_MAX - 9) / 10) {
+      return UsageError("--max-size: '" + std::string(v) + "' is too large");
+    }
+    size = size * 10 + static_cast<uint64_t>(v[at] - '0');
+  }
+  const std::string_view units = "KMGT";
+  const std::size_t unit = at + 1 == v.size() ? units.find(v[at]) : std::string_view::npos;
+  if (at == 0 || (at != v.size() && unit == std::string_view::npos)) {
+    return UsageError("--max-size takes a number of bytes, with K, M, G or T after it, not '" +
+                      std::string(v) + "'");
+  }
+  for (std::size_t i = 0; at != v.size() && i <= unit; ++i) {
+    if (size > UINT64_MAX / 1024) {
+      return UsageError("--max-size: '" + std::string(v) + "' is too large");
+    }
+    size *= 1024;
+  }
+  options.maxSize = size;
+  return -1;
+}
+
 struct ValueOption {
   std::string_view name;  ///< with its '='
   int (*parse)(std::string_view value, Options& options);
@@ -183,6 +214,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--exclude=", ParseExclude},
     {"--stdin-filename=", ParseStdinName},
     {"--svg=", ParseSvg},
+    {"--max-size=", ParseMaxSize},
 };
 
 // One option with its value; -1 to go on, or the exit status.
@@ -259,13 +291,19 @@ bool UsesColour(const Options& options) {
   return StandardOutputIsTerminal();
 }
 
-bool ReadStandardInput(std::string& bytes) {
+// Standard input whole, but no more than one byte past `maxSize`.
+bool ReadStandardInput(std::string& bytes, uint64_t maxSize) {
   SetBinaryStandardInput();
   char buffer[65536];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) != 0;) {
+  for (std::size_t got;
+       bytes.size() <= maxSize && (got = std::fread(buffer, 1, sizeof buffer, stdin)) != 0;) {
     bytes.append(buffer, got);
   }
   return std::ferror(stdin) == 0;
+}
+
+std::string TooLong(uint64_t maxSize) {
+  return "is longer than --max-size (" + std::to_string(maxSize) + " bytes): it is not checked";
 }
 
 // Checks `path`; false, with the message printed, when it cannot be read.
@@ -279,16 +317,22 @@ bool CheckOne(const std::string& path, const Options& options, Checked& checked,
   if (read != nullptr) {
     input = std::make_unique<StandInInput>(*read, path);
   } else if (standardInput) {
-    if (!ReadStandardInput(checked.bytes)) {
+    if (!ReadStandardInput(checked.bytes, options.maxSize)) {
       Print(stderr, "zp5-check: cannot read standard input\n");
+      return false;
+    }
+    if (checked.bytes.size() > options.maxSize) {
+      Print(stderr, "zp5-check: standard input " + TooLong(options.maxSize) + "\n");
       return false;
     }
     input = std::make_unique<StandInInput>(
         checked.bytes, options.stdinName.empty() ? std::string("zp5.ini") : options.stdinName);
   } else {
     auto file = std::make_unique<FileInput>(path);
-    checked.result = CheckConfiguration(*file, path);
-    problem = file->problem();
+    const FileInput& opened = *file;
+    LimitedInput limited(std::move(file), options.maxSize, LimitedInput::Past::kFail);
+    checked.result = CheckConfiguration(limited, path);
+    problem = limited.longer() ? TooLong(options.maxSize) : opened.problem();
     if (!checked.result.unreadable && options.diff && !ReadWholeFile(path, checked.bytes)) {
       checked.result.unreadable = true;
     }
@@ -317,7 +361,7 @@ bool FixOne(const std::string& path, const Options& options, Checked& checked) {
     return false;
   }
   FileToFix file;
-  if (const std::string refused = file.Open(path); !refused.empty()) {
+  if (const std::string refused = file.Open(path, options.maxSize); !refused.empty()) {
     Print(stderr, "zp5-check: '" + TerminalText(path) + "' is not fixed: it " + refused + "\n");
     return false;
   }

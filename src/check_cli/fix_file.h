@@ -42,12 +42,13 @@ class FileToFix {
   FileToFix& operator=(const FileToFix&) = delete;
   ~FileToFix();
 
-  /// Opens and reads `path`. Returns why it may not be rewritten in place,
+  /// Opens and reads `path`, no more than one byte past `maxSize` (a longer
+  /// file is refused). Returns why it may not be rewritten in place,
   /// or empty when it may: "is a symbolic link" (the rename would replace
   /// the link), "has 2 hard links" (it would part them), "is not writable"
   /// (a version-control lock or a read-only copy: the rename would defeat
   /// it), "is not a regular file".
-  std::string Open(const std::string& path);
+  std::string Open(const std::string& path, uint64_t maxSize = UINT64_MAX);
   /// The bytes read.
   const std::string& bytes() const { return bytes_; }
 

@@ -35,11 +35,12 @@ FileStamp StampOf(const struct stat& info) {
 
 std::string Reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-// The whole file behind `fd`, from its start, into `bytes`.
-bool ReadFrom(int fd, std::string& bytes) {
+// The whole file behind `fd`, from its start, into `bytes`, or as much of
+// it as goes one byte past `maxSize`.
+bool ReadFrom(int fd, std::string& bytes, uint64_t maxSize = UINT64_MAX) {
   bytes.clear();
   char buffer[65536];
-  for (off_t at = 0;;) {
+  for (off_t at = 0; bytes.size() <= maxSize;) {
     const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
     if (got < 0 && errno == EINTR) {
       continue;
@@ -53,6 +54,7 @@ bool ReadFrom(int fd, std::string& bytes) {
     bytes.append(buffer, static_cast<std::size_t>(got));
     at += got;
   }
+  return true;
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -267,7 +269,7 @@ FileToFix::~FileToFix() {
   }
 }
 
-std::string FileToFix::Open(const std::string& path) {
+std::string FileToFix::Open(const std::string& path, uint64_t maxSize) {
   path_ = path;
   // Never through a link, and without blocking: a FIFO with no writer
   // would hold the open forever.
@@ -294,8 +296,11 @@ std::string FileToFix::Open(const std::string& path) {
     return "is not writable (a version-control lock or a read-only copy): it is left as it is";
   }
   stamp_ = StampOf(info);
-  if (!ReadFrom(fd_, bytes_)) {
+  if (static_cast<uint64_t>(info.st_size) <= maxSize && !ReadFrom(fd_, bytes_, maxSize)) {
     return Reason("read failed");
+  }
+  if (static_cast<uint64_t>(info.st_size) > maxSize || bytes_.size() > maxSize) {
+    return "is longer than --max-size (" + std::to_string(maxSize) + " bytes): it is left as it is";
   }
   // Read through the descriptor: a write meanwhile shows in its stamp.
   if (::fstat(fd_, &info) != 0 || !(StampOf(info) == stamp_)) {

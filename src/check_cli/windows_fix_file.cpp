@@ -53,7 +53,7 @@ FileToFix::~FileToFix() {
   }
 }
 
-std::string FileToFix::Open(const std::string& path) {
+std::string FileToFix::Open(const std::string& path, uint64_t maxSize) {
   path_ = path;
   std::error_code ec;
   const fs::file_status link = fs::symlink_status(path, ec);
@@ -78,6 +78,9 @@ std::string FileToFix::Open(const std::string& path) {
   if (file_ == nullptr || !GetStamp(path, stamp_) ||
       !ReadFrom(static_cast<std::FILE*>(file_), bytes_)) {
     return std::strerror(errno);
+  }
+  if (bytes_.size() > maxSize) {
+    return "is longer than --max-size (" + std::to_string(maxSize) + " bytes): it is left as it is";
   }
   return {};
 }

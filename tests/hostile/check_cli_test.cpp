@@ -41,6 +41,8 @@ TEST(CheckCli, OptionsAndStatuses) {
   Scratch scratch;
   WriteFile(scratch.work() / "zp5.ini", kClean);
   WriteFile(scratch.work() / "warned.ini", kWarned);
+  WriteFile(scratch.work() / "huge.ini", kClean);
+  fs::resize_file(scratch.work() / "huge.ini", std::uintmax_t{1} << 40);  // sparse
   const struct {
     std::vector<std::string> args;
     int status;
@@ -62,6 +64,11 @@ TEST(CheckCli, OptionsAndStatuses) {
       {{"missing.ini"}, 2, "", "zp5-check: cannot read 'missing.ini': No such file or directory"},
       {{"zp5.ini", "missing.ini", "warned.ini"}, 2, "[near-key]", "cannot read 'missing.ini'"},
       {{"--", "--explain"}, 2, "", "cannot read '--explain'"},
+      {{"--max-size=53"}, 0, "", ""},  // the file's size
+      {{"--max-size=52"}, 2, "", "cannot read 'zp5.ini': is longer than --max-size (52 bytes)"},
+      {{"--max-size=1M", "huge.ini"}, 2, "", "is longer than --max-size (1048576 bytes)"},
+      {{"--max-size=1M", "--fix", "huge.ini"}, 2, "", "'huge.ini' is not fixed: it is longer"},
+      {{"--max-size=1x"}, 2, "", "--max-size takes a number of bytes"},
   };
   for (const auto& run : kRuns) {
     const RunResult result = Check(scratch, run.args);
