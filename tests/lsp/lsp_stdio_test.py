@@ -233,7 +233,10 @@ def case_huge_disk_file(exe, folder):
     path = os.path.join(folder, "zp5.ini")
     with open(path, "wb") as disk:
         disk.write(b"\xef\xbb\xbfOutFile=t.c\nmaxZP5=100\nminZP5=0\n")
-        disk.truncate(4 << 40)
+        try:
+            disk.truncate(4 << 40)
+        except OSError:  # a file system that takes no file so large
+            disk.truncate(4 << 30)
     uri, opened = document(folder, "OutFile=t.c\nmaxZP5=100\nminZP5=0\n")
     server = Server(exe, folder)
     start = time.monotonic()

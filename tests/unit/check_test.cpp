@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "check/report.h"
 #include "check_cli/check_files.h"
 #include "check_cli/fix_file.h"
+#include "console.h"
 #include "memory_host.h"
 
 namespace zp5::check {
@@ -693,6 +695,56 @@ TEST(Fixes, DiffHeaderNamesAreQuotedAsGitQuotesThem) {
   for (const auto& n : kNames) {
     EXPECT_EQ(DiffHeaderName("a/", n.path), n.name) << n.path;
   }
+}
+
+// One rule for what reaches a terminal, the same in zp5's wait message and
+// in zp5-check's forms: C0 controls, DEL, C1 controls and bytes that are no
+// UTF-8 escaped, all else as it stands. The diff's headers quote the same
+// names as git does, with no such byte left.
+TEST(Formats, OneEscapingRuleForWhatReachesATerminal) {
+  const struct {
+    std::string_view name;
+    std::string_view shown;
+  } kNames[] = {
+      {"t\x1b]0;pwned\x07.c", "t\\x1b]0;pwned\\x07.c"},  // an OSC sequence
+      {"t\t\n\r\x7f.c", "t\\x09\\x0a\\x0d\\x7f.c"},
+      {"t\xc2\x9b"
+       "2J.c",
+       "t\\u009b2J.c"},  // CSI as UTF-8
+      {"t\x9b"
+       "2J.c",
+       "t\\x9b2J.c"},  // the raw 8-bit CSI
+      {"t\xff\xfe\xe2\x82.c", "t\\xff\\xfe\\xe2\\x82.c"},
+      {"\xed\xa0\x80\xc0\xaf", "\\xed\\xa0\\x80\\xc0\\xaf"},  // a surrogate, an overlong '/'
+      {"t\xc3\xa4\xc2\xa0\xe2\x80\x8b\\.c", "t\xc3\xa4\xc2\xa0\xe2\x80\x8b\\.c"},  // valid UTF-8
+  };
+  const CheckResult result = Check("OutFile=t.c\nmaxZP5 = 100\nminZP5=0\n");
+  for (const auto& n : kNames) {
+    EXPECT_EQ(TerminalText(n.name), n.shown);
+    zp5::MemoryFiles files;
+    zp5::MemoryHost host(files);
+    zp5::PutWaitingForOutput(host, n.name);
+    EXPECT_EQ(files.stderrText,
+              zp5::WithHostLineEnds("Waiting for another program to finish writing " +
+                                    std::string(n.shown) + ".\n"));
+    EXPECT_EQ(FormatBrief(n.name, result).substr(0, n.shown.size() + 1),
+              std::string(n.shown) + ":");
+    EXPECT_EQ(FormatGcc(n.name, result).substr(0, n.shown.size() + 1), std::string(n.shown) + ":");
+    const std::string diff = UnifiedDiff(n.name, "maxZP5 = 100\n", {{0, 12, "maxZP5=100"}});
+    const std::string headers = diff.substr(0, diff.find("\n@@"));
+    EXPECT_TRUE(std::all_of(headers.begin(), headers.end(), [](char c) {
+      return c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7f);
+    })) << headers;
+  }
+  // The echoed line shows each escaped piece as one '?', and the caret
+  // stays under its column.
+  const std::string gcc =
+      FormatGcc("zp5.ini", Check("OutFile=t\x9b\xc2\x9b\xc3\xa4.c \nmaxZP5=100\nminZP5=0\n"));
+  const std::string echo = "    1 | OutFile=t??\xc3\xa4.c \n      |               ^\n";
+  EXPECT_NE(gcc.find("zp5.ini:1:17: warning: the output name ends with white space"),
+            std::string::npos)
+      << gcc;
+  EXPECT_NE(gcc.find(echo), std::string::npos) << gcc;
 }
 
 TEST(Formats, BriefIsOneLinePerFindingAndTerminalTextIsEscaped) {
