@@ -105,7 +105,10 @@ bool WriteSvg(const std::string& svgPath, const std::string& configPath,
     return false;
   }
   const std::string svg = DrawPlot(result);
-  std::FILE* file = OpenForWriting(svgPath);
+  std::FILE* file = OpenForWriting(svgPath, [](const std::string& path) {
+    Print(stderr, "zp5-check: waiting for another program to finish writing '" +
+                      TerminalText(path) + "'\n");
+  });
   bool written = file != nullptr && std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
   written = file != nullptr && std::fclose(file) == 0 && written;
   if (!written) {

@@ -689,6 +689,48 @@ TEST(CheckCli, FifoOutputs) {
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(work / "plot.fifo")));
 }
 
+// --svg takes the lock zp5 takes on its output: while another program
+// holds it, the plot waits, says so, and leaves the file as it is; then
+// it writes the plot whole.
+TEST(CheckCli, SvgWaitsForTheOutputLock) {
+  Scratch scratch;
+  const fs::path work = scratch.work();
+  WriteFile(work / "zp5.ini", "OutFile=plot.svg\nmaxZP5=256\nminZP5=0\n");
+  const std::string held = "a table zp5 is writing\n";
+  WriteFile(work / "plot.svg", held);
+  const int fd = ::open((work / "plot.svg").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_SETLK, &whole) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "no locks on this file system";
+  }
+  RunOptions options;
+  options.command = {ZP5_CHECK_EXE, "--svg=plot.svg"};
+  const Child child = StartZp5(scratch, options);
+  const std::string notice =
+      "zp5-check: waiting for another program to finish writing 'plot.svg'\n";
+  std::string told;
+  const auto start = std::chrono::steady_clock::now();
+  while (told != notice && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (fs::exists(scratch.stderrFile())) {
+      told = ReadFile(scratch.stderrFile());
+    }
+  }
+  EXPECT_EQ(told, notice);
+  EXPECT_EQ(ReadFile(work / "plot.svg"), held) << "the plot did not wait for the lock";
+  ::close(fd);  // lets the lock go
+  const RunResult result = FinishZp5(scratch, child, options);
+  EXPECT_EQ(result.status, 0) << result.what << result.stderrText;
+  EXPECT_EQ(result.stderrText, notice);
+  const std::string plot = ReadFile(work / "plot.svg");
+  EXPECT_EQ(plot.find(held), std::string::npos);
+  EXPECT_NE(plot.find("</svg>"), std::string::npos) << plot.substr(0, 200);
+}
+
 // zp5 opens its configuration for updating; zp5-check only reads, so it
 // checks a read-only file and tells that zp5 would stop.
 TEST(CheckCli, ReadOnlyConfiguration) {
