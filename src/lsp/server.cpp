@@ -37,7 +37,7 @@ constexpr int kIncrementalSync = 2;
 // and a 64 KiB margin covers a short text. A larger file (a sparse one, a
 // log the editor shows in part) is read no further: its findings past that
 // point are not told.
-constexpr uint64_t kDiskReadMargin = 64 * 1024;
+constexpr uint64_t kDiskReadMargin = uint64_t{64} * 1024;
 uint64_t DiskReadLimit(std::size_t textSize) { return 2 * uint64_t{textSize} + kDiskReadMargin; }
 
 struct Document {
