@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -85,12 +86,12 @@ extern "C" void RemoveNewFileAndEnd(int signal) {
   (void)std::raise(signal);  // delivered once the handler returns
 }
 
-// While it lives, the signals that end a run remove the new file `name`
-// first (those the process ignores stay ignored); Forget() is called,
-// with the signals held, once the name is gone.
+// While it lives, the signals that end a run remove the new file it
+// watches first (those the process ignores stay ignored); Forget() is
+// called, with the signals held, once the name is gone.
 class NewFileGuard {
  public:
-  explicit NewFileGuard(const std::string& name) {
+  NewFileGuard() {
     sigemptyset(&held_);
     for (std::size_t i = 0; i < std::size(kCleanedSignals); ++i) {
       sigaddset(&held_, kCleanedSignals[i]);
@@ -102,7 +103,6 @@ class NewFileGuard {
         (void)::sigaction(kCleanedSignals[i], &action, nullptr);
       }
     }
-    newFileName = name.c_str();
   }
   ~NewFileGuard() {
     Hold();
@@ -118,6 +118,9 @@ class NewFileGuard {
   /// Holds the signals back (a rename and the name's end go together).
   void Hold() { (void)::sigprocmask(SIG_BLOCK, &held_, nullptr); }
   void Release() { (void)::sigprocmask(SIG_UNBLOCK, &held_, nullptr); }
+  /// The new file `name` is there (called with the signals held); the
+  /// string must outlive the guard.
+  void Watch(const std::string& name) { newFileName = name.c_str(); }
   void Forget() { newFileName = nullptr; }
 
  private:
@@ -215,8 +218,14 @@ void SyncFolder(const std::string& path) {
 
 // Writes `bytes` into a new file `name` made from its template, with what
 // the file behind `like` is; the descriptor, or -1 with `problem` set.
-int WriteNewFile(std::string& name, int like, const std::string& bytes, std::string& problem) {
+int WriteNewFile(NewFileGuard& guard, std::string& name, int like, const std::string& bytes,
+                 std::string& problem) {
+  guard.Hold();
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) {
+    guard.Watch(name);
+  }
+  guard.Release();
   if (fd < 0) {
     problem = Reason("cannot create a new file beside it");
     return -1;
@@ -234,9 +243,9 @@ int WriteNewFile(std::string& name, int like, const std::string& bytes, std::str
 // replaced file holds still.
 std::string KeepLateVersion(const std::string& path, int replaced, std::string late) {
   std::string kept = path + ".zp5-check-kept-XXXXXX";
-  NewFileGuard guard(kept);
+  NewFileGuard guard;
   std::string problem;
-  const int fd = WriteNewFile(kept, replaced, late, problem);
+  const int fd = WriteNewFile(guard, kept, replaced, late, problem);
   if (fd < 0) {
     return {};
   }
@@ -312,8 +321,8 @@ std::string FileToFix::Open(const std::string& path, uint64_t maxSize) {
 FixOutcome FileToFix::Replace(const std::string& fixed) {
   FixOutcome outcome;
   std::string temp = path_ + ".zp5-check-XXXXXX";
-  NewFileGuard guard(temp);
-  const int fd = WriteNewFile(temp, fd_, fixed, outcome.refused);
+  NewFileGuard guard;
+  const int fd = WriteNewFile(guard, temp, fd_, fixed, outcome.refused);
   if (fd < 0) {
     return outcome;
   }
