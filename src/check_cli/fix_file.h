@@ -64,8 +64,11 @@ class FileToFix {
   std::string path_;
   std::string bytes_;
   FileStamp stamp_;
-  int fd_ = -1;  ///< on POSIX; Windows keeps a FILE* in `file_`
-  void* file_ = nullptr;
+#ifdef _WIN32
+  void* file_ = nullptr;  ///< the FILE* it was read through
+#else
+  int fd_ = -1;  ///< the descriptor it was read through
+#endif
 };
 
 }  // namespace zp5::check

@@ -188,6 +188,23 @@ std::vector<std::string> OtherFiles(const fs::path& folder, const std::vector<st
   return others;
 }
 
+// zp5-check --fix zp5.ini under strace, the first call of `call` held back
+// for `microseconds`.
+RunOptions FixWithCallDelayed(const std::string& call, int microseconds) {
+  RunOptions options;
+  options.command = {
+      "strace",      "-f",
+      "-o",          "/dev/null",
+      "-e",          "trace=" + call,
+      "-e",          "inject=" + call + ":delay_enter=" + std::to_string(microseconds) + ":when=1",
+      ZP5_CHECK_EXE, "--fix",
+      "zp5.ini"};
+  if (kUnderAsan) {
+    options.environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");  // LSan cannot run traced
+  }
+  return options;
+}
+
 // A write by another program during --fix is never lost: one before the
 // last look refuses the fix and leaves the file as that program wrote it;
 // one after it (the rename held back by strace) is reported, with the fixed
@@ -208,14 +225,7 @@ TEST(CheckCli, FixLosesNoWriteMadeDuringIt) {
     Scratch scratch;
     const fs::path ini = scratch.work() / "zp5.ini";
     WriteFile(ini, kFixable);
-    RunOptions options;
-    options.command = {
-        "strace",      "-f",
-        "-o",          "/dev/null",
-        "-e",          std::string("trace=") + w.delayed,
-        "-e",          std::string("inject=") + w.delayed + ":delay_enter=1000000:when=1",
-        ZP5_CHECK_EXE, "--fix",
-        "zp5.ini"};
+    const RunOptions options = FixWithCallDelayed(w.delayed, 1000000);
     const Child child = StartZp5(scratch, options);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     std::string written = kFixable;
@@ -260,11 +270,7 @@ TEST(CheckCli, FixEndedBySignalLeavesNoNewFile) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     Scratch scratch;
     WriteFile(scratch.work() / "zp5.ini", kFixable);
-    RunOptions options;
-    options.command = {
-        "strace",      "-f",          "-o",     "/dev/null",
-        "-e",          "trace=fsync", "-e",     "inject=fsync:delay_enter=500000:when=1",
-        ZP5_CHECK_EXE, "--fix",       "zp5.ini"};
+    const RunOptions options = FixWithCallDelayed("fsync", 500000);
     const Child child = StartZp5(scratch, options);
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     const pid_t fixing = ChildOf(child.pid);
