@@ -310,6 +310,34 @@ std::string TooLong(uint64_t maxSize) {
 }
 
 // Checks `path`; false, with the message printed, when it cannot be read.
+// The file `path` whole into `bytes`, opened as the check opens it (never a
+// FIFO or a device), and no more than one byte past `maxSize`; false with
+// `problem` set when it cannot be read or is longer.
+bool ReadConfiguration(const std::string& path, uint64_t maxSize, std::string& bytes,
+                       std::string& problem) {
+  FileInput file(path);
+  if (!file.Open()) {
+    problem = file.problem();
+    return false;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ReadResult got = file.Read(buffer, sizeof buffer);
+    if (got.status == ReadStatus::kFailed) {
+      problem = file.problem();
+      return false;
+    }
+    if (got.status == ReadStatus::kEnd) {
+      return true;
+    }
+    bytes.append(buffer, got.size);
+    if (bytes.size() > maxSize) {
+      problem = TooLong(maxSize);
+      return false;
+    }
+  }
+}
+
 // With `read`, its bytes are those of the file `path`, read already.
 bool CheckOne(const std::string& path, const Options& options, Checked& checked,
               const std::string* read = nullptr) {
@@ -330,15 +358,20 @@ bool CheckOne(const std::string& path, const Options& options, Checked& checked,
     }
     input = std::make_unique<StandInInput>(
         checked.bytes, options.stdinName.empty() ? std::string("zp5.ini") : options.stdinName);
+  } else if (options.diff) {
+    // The diff's bytes are those checked: read once, then checked in memory.
+    if (!ReadConfiguration(path, options.maxSize, checked.bytes, problem)) {
+      Print(stderr,
+            "zp5-check: cannot read '" + TerminalText(path) + "': " + TerminalText(problem) + "\n");
+      return false;
+    }
+    input = std::make_unique<StandInInput>(checked.bytes, path);
   } else {
     auto file = std::make_unique<FileInput>(path);
     const FileInput& opened = *file;
     LimitedInput limited(std::move(file), options.maxSize, LimitedInput::Past::kFail);
     checked.result = CheckConfiguration(limited, path);
     problem = limited.longer() ? TooLong(options.maxSize) : opened.problem();
-    if (!checked.result.unreadable && options.diff && !ReadWholeFile(path, checked.bytes)) {
-      checked.result.unreadable = true;
-    }
   }
   if (input != nullptr) {
     checked.result = CheckConfiguration(*input, checked.name);
