@@ -36,8 +36,7 @@ struct EditorFinding {
   bool onDisk = false;          ///< about bytes of the file on disk that the editor does not show
 };
 
-/// The findings about bytes an editor hides (a byte order mark, UTF-16, line
-/// ends, Ctrl-Z), from the file on disk.
+/// A finding of the file on disk.
 struct DiskFinding {
   std::string code;
   FindingSeverity severity = FindingSeverity::kWarning;
@@ -45,6 +44,16 @@ struct DiskFinding {
   uint64_t column = 0;
   std::string message;
   std::string fix;
+  bool hiddenBytes = false;  ///< about bytes an editor hides (a byte order mark, UTF-16,
+                             ///< line ends, Ctrl-Z)
+};
+
+/// What the file on disk shows that an editor's text may not: when it holds
+/// bytes an editor hides, zp5 reads it otherwise than the text reads, so
+/// every finding of it is kept, with what zp5 makes of the file.
+struct DiskCheck {
+  std::vector<DiskFinding> findings;  ///< none when no hidden bytes were found
+  std::string explanation;            ///< as --explain words it; empty when no hidden bytes
 };
 
 struct CheckState;  // the checker's own result
@@ -58,22 +67,29 @@ struct CheckedText {
 
   std::vector<EditorFinding> findings;  ///< in the order zp5-check shows them
   std::unique_ptr<CheckState> state;
+  /// What zp5 makes of the file on disk when it holds bytes the text does
+  /// not show ("bom"), as --explain words it; empty otherwise.
+  std::string diskExplanation;
+  std::string diskCodes;  ///< those bytes' codes: "bom", "utf16, ctrl-z"
 };
 
 /// Checks `text`, which `input` reads as the configuration `fileName` (its
-/// folder answering for the output), and adds those of `disk` whose code
-/// the text does not show.
+/// folder answering for the output). When `disk` has a hidden-byte finding
+/// whose code the text does not show (the editor dropped a byte order
+/// mark), every finding of `disk` whose code the text does not show is
+/// added, and the file's explanation kept for the hover.
 CheckedText CheckText(check::CheckInput& input, std::string_view fileName, std::string_view text,
-                      const std::vector<DiskFinding>& disk);
+                      const DiskCheck& disk);
 
-/// The hidden-byte findings of the file `disk` reads as `fileName`; none
-/// when it cannot be read.
-std::vector<DiskFinding> CheckDiskBytes(check::CheckInput& disk, std::string_view fileName);
+/// The file `disk` reads as `fileName`, when it holds bytes an editor
+/// hides; empty when it holds none or cannot be read.
+DiskCheck CheckDiskBytes(check::CheckInput& disk, std::string_view fileName);
 
 /// What zp5 makes of the line at byte `offset` of `text`, which `checked`
 /// came from: on a key line its value as read and what becomes of it, on
 /// the first line the prediction in words; empty when there is nothing to
-/// say.
+/// say. When the file on disk holds bytes the text does not show, every key
+/// line and the first say what zp5 makes of that file instead.
 std::string DescribeLine(const CheckedText& checked, std::string_view text, std::size_t offset);
 
 }  // namespace zp5::lsp

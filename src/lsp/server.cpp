@@ -37,7 +37,7 @@ struct Document {
   std::string path;  // empty: no file behind it
   int64_t version = 0;
   LineHint hint;
-  std::vector<DiskFinding> disk;
+  DiskCheck disk;
   CheckedText checked;
   bool current = false;  // `checked` is of `text`
 };
@@ -422,7 +422,7 @@ void Server::Save(const json& params) {
   if (document == nullptr) {
     return;
   }
-  document->disk.clear();
+  document->disk = {};
   if (!document->path.empty()) {
     if (const std::unique_ptr<check::CheckInput> disk = workspace_.DiskInput(document->path)) {
       document->disk = CheckDiskBytes(*disk, document->path);

@@ -420,10 +420,19 @@ TEST(LspSession, HoverSaysWhatZp5MakesOfALine) {
            Request(30, "textDocument/hover",
                    {{"textDocument", {{"uri", "file:///work/z/zp5.ini"}}},
                     {"position", {{"line", 3}, {"character", 0}}}});
+  // No "minZP5=" line: no line replaces the "maxZP5=" line; there is no table.
+  input += OpenDocument("OutFile=pwm.c\nmaxZP5=2\n", "file:///work/m/zp5.ini") +
+           Request(31, "textDocument/hover",
+                   {{"textDocument", {{"uri", "file:///work/m/zp5.ini"}}},
+                    {"position", {{"line", 1}, {"character", 0}}}});
   const Session session = RunSession(input + Close());
   ASSERT_NE(session.Reply(30), nullptr);
   EXPECT_EQ((*session.Reply(30))["result"]["contents"]["value"],
             "zp5 never reads this line: the Ctrl-Z before it ends the file for zp5");
+  ASSERT_NE(session.Reply(31), nullptr);
+  EXPECT_EQ((*session.Reply(31))["result"]["contents"]["value"],
+            "maxZP5 reads as 2, but zp5 writes no table: there is no \"minZP5=\" line (exit "
+            "status 3)");
   id = 10;
   for (const auto& c : kCases) {
     const json* reply = session.Reply(id++);
@@ -441,13 +450,31 @@ TEST(LspSession, HiddenBytesComeFromTheFileOnDisk) {
   zp5test::MemoryWorkspace workspace;
   const std::string text = "OutFile=t.c\nmaxZP5=100\nminZP5=0\n";
   workspace.disk["/work/zp5.ini"] = "\xef\xbb\xbf" + text;  // the editor dropped the BOM
-  const Session session = RunSession(Initialize() + OpenDocument(text) + Close(), workspace);
+  const auto hover = [](int id, uint64_t line) {
+    return Request(
+        id, "textDocument/hover",
+        {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", line}, {"character", 0}}}});
+  };
+  const Session session = RunSession(
+      Initialize() + OpenDocument(text) + hover(5, 0) + hover(6, 1) + Close(), workspace);
   const json diagnostics =
       session.Notifications("textDocument/publishDiagnostics")[0]["params"]["diagnostics"];
   const json bom = FindingOf(diagnostics, "bom");
   ASSERT_FALSE(bom.is_null()) << diagnostics.dump();
   EXPECT_NE(bom["message"].get<std::string>().find("in the file on disk"), std::string::npos);
   EXPECT_EQ(bom["range"]["start"], json({{"line", 0}, {"character", 0}}));
+  // zp5 reads the file on disk: the BOM hides its "OutFile=" line, so it
+  // writes nothing and exits 1, as the command line says.
+  const json noOutFile = FindingOf(diagnostics, "no-outfile");
+  ASSERT_FALSE(noOutFile.is_null()) << diagnostics.dump();
+  EXPECT_NE(noOutFile["message"].get<std::string>().find("in the file on disk"), std::string::npos);
+  const std::string onDisk =
+      "in the file on disk, with bytes the editor does not show (bom), zp5 writes nothing: "
+      "there is no \"OutFile=\" line; exit status 1";
+  for (const int id : {5, 6}) {
+    ASSERT_NE(session.Reply(id), nullptr);
+    EXPECT_EQ((*session.Reply(id))["result"]["contents"]["value"], onDisk);
+  }
 
   // The editor's text shows the BOM itself: once, not as a disk finding.
   const Session shown =
