@@ -16,13 +16,22 @@ end
 
 local dir = vim.fn.tempname()
 vim.fn.mkdir(dir .. '/bom', 'p')
-local clientId = vim.lsp.start_client({name = 'zp5-check', cmd = {server, '--lsp'}, root_dir = dir})
-check(clientId ~= nil, 'the server starts')
+
+-- The README's set-up for 0.7 (vim.lsp.start() and vim.fs came with 0.8),
+-- with the server's path from ZP5_CHECK: one client for every zp5.ini.
+local clientId
+vim.api.nvim_create_autocmd({'BufReadPost', 'BufNewFile'}, {
+  pattern = 'zp5.ini',
+  callback = function(args)
+    clientId = clientId or vim.lsp.start_client({name = 'zp5-check', cmd = {server, '--lsp'},
+                                                 root_dir = vim.fn.fnamemodify(args.file, ':p:h')})
+    vim.lsp.buf_attach_client(args.buf, clientId)
+  end,
+})
 
 local function open(path, lines)
   vim.fn.writefile(lines, path, 'b')
   vim.cmd('edit! ' .. vim.fn.fnameescape(path))
-  vim.lsp.buf_attach_client(0, clientId)
 end
 local function find(code)
   for _, d in ipairs(vim.diagnostic.get(0)) do
@@ -43,6 +52,7 @@ end
 -- bytes in the buffer.
 open(dir .. '/zp5.ini', {'OutFile=привет😀.c ', 'CString=/* Ж😀 */', 'maxZP5=1,5',
                          'maxZP5 = 100', 'minZP5=0'})
+check(clientId ~= nil, 'the server starts and attaches')
 waitFor(function() return find('near-key') ~= nil end)
 at('outfile-space', 0, 26)
 at('number-trailing', 2, 8)
@@ -95,6 +105,11 @@ check(waitFor(function() return find('bom') ~= nil end), 'the file\'s byte order
 local bom = find('bom')
 check(bom ~= nil and bom.lnum == 0 and bom.message:find('on disk', 1, true) ~= nil,
       'at line 1, saying it is in the file on disk')
+uri = vim.uri_from_bufnr(0)
+local bomHover = hover(0)
+check(bomHover:find('(bom), zp5 writes nothing', 1, true) ~= nil and
+      bomHover:find('exit status 1', 1, true) ~= nil,
+      'hover on line 1 tells what zp5 makes of the file on disk: ' .. bomHover)
 
 vim.lsp.stop_client(clientId)
 finish()
