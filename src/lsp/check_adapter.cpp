@@ -11,6 +11,7 @@
 #include "config_scans.h"
 #include "driver.h"
 #include "number_parse.h"
+#include "run_events.h"
 
 namespace zp5::lsp {
 
@@ -229,7 +230,114 @@ std::string DescribeKeyLine(const check::CheckResult& result, std::string_view c
   return {};
 }
 
+// The number zp5 reads from `value` (the line after its key, CRs dropped).
+std::string NumberInWords(std::string_view value) {
+  double read = 0.0;
+  return GetNumberValue(value, read) ? check::General10(read) : std::string("overflows");
+}
+
 }  // namespace
+
+std::vector<DocumentLine> LinesOf(const CheckedText& checked, std::string_view text,
+                                  std::size_t from, std::size_t to) {
+  std::vector<DocumentLine> lines;
+  if (checked.state == nullptr) {
+    return lines;
+  }
+  const check::LineFacts& facts = checked.state->result.facts;
+  const std::size_t ctrlZ = FindByte(text, 0, '\x1a');
+  uint64_t number = 1;
+  std::size_t start = 0;
+  // zp5's line numbers count every LF before `from`.
+  if (from > 0 && from <= text.size()) {
+    for (std::size_t at = FindByte(text, 0, '\n'); at < from; at = FindByte(text, at + 1, '\n')) {
+      ++number;
+      start = at + 1;
+    }
+  }
+  while (start <= text.size() && start <= to) {
+    const std::size_t lineBreak = FindByte(text, start, '\n');
+    DocumentLine line;
+    line.number = number;
+    line.start = start;
+    line.end = lineBreak > start && text[lineBreak - 1] == '\r' ? lineBreak - 1 : lineBreak;
+    line.ctrlZ = ctrlZ >= start && ctrlZ < line.end ? ctrlZ : line.end;
+    line.keyEnd = start;
+    line.numberEnd = start;
+    if (start > ctrlZ) {
+      line.role = LineRole::kPastEnd;
+    } else {
+      const std::string piece = PieceAt(text.substr(0, line.ctrlZ), start);
+      const LineKind kind = GetLineKind(piece);
+      const bool beforeMin = !facts.anyMin || number < facts.min.number;
+      const std::array<std::size_t, 4> keySizes = {kOutFileKey.size(), kCStringKey.size(),
+                                                   kMaxKey.size(), kMinKey.size()};
+      switch (kind) {
+        case LineKind::kOutFile:
+          line.role =
+              number == facts.outFile.number ? LineRole::kOutFile : LineRole::kOutFileUnread;
+          break;
+        case LineKind::kCString:
+          line.role = beforeMin ? LineRole::kLeader : LineRole::kTrailer;
+          break;
+        case LineKind::kMax:
+          line.role = beforeMin ? LineRole::kMax : LineRole::kMaxUnread;
+          break;
+        case LineKind::kMin:
+          line.role = number == facts.min.number ? LineRole::kMin : LineRole::kMinUnread;
+          break;
+        case LineKind::kSkipped:
+          break;
+      }
+      if (kind != LineKind::kSkipped) {
+        line.keyEnd = OffsetInLine(text, start, keySizes[static_cast<std::size_t>(kind)] + 1);
+        line.numberEnd = line.keyEnd;
+      }
+      if (kind == LineKind::kMax || kind == LineKind::kMin) {
+        const std::size_t numberSize =
+            ScanNumberText(text.substr(line.keyEnd, line.ctrlZ - line.keyEnd)).end;
+        line.numberEnd = line.keyEnd + numberSize;
+      }
+    }
+    lines.push_back(line);
+    if (lineBreak >= text.size()) {
+      break;
+    }
+    start = lineBreak + 1;
+    ++number;
+  }
+  return lines;
+}
+
+std::string ValueRead(const CheckedText& checked, std::string_view text, const DocumentLine& line) {
+  if (checked.state != nullptr && checked.state->result.prediction.rangeRead) {
+    const check::CheckResult& result = checked.state->result;
+    if (line.role == LineRole::kMin) {
+      return check::General10(result.prediction.minZP5);
+    }
+    if (line.role == LineRole::kMax && line.number == result.facts.max.number) {
+      return check::General10(result.prediction.maxZP5);
+    }
+  }
+  return NumberInWords(LineAt(text.substr(0, line.ctrlZ), line.start).substr(kMaxKey.size()));
+}
+
+std::string TableInWords(const CheckedText& checked) {
+  if (checked.state == nullptr) {
+    return "no table";
+  }
+  const check::Prediction& p = checked.state->result.prediction;
+  if (!p.rangeRead) {
+    return "no table";
+  }
+  if (p.status != kStatusDone || p.rowCount != kTableRows) {
+    return p.rowCount == 0 ? std::string("no rows: zp5 stops at address 0")
+                           : "rows 0 to " + std::to_string(p.rowCount - 1) + ", then zp5 stops";
+  }
+  return "256 rows from " + check::General10(p.rows[0].exact) + " to " +
+         check::General10(p.rows[kTableRows - 1].exact) + ", entries " +
+         std::to_string(p.lowestEntry) + " to " + std::to_string(p.highestEntry);
+}
 
 CheckedText CheckText(check::CheckInput& input, std::string_view fileName, std::string_view text,
                       const DiskCheck& disk) {
@@ -254,9 +362,9 @@ CheckedText CheckText(check::CheckInput& input, std::string_view fileName, std::
   }
   // Without hidden bytes the text is what zp5 reads: the disk adds nothing.
   std::string hiddenCodes;
-  for (const DiskFinding& finding : disk.findings) {
-    if (finding.hiddenBytes && !ShowsCode(checked.findings, finding.code)) {
-      hiddenCodes += (hiddenCodes.empty() ? "" : ", ") + finding.code;
+  for (const std::string& code : disk.hidden) {
+    if (!ShowsCode(checked.findings, code)) {
+      hiddenCodes += (hiddenCodes.empty() ? "" : ", ") + code;
     }
   }
   if (hiddenCodes.empty()) {
@@ -292,21 +400,26 @@ CheckedText CheckText(check::CheckInput& input, std::string_view fileName, std::
 
 DiskCheck CheckDiskBytes(check::CheckInput& disk, std::string_view fileName) {
   DiskCheck checked;
-  const check::CheckResult result = check::CheckConfiguration(disk, fileName);
+  check::CheckResult result = check::CheckConfiguration(disk, fileName);
   if (result.unreadable) {
     return checked;
   }
-  bool hidden = false;
+  // Allowed or not, hidden bytes make zp5 read the file otherwise.
+  for (const check::Finding& finding : result.findings.Kept()) {
+    const std::string code(check::GetCodeName(finding.code));
+    if (IsHiddenByteCode(code) &&
+        std::find(checked.hidden.begin(), checked.hidden.end(), code) == checked.hidden.end()) {
+      checked.hidden.push_back(code);
+    }
+  }
+  if (checked.hidden.empty()) {
+    return checked;
+  }
   for (const check::Finding* finding : result.findings.Shown()) {
     const std::string_view code = check::GetCodeName(finding->code);
     checked.findings.push_back({std::string(code), ToSeverity(check::GetSeverity(finding->code)),
                                 finding->line, finding->column, finding->message, finding->fix,
                                 IsHiddenByteCode(code)});
-    hidden = hidden || IsHiddenByteCode(code);
-  }
-  if (!hidden) {
-    checked.findings.clear();
-    return checked;
   }
   checked.explanation = check::FormatExplanation(result);
   return checked;

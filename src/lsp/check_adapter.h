@@ -52,8 +52,9 @@ struct DiskFinding {
 /// bytes an editor hides, zp5 reads it otherwise than the text reads, so
 /// every finding of it is kept, with what zp5 makes of the file.
 struct DiskCheck {
-  std::vector<DiskFinding> findings;  ///< none when no hidden bytes were found
+  std::vector<DiskFinding> findings;  ///< those shown; none when no hidden bytes were found
   std::string explanation;            ///< as --explain words it; empty when no hidden bytes
+  std::vector<std::string> hidden;    ///< the hidden bytes' codes, allowed ones too
 };
 
 struct CheckState;  // the checker's own result
@@ -91,6 +92,46 @@ DiskCheck CheckDiskBytes(check::CheckInput& disk, std::string_view fileName);
 /// say. When the file on disk holds bytes the text does not show, every key
 /// line and the first say what zp5 makes of that file instead.
 std::string DescribeLine(const CheckedText& checked, std::string_view text, std::size_t offset);
+
+/// What zp5 makes of a line of the text, for the outline, the colours and
+/// the inlay hints.
+enum class LineRole : uint8_t {
+  kOutFile,        ///< the first "OutFile=" line: the output's name
+  kOutFileUnread,  ///< a later one
+  kLeader,         ///< a "CString=" line before the first "minZP5="
+  kTrailer,        ///< one after it
+  kMax,            ///< a "maxZP5=" line zp5 reads (the last of them counts)
+  kMaxUnread,      ///< one after the first "minZP5=": never read
+  kMin,            ///< the first "minZP5=" line
+  kMinUnread,      ///< a later one
+  kSkipped,        ///< no key: zp5 skips it
+  kPastEnd,        ///< after a Ctrl-Z, which ends the file for zp5
+};
+
+/// A line of the text, as byte offsets into it.
+struct DocumentLine {
+  uint64_t number = 0;  ///< zp5's line, from 1
+  LineRole role = LineRole::kSkipped;
+  std::size_t start = 0;
+  std::size_t end = 0;        ///< before its line break (CR LF or LF) or the Ctrl-Z
+  std::size_t keyEnd = 0;     ///< after the key's "="; `start` on a skipped line
+  std::size_t numberEnd = 0;  ///< after the number zp5 reads; `keyEnd` on other lines
+  std::size_t ctrlZ = 0;      ///< where a Ctrl-Z stands in it; `end` when none
+};
+
+/// The lines of `text` (which `checked` came from) that touch the bytes
+/// `from` to `to`, in order. A lone CR, which zp5 drops, is no line break
+/// here either.
+std::vector<DocumentLine> LinesOf(const CheckedText& checked, std::string_view text,
+                                  std::size_t from = 0, std::size_t to = SIZE_MAX);
+
+/// The value zp5 reads on a "maxZP5=" or "minZP5=" line: "2" for
+/// "maxZP5=2,5", "overflows" beyond the extended range.
+std::string ValueRead(const CheckedText& checked, std::string_view text, const DocumentLine& line);
+
+/// The table in words: "256 rows from 0 to 99.609375, entries 0 to 100",
+/// "rows 0 to 127, then zp5 stops", "no table".
+std::string TableInWords(const CheckedText& checked);
 
 }  // namespace zp5::lsp
 

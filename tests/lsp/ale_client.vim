@@ -70,7 +70,7 @@ function! s:Main() abort
   call s:Wait('!empty(s:actions)')
   let l:fix = {}
   for [l:kind, l:action] in s:actions
-    if get(l:action, 'kind') is# 'quickfix' && l:action.title =~# 'number-trailing'
+    if get(l:action, 'kind') is# 'quickfix' && l:action.title =~# '^Fix \[number-trailing\]'
       let l:fix = l:action
     endif
   endfor

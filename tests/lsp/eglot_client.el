@@ -59,7 +59,7 @@
          (actions (and d (eglot-code-actions (flymake-diagnostic-beg d)
                                              (flymake-diagnostic-end d))))
          (fix (seq-find (lambda (a) (and (equal (plist-get a :kind) "quickfix")
-                                         (string-match-p "number-trailing"
+                                         (string-prefix-p "Fix [number-trailing]"
                                                          (plist-get a :title))))
                         actions)))
     (zp5-say fix "a quick fix for number-trailing is offered")

@@ -88,7 +88,7 @@ local replies = vim.lsp.buf_request_sync(0, 'textDocument/codeAction',
 local actions = replies[clientId] and replies[clientId].result or {}
 local quickFix
 for _, action in ipairs(actions) do
-  if action.kind == 'quickfix' and action.title:find('outfile-space', 1, true) then quickFix = action end
+  if action.kind == 'quickfix' and action.title:find('Fix [outfile-space]', 1, true) == 1 then quickFix = action end
 end
 check(quickFix ~= nil, 'a quick fix for outfile-space is offered')
 if quickFix then
