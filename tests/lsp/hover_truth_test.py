@@ -5,7 +5,8 @@ own, the server opens the file as an editor shows it and hovers over every
 line; then the real zp5 runs in the same folder. The hover of line 1 must
 state zp5's exit status and the file it writes (or that it writes nothing),
 and the hover of the "maxZP5=" and "minZP5=" lines that count must give the
-values zp5's header comment records.
+values zp5's header comment records. Each diagnostic's link, where the
+build made the HTML manual, names that manual's entry of its code.
 
 Usage: hover_truth_test.py ZP5 ZP5_CHECK CMAKE E2E_FOLDER (tests/e2e); prints one line
 per configuration and exits 1 when one disagrees."""
@@ -155,13 +156,25 @@ def main():
     served = subprocess.run([zp5_check, "--lsp"], input=b"".join(messages),
                             capture_output=True, timeout=60)
     hovers = {name: {} for name, _ in configurations}
+    failed = 0
+    manuals = {}
     for message in read_messages(served.stdout):
+        for d in message.get("params", {}).get("diagnostics", []):
+            href = d.get("codeDescription", {}).get("href", "")
+            path, _, anchor = href.partition("#")
+            if not href:
+                continue
+            if path not in manuals:
+                manuals[path] = open(path[len("file://"):], encoding="utf-8").read() \
+                    if path.startswith("file://") and os.path.exists(path[len("file://"):]) else ""
+            if anchor != d["code"] or ('id="%s"' % anchor) not in manuals[path]:
+                print("FAIL the link %s names no entry of %s" % (href, d["code"]))
+                failed += 1
         if message.get("id") in asked:
             name, line = asked[message["id"]]
             result = message.get("result")
             hovers[name][line] = result["contents"]["value"] if result else None
 
-    failed = 0
     for name, work in configurations:
         before = snapshot(work)
         run = subprocess.run([zp5], cwd=work, capture_output=True, timeout=20)
@@ -185,7 +198,8 @@ def main():
             print("    " + problem)
         failed += bool(problems)
     shutil.rmtree(scratch, ignore_errors=True)
-    print("%d of %d configurations disagree" % (failed, len(configurations)))
+    print("%d of %d configurations disagree; links to %s" % (failed, len(configurations),
+                                                             sorted(manuals) or "no manual"))
     return 1 if failed else 0
 
 
