@@ -38,6 +38,12 @@ constexpr std::string_view kOnDiskRead =
 // A piece of a line holds 127 bytes, its line break included.
 constexpr std::size_t kPieceBytes = 127;
 
+// The longest key, "OutFile=" and "CString=", is 8 bytes.
+constexpr std::size_t kKeyBytes = 8;
+static_assert(kOutFileKey.size() == kKeyBytes && kCStringKey.size() == kKeyBytes);
+// A number follows a key of 7 bytes.
+static_assert(kMaxKey.size() == kMinKey.size());
+
 FindingSeverity ToSeverity(check::Severity severity) {
   switch (severity) {
     case check::Severity::kError:
@@ -267,8 +273,12 @@ std::vector<DocumentLine> LinesOf(const CheckedText& checked, std::string_view t
     if (start > ctrlZ) {
       line.role = LineRole::kPastEnd;
     } else {
-      const std::string piece = PieceAt(text.substr(0, line.ctrlZ), start);
-      const LineKind kind = GetLineKind(piece);
+      // The key test needs the line's first bytes, CRs dropped: most lines
+      // have none there, and need no copy.
+      const std::string_view head = text.substr(start, std::min(line.ctrlZ - start, kKeyBytes));
+      const LineKind kind = head.find('\r') == std::string_view::npos
+                                ? GetLineKind(head)
+                                : GetLineKind(PieceAt(text.substr(0, line.ctrlZ), start));
       const bool beforeMin = !facts.anyMin || number < facts.min.number;
       const std::array<std::size_t, 4> keySizes = {kOutFileKey.size(), kCStringKey.size(),
                                                    kMaxKey.size(), kMinKey.size()};

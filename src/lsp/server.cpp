@@ -190,7 +190,7 @@ class Server {
   json CodeActions(const json& params);
   json Completion(const json& params);
   json DocumentSymbols(const json& params);
-  json SemanticTokens(const json& params);
+  void SendTokens(const json& id, const json& params);
   json InlayHints(const json& params);
   void Configure(const json& settings);
   bool Shown(const EditorFinding& finding) const;
@@ -339,7 +339,7 @@ void Server::Dispatch(const std::string& method, const json& id, bool request, c
   } else if (method == "textDocument/documentSymbol") {
     Reply(id, DocumentSymbols(params));
   } else if (method == "textDocument/semanticTokens/full") {
-    Reply(id, SemanticTokens(params));
+    SendTokens(id, params);
   } else if (method == "textDocument/inlayHint") {
     Reply(id, InlayHints(params));
   } else if (method == "textDocument/diagnostic") {
@@ -903,11 +903,15 @@ json Server::DocumentSymbols(const json& params) {
 // Keys, values, numbers (the part read, and the rest as unused), skipped
 // lines as comments, and everything past a Ctrl-Z as unused, each token
 // within one of the editor's lines.
-json Server::SemanticTokens(const json& params) {
+//
+// A document's tokens are five numbers each, hundreds of thousands for a
+// large one: the reply is written as text, with no JSON value a number.
+void Server::SendTokens(const json& id, const json& params) {
   std::string uri;
   Document* document = Find(params, uri);
   if (document == nullptr) {
-    return nullptr;
+    Reply(id, nullptr);
+    return;
   }
   Check(*document);
   const std::string_view text = document->text;
@@ -919,7 +923,7 @@ json Server::SemanticTokens(const json& params) {
   // A token split at each lone CR, which ends a line in the editor.
   const auto add = [&](std::size_t from, std::size_t to, int type, int modifiers) {
     while (from < to) {
-      const std::size_t cr = std::min(text.find('\r', from), to);
+      const std::size_t cr = std::min(text.substr(0, to).find('\r', from), to);
       if (cr > from) {
         tokens.push_back({from, cr, type, modifiers});
       }
@@ -960,20 +964,28 @@ json Server::SemanticTokens(const json& params) {
     offsets.push_back(token.to);
   }
   const std::vector<Position> positions = PositionsOf(text, offsets, encoding_);
-  std::vector<uint64_t> data;
-  data.reserve(5 * tokens.size());
+  std::string body = R"({"id":)" + id.dump() + R"(,"jsonrpc":"2.0","result":{"data":[)";
+  body.reserve(body.size() + 12 * tokens.size() + 8);
   Position last;
+  const auto number = [&body](uint64_t value) {
+    body += std::to_string(value);
+    body += ',';
+  };
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Position from = positions[2 * i];
     const Position to = positions[2 * i + 1];
-    data.push_back(from.line - last.line);
-    data.push_back(from.line == last.line ? from.character - last.character : from.character);
-    data.push_back(to.character - from.character);
-    data.push_back(static_cast<uint64_t>(tokens[i].type));
-    data.push_back(static_cast<uint64_t>(tokens[i].modifiers));
+    number(from.line - last.line);
+    number(from.line == last.line ? from.character - last.character : from.character);
+    number(to.character - from.character);
+    number(static_cast<uint64_t>(tokens[i].type));
+    number(static_cast<uint64_t>(tokens[i].modifiers));
     last = from;
   }
-  return {{"data", data}};
+  if (!tokens.empty()) {
+    body.pop_back();  // the last comma
+  }
+  body += "]}}";
+  output_("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
 // After each number zp5 reads, its value ("= 2" on "maxZP5=2,5"), and on
