@@ -8,7 +8,9 @@
 " The set-up is the README's, with the server's path from ZP5_CHECK. ALE's
 " own functions do what its commands do: the code action through its menu
 " callback (the command asks for a number on the command line), the hover
-" into a preview window (its default echoes it).
+" into a preview window (its default echoes it). ALE 3.3 has no semantic
+" tokens, inlay hints or document symbols; Neovim's and Emacs's tests check
+" completion and the outline through their clients.
 set nocompatible
 packadd ale
 let g:ale_linters = {'zp5': ['zp5-check']}

@@ -10,6 +10,9 @@
 ;; server's pipe only while it waits, so the test connects with
 ;; `eglot--connect' (`eglot-ensure' waits for a command), starts flymake
 ;; itself, and sends the change after an edit (eglot sends it from a timer).
+;; Besides the findings, a quick fix and the hover it checks the settings,
+;; completion and imenu (document symbols); eglot 1.9 has no semantic tokens
+;; and no inlay hints, which tests/unit/lsp_test.cpp covers on the protocol.
 
 (require 'eglot)
 (require 'seq)
@@ -81,6 +84,31 @@
     (zp5-wait (lambda () hover))
     (zp5-say (and hover (string-match-p "minZP5 reads as 0: the lower end" hover))
              (format "hover on minZP5= says what zp5 reads: %s" hover)))
+  ;; Settings as eglot sends them: near-key excluded, then back.
+  (setq-default eglot-workspace-configuration '((:zp5-check . (:exclude ["near-key"]))))
+  (eglot-signal-didChangeConfiguration (eglot-current-server))
+  (zp5-say (zp5-wait (lambda () (null (zp5-finding "near-key"))))
+           "the setting exclude near-key hides it at once")
+  (setq-default eglot-workspace-configuration '((:zp5-check . (:exclude []))))
+  (eglot-signal-didChangeConfiguration (eglot-current-server))
+  (zp5-say (zp5-wait (lambda () (zp5-finding "near-key"))) "an empty exclude shows it again")
+  ;; Completion and the outline as eglot gives them to Emacs: an empty line
+  ;; completes to the four keys; imenu lists the output and the range.
+  (goto-char (point-max))
+  (insert "\n")
+  (eglot--signal-textDocument/didChange)
+  (let* ((capf (eglot-completion-at-point))
+         (keys (and capf (sort (mapcar #'substring-no-properties
+                                       (all-completions "" (nth 2 capf)))
+                               #'string<))))
+    (zp5-say (equal keys '("CString=" "OutFile=" "maxZP5=" "minZP5="))
+             (format "completion on an empty line offers the four keys: %S" keys)))
+  ;; eglot 1.9 groups the symbols by kind, the range's values under it.
+  (let* ((index (eglot-imenu))
+         (files (mapcar #'car (cdr (assoc "File" index))))
+         (values (mapcar #'car (cdr (assoc "range" (cdr (assoc "Constant" index)))))))
+    (zp5-say (and (equal files '("t.c")) (equal values '("maxZP5" "minZP5")))
+             (format "imenu lists the output and the range's values: %S" index)))
   (eglot-shutdown (eglot-current-server))
   (delete-directory dir t))
 (kill-emacs (if zp5-failed 1 0))

@@ -2,7 +2,9 @@
 -- headless. Run as
 --   ZP5_CHECK=/path/to/zp5-check nvim --headless -u NONE -i NONE -n -c 'luafile nvim_client.lua'
 -- It prints one line per check ("ok ..." or "FAIL ...") and ends with status
--- 0 when every check held, 1 otherwise.
+-- 0 when every check held, 1 otherwise. Neovim 0.7 has no semantic tokens
+-- (0.9) and no inlay hints (0.10): tests/unit/lsp_test.cpp covers those on
+-- the protocol.
 local server = os.getenv('ZP5_CHECK')
 local failed = false
 local function say(line) io.stdout:write(line .. '\n') end
@@ -97,6 +99,27 @@ if quickFix then
         'the quick fix mends line 1')
   check(waitFor(function() return find('outfile-space') == nil end), 'outfile-space gone')
 end
+
+-- Completion and the outline through the client: an empty line offers the
+-- four keys; the symbols are the output, the range and the trailer.
+vim.api.nvim_buf_set_lines(0, 5, 5, false, {''})
+local function request(method, params)
+  local replies = vim.lsp.buf_request_sync(0, method, params, 5000) or {}
+  return replies[clientId] and replies[clientId].result or {}
+end
+local labels = {}
+for _, item in ipairs(request('textDocument/completion',
+    {textDocument = {uri = uri}, position = {line = 5, character = 0}})) do
+  table.insert(labels, item.label)
+end
+check(table.concat(labels, ' ') == 'OutFile= CString= maxZP5= minZP5=',
+      'completion on an empty line offers the four keys: ' .. table.concat(labels, ' '))
+local names = {}
+for _, symbol in ipairs(request('textDocument/documentSymbol', {textDocument = {uri = uri}})) do
+  table.insert(names, symbol.name)
+end
+check(table.concat(names, ' ') == 'привет😀.c leader range',
+      'the outline names the output, the leader and the range: ' .. table.concat(names, ' '))
 
 -- A byte order mark: neovim drops it from the text, the server reads it
 -- from the file on disk.
