@@ -81,7 +81,7 @@ std::string FindManual() {
   for (const std::string& path :
        {folder + "/zp5-check.html", prefix + "/share/doc/zp5/zp5-check.html"}) {
     if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-      std::fclose(file);
+      (void)std::fclose(file);
       return FileUri(path);
     }
   }

@@ -736,16 +736,12 @@ json Server::AllowAction(const std::string& uri, const Document& document,
   }
   const bool wholeFile = finding.onDisk || lineStart == 0;
   std::string inserted = std::string(wholeFile ? kAllowFile : kAllowNextLine) + finding.code;
-  std::size_t at = lineStart;
   const std::size_t lineBreak = std::min(text.find('\n', wholeFile ? 0 : lineStart), text.size());
   const bool crlf = lineBreak < text.size() && lineBreak > 0 && text[lineBreak - 1] == '\r';
-  if (wholeFile && lineBreak == text.size()) {
-    at = text.size();  // one line and no line break: after it
-    inserted = (crlf ? "\r\n" : "\n") + inserted;
-  } else {
-    at = wholeFile ? lineBreak + 1 : lineStart;
-    inserted += crlf ? "\r\n" : "\n";
-  }
+  // One line and no line break: the comment goes after it.
+  const bool after = wholeFile && lineBreak == text.size();
+  const std::size_t at = after ? text.size() : wholeFile ? lineBreak + 1 : lineStart;
+  inserted = after ? "\n" + inserted : inserted + (crlf ? "\r\n" : "\n");
   const Position position = PositionsOf(text, {at}, encoding_)[0];
   return {{"title", (wholeFile ? "Allow [" + finding.code + "] in this file"
                                : "Allow [" + finding.code + "] on this line")},

@@ -697,35 +697,44 @@ std::vector<std::string> CodesAfter(const std::string& text, const json& action,
 }
 
 TEST(LspSession, AllowingAFindingHidesItAndNothingElse) {
-  // A finding on line 1, one on a later line with CR LF, one about the
-  // whole file, and one from the disk's bytes.
-  const std::string text = "OutFile=t.c \r\nmaxZP5 = 100\r\nminZP5=0\r\n";
-  zp5test::MemoryWorkspace workspace;
-  workspace.disk["/work/zp5.ini"] = "\xef\xbb\xbf" + text;
-  const Session session = RunSession(Initialize() + OpenDocument(text) + Close(), workspace);
-  const json diagnostics =
-      session.Notifications("textDocument/publishDiagnostics")[0]["params"]["diagnostics"];
-  ASSERT_GE(diagnostics.size(), 4U) << diagnostics.dump();
-  int id = 10;
-  std::string input = Initialize() + OpenDocument(text);
-  for (const json& d : diagnostics) {
-    input += Request(id++, "textDocument/codeAction",
-                     AtDocument({{"range", d["range"]}, {"context", {{"diagnostics", {d}}}}}));
-  }
-  const Session asked = RunSession(input + Close(), workspace);
-  id = 10;
-  for (const json& d : diagnostics) {
-    const std::string code = d.at("code").get<std::string>();
-    const json actions = (*asked.Reply(id++))["result"];
-    const auto allow = std::find_if(actions.begin(), actions.end(), [&](const json& a) {
-      return a.value("title", std::string()).find("Allow [" + code + "]") == 0;
-    });
-    ASSERT_NE(allow, actions.end()) << code << ": " << actions.dump();
-    EXPECT_EQ((*allow)["kind"], "quickfix");
-    const std::vector<std::string> left = CodesAfter(text, *allow, "\xef\xbb\xbf");
-    EXPECT_EQ(std::count(left.begin(), left.end(), code), 0) << code;
-    EXPECT_EQ(std::count(left.begin(), left.end(), "unknown-code"), 0) << code;
-    EXPECT_EQ(left.size(), diagnostics.size() - 1) << code << " hid others too";
+  const struct {
+    std::string text;
+    std::string bom;  // before the text on disk
+  } kCases[] = {
+      // A finding on line 1, one on a later line with CR LF, one about the
+      // whole file, and one from the disk's bytes.
+      {"OutFile=t.c \r\nmaxZP5 = 100\r\nminZP5=0\r\n", "\xef\xbb\xbf"},
+      // One line and no line break: the whole file's allows go after it.
+      {"OutFile=t.c ", ""},
+  };
+  for (const auto& c : kCases) {
+    zp5test::MemoryWorkspace workspace;
+    workspace.disk["/work/zp5.ini"] = c.bom + c.text;
+    const Session session = RunSession(Initialize() + OpenDocument(c.text) + Close(), workspace);
+    const json diagnostics =
+        session.Notifications("textDocument/publishDiagnostics")[0]["params"]["diagnostics"];
+    ASSERT_GE(diagnostics.size(), 2U) << diagnostics.dump();
+    int id = 10;
+    std::string input = Initialize() + OpenDocument(c.text);
+    for (const json& d : diagnostics) {
+      input += Request(id++, "textDocument/codeAction",
+                       AtDocument({{"range", d["range"]}, {"context", {{"diagnostics", {d}}}}}));
+    }
+    const Session asked = RunSession(input + Close(), workspace);
+    id = 10;
+    for (const json& d : diagnostics) {
+      const std::string code = d.at("code").get<std::string>();
+      const json actions = (*asked.Reply(id++))["result"];
+      const auto allow = std::find_if(actions.begin(), actions.end(), [&](const json& a) {
+        return a.value("title", std::string()).find("Allow [" + code + "]") == 0;
+      });
+      ASSERT_NE(allow, actions.end()) << code << ": " << actions.dump();
+      EXPECT_EQ((*allow)["kind"], "quickfix");
+      const std::vector<std::string> left = CodesAfter(c.text, *allow, c.bom);
+      EXPECT_EQ(std::count(left.begin(), left.end(), code), 0) << code;
+      EXPECT_EQ(std::count(left.begin(), left.end(), "unknown-code"), 0) << code;
+      EXPECT_EQ(left.size(), diagnostics.size() - 1) << code << " hid others too";
+    }
   }
 }
 
