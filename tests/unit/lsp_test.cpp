@@ -793,6 +793,27 @@ TEST(LspSession, PulledWhenTheClientAsks) {
   EXPECT_FALSE(FindingOf((*reply)["result"]["items"], "outfile-space").is_null());
   ASSERT_NE(session.Reply(6), nullptr);
   EXPECT_EQ((*session.Reply(6))["error"]["code"], -32602);
+
+  // New settings: a client that can be asked to pull again is asked, and its
+  // next pull follows them; one that cannot is not asked.
+  const auto settled = [&](const json& capabilities) {
+    return RunSession(
+        Initialize(capabilities) + OpenDocument(kMistaken) +
+        Notify("workspace/didChangeConfiguration", {{"settings", {{"exclude", "outfile-space"}}}}) +
+        Request(5, "textDocument/diagnostic", {{"textDocument", {{"uri", kUri}}}}) + Close());
+  };
+  json refreshing = pull;
+  refreshing["workspace"] = {{"diagnostics", {{"refreshSupport", true}}}};
+  for (const json& capabilities : {refreshing, pull}) {
+    const Session configured = settled(capabilities);
+    const std::vector<json> asked = configured.Notifications("workspace/diagnostic/refresh");
+    ASSERT_EQ(asked.size(), capabilities.contains("workspace") ? 1U : 0U);
+    if (!asked.empty()) {
+      EXPECT_TRUE(asked[0].contains("id"));  // a request of the server's
+    }
+    EXPECT_TRUE(
+        FindingOf(configured.Reply(5)->at("result").at("items"), "outfile-space").is_null());
+  }
 }
 
 // Every malformed or untimely message gets its error (or is dropped, for a
