@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/check_codes.h"
 #include "lsp/check_adapter.h"
 #include "lsp/text_positions.h"
 
@@ -193,6 +194,7 @@ class Server {
   void SendTokens(const json& id, const json& params);
   json InlayHints(const json& params);
   void Configure(const json& settings);
+  void Warn(const std::string& text);
   bool Shown(const EditorFinding& finding) const;
   json AllowAction(const std::string& uri, const Document& document, const EditorFinding& finding);
   json PullDiagnostics(const json& params);
@@ -1027,6 +1029,14 @@ json Server::InlayHints(const json& params) {
   return hints;
 }
 
+// A warning the editor shows its user.
+void Server::Warn(const std::string& text) {
+  constexpr int kWarningType = 2;
+  Send({{"jsonrpc", "2.0"},
+        {"method", "window/showMessage"},
+        {"params", {{"type", kWarningType}, {"message", text}}}});
+}
+
 // --exclude and --severity as settings: {"exclude": ["wrap"] or "wrap,bom",
 // "severity": "warning"}, also under "zp5-check" or "zp5". A setting left
 // out keeps its value; every open document is published again.
@@ -1059,14 +1069,24 @@ void Server::Configure(const json& settings) {
         }
       }
     }
+    for (const std::string& code : codes) {
+      check::Code known{};
+      if (!check::FindCode(code, known)) {
+        Warn("zp5-check: '" + code + "' in the setting exclude is no code of zp5-check");
+      }
+    }
     changed = changed || codes != excluded_;
     excluded_ = std::move(codes);
   }
   std::string name;
   FindingSeverity severity = severity_;
-  if (GetString(options, "severity", name) && SeverityOfName(name, severity)) {
-    changed = changed || severity != severity_;
-    severity_ = severity;
+  if (GetString(options, "severity", name)) {
+    if (SeverityOfName(name, severity)) {
+      changed = changed || severity != severity_;
+      severity_ = severity;
+    } else {
+      Warn("zp5-check: the setting severity is error, warning or note, not '" + name + "'");
+    }
   }
   if (!changed) {
     return;

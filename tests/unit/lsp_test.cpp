@@ -773,6 +773,18 @@ TEST(LspSession, SettingsFilterAndLinkTheFindings) {
   EXPECT_EQ(codes(published[2]), std::vector<std::string>({"number-trailing"}));
   EXPECT_EQ(published[1]["params"]["diagnostics"][1]["codeDescription"]["href"],
             "file:///usr/share/doc/zp5/zp5-check.html#number-trailing");
+  // A code or severity the settings cannot mean is told, and changes nothing.
+  const Session wrong =
+      RunSession(Initialize() + OpenDocument(text) +
+                 configure({{"exclude", "number-trailng"}, {"severity", "warnings"}}) + Close());
+  const std::vector<json> told = wrong.Notifications("window/showMessage");
+  ASSERT_EQ(told.size(), 2U);
+  EXPECT_EQ(told[0]["params"]["message"],
+            "zp5-check: 'number-trailng' in the setting exclude is no code of zp5-check");
+  EXPECT_EQ(told[1]["params"]["message"],
+            "zp5-check: the setting severity is error, warning or note, not 'warnings'");
+  EXPECT_EQ(codes(wrong.Notifications("textDocument/publishDiagnostics").back()),
+            std::vector<std::string>({"last-entry-short", "number-trailing"}));
   // Without a manual, no link.
   const Session plain = RunSession(Initialize() + OpenDocument(text) + Close());
   EXPECT_FALSE(plain.Notifications("textDocument/publishDiagnostics")[0]["params"]["diagnostics"][0]
