@@ -100,6 +100,33 @@ if quickFix then
   check(waitFor(function() return find('outfile-space') == nil end), 'outfile-space gone')
 end
 
+-- The link to the manual's entry, where the build made the manual, as the
+-- client keeps it with the finding.
+local trailing = find('number-trailing')
+local lspData = trailing and trailing.user_data and trailing.user_data.lsp or {}
+local href = lspData.codeDescription and lspData.codeDescription.href or ''
+check(href == '' or href:find('/zp5-check.html#number-trailing', 1, true) ~= nil,
+      'number-trailing links to its entry in the manual: ' .. href)
+
+-- The finding on line 3 allowed through the client: the comment goes before
+-- it, and the finding goes.
+local allowReplies = vim.lsp.buf_request_sync(0, 'textDocument/codeAction',
+    {textDocument = {uri = uri},
+     range = {start = {line = 2, character = 0}, ['end'] = {line = 2, character = 0}},
+     context = {diagnostics = {}}}, 5000) or {}
+local allow
+for _, action in ipairs(allowReplies[clientId] and allowReplies[clientId].result or {}) do
+  if action.title == 'Allow [number-trailing] on this line' then allow = action end
+end
+check(allow ~= nil, 'number-trailing can be allowed on its line')
+if allow then
+  vim.lsp.util.apply_workspace_edit(allow.edit, 'utf-16')
+  check(vim.api.nvim_buf_get_lines(0, 2, 3, false)[1] ==
+        '; zp5-check: allow-next-line number-trailing', 'the comment stands before line 3')
+  check(waitFor(function() return find('number-trailing') == nil end), 'number-trailing gone')
+  vim.api.nvim_buf_set_lines(0, 2, 3, false, {})
+end
+
 -- Completion and the outline through the client: an empty line offers the
 -- four keys; the symbols are the output, the range and the trailer.
 vim.api.nvim_buf_set_lines(0, 5, 5, false, {''})
