@@ -244,11 +244,11 @@ std::string NumberInWords(std::string_view value) {
 
 }  // namespace
 
-std::vector<DocumentLine> LinesOf(const CheckedText& checked, std::string_view text,
-                                  std::size_t from, std::size_t to) {
-  std::vector<DocumentLine> lines;
+void VisitLines(const CheckedText& checked, std::string_view text,
+                const std::function<void(const DocumentLine&)>& visit, std::size_t from,
+                std::size_t to) {
   if (checked.state == nullptr) {
-    return lines;
+    return;
   }
   const check::LineFacts& facts = checked.state->result.facts;
   const std::size_t ctrlZ = FindByte(text, 0, '\x1a');
@@ -309,14 +309,13 @@ std::vector<DocumentLine> LinesOf(const CheckedText& checked, std::string_view t
         line.numberEnd = line.keyEnd + numberSize;
       }
     }
-    lines.push_back(line);
+    visit(line);
     if (lineBreak >= text.size()) {
       break;
     }
     start = lineBreak + 1;
     ++number;
   }
-  return lines;
 }
 
 std::string ValueRead(const CheckedText& checked, std::string_view text, const DocumentLine& line) {

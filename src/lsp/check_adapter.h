@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -119,11 +120,13 @@ struct DocumentLine {
   std::size_t ctrlZ = 0;      ///< where a Ctrl-Z stands in it; `end` when none
 };
 
-/// The lines of `text` (which `checked` came from) that touch the bytes
-/// `from` to `to`, in order. A lone CR, which zp5 drops, is no line break
-/// here either.
-std::vector<DocumentLine> LinesOf(const CheckedText& checked, std::string_view text,
-                                  std::size_t from = 0, std::size_t to = SIZE_MAX);
+/// Calls `visit` with each line of `text` (which `checked` came from) that
+/// touches the bytes `from` to `to`, in order; none is kept, so a document
+/// of any size takes no memory of its lines. A lone CR, which zp5 drops, is
+/// no line break here either.
+void VisitLines(const CheckedText& checked, std::string_view text,
+                const std::function<void(const DocumentLine&)>& visit, std::size_t from = 0,
+                std::size_t to = SIZE_MAX);
 
 /// The value zp5 reads on a "maxZP5=" or "minZP5=" line: "2" for
 /// "maxZP5=2,5", "overflows" beyond the extended range.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -41,6 +42,8 @@ enum TokenType : int { kKeyword, kString, kNumber, kComment };
 constexpr std::array<const char*, 4> kTokenTypes = {"keyword", "string", "number", "comment"};
 constexpr const char* kUnusedModifier = "unused";
 constexpr int kUnusedBit = 1;
+// The largest document coloured: 16 MiB.
+constexpr std::size_t kTokenedBytes = std::size_t{16} << 20;
 
 // The protocol's kinds of symbols and completion items.
 constexpr int kSymbolFile = 1;
@@ -790,36 +793,37 @@ json Server::DocumentSymbols(const json& params) {
   }
   Check(*document);
   const std::string_view text = document->text;
-  const std::vector<DocumentLine> lines = LinesOf(document->checked, text);
   // The output, the leader, the range and the trailer, each as the lines
   // it spans: a block's first and last line, and how many it holds.
-  const DocumentLine* outFile = nullptr;
-  std::array<const DocumentLine*, 2> leader{};
-  std::array<const DocumentLine*, 2> trailer{};
+  std::optional<DocumentLine> outFile;
+  std::array<std::optional<DocumentLine>, 2> leader;
+  std::array<std::optional<DocumentLine>, 2> trailer;
   std::array<uint64_t, 2> counts{};
-  std::vector<const DocumentLine*> ranges;  // the "maxZP5=" lines read, the "minZP5=" line
-  for (const DocumentLine& line : lines) {
+  std::vector<DocumentLine> ranges;  // the "maxZP5=" lines read, the "minZP5=" line
+  VisitLines(document->checked, text, [&](const DocumentLine& line) {
     switch (line.role) {
       case LineRole::kOutFile:
-        outFile = &line;
+        outFile = line;
         break;
       case LineRole::kLeader:
       case LineRole::kTrailer: {
         const bool isLeader = line.role == LineRole::kLeader;
         auto& block = isLeader ? leader : trailer;
-        block[0] = block[0] == nullptr ? &line : block[0];
-        block[1] = &line;
+        if (!block[0]) {
+          block[0] = line;
+        }
+        block[1] = line;
         ++counts[isLeader ? 0 : 1];
         break;
       }
       case LineRole::kMax:
       case LineRole::kMin:
-        ranges.push_back(&line);
+        ranges.push_back(line);
         break;
       default:
         break;
     }
-  }
+  });
   std::vector<std::size_t> offsets;
   const auto place = [&](std::size_t offset) {
     offsets.push_back(offset);
@@ -846,15 +850,15 @@ json Server::DocumentSymbols(const json& params) {
                        false});
     return pending.size() - 1;
   };
-  if (outFile != nullptr) {
+  if (outFile) {
     std::string name(text.substr(outFile->keyEnd, outFile->ctrlZ - outFile->keyEnd));
     name.erase(std::remove(name.begin(), name.end(), '\r'), name.end());
     add(name.empty() ? std::string("(an empty name)") : name, "the output file", kSymbolFile,
         *outFile, *outFile, outFile->keyEnd, outFile->ctrlZ);
   }
-  const auto block = [&](const std::array<const DocumentLine*, 2>& ends, uint64_t count,
+  const auto block = [&](const std::array<std::optional<DocumentLine>, 2>& ends, uint64_t count,
                          const char* name, const char* where) {
-    if (ends[0] != nullptr) {
+    if (ends[0]) {
       add(name, std::to_string(count) + (count == 1 ? " line copied " : " lines copied ") + where,
           kSymbolNamespace, *ends[0], *ends[1], ends[0]->start, ends[0]->end);
     }
@@ -862,12 +866,12 @@ json Server::DocumentSymbols(const json& params) {
   block(leader, counts[0], "leader", "before the table");
   if (!ranges.empty()) {
     const std::size_t range =
-        add("range", TableInWords(document->checked), kSymbolArray, *ranges.front(), *ranges.back(),
-            ranges.front()->start, ranges.front()->end);
-    for (const DocumentLine* line : ranges) {
-      const std::size_t child = add(line->role == LineRole::kMin ? "minZP5" : "maxZP5",
-                                    ValueRead(document->checked, text, *line), kSymbolConstant,
-                                    *line, *line, line->start, line->numberEnd);
+        add("range", TableInWords(document->checked), kSymbolArray, ranges.front(), ranges.back(),
+            ranges.front().start, ranges.front().end);
+    for (const DocumentLine& line : ranges) {
+      const std::size_t child = add(line.role == LineRole::kMin ? "minZP5" : "maxZP5",
+                                    ValueRead(document->checked, text, line), kSymbolConstant, line,
+                                    line, line.start, line.numberEnd);
       pending[child].child = true;
       pending[range].children.push_back(child);
     }
@@ -903,12 +907,19 @@ json Server::DocumentSymbols(const json& params) {
 // within one of the editor's lines.
 //
 // A document's tokens are five numbers each, hundreds of thousands for a
-// large one: the reply is written as text, with no JSON value a number.
+// large one: the reply is written as text, with no JSON value a number. A
+// document above kTokenedBytes gets none: its tokens would take about 15
+// times its size while they are made (VS Code colours no file above 20 MB
+// either).
 void Server::SendTokens(const json& id, const json& params) {
   std::string uri;
   Document* document = Find(params, uri);
   if (document == nullptr) {
     Reply(id, nullptr);
+    return;
+  }
+  if (document->text.size() > kTokenedBytes) {
+    Reply(id, {{"data", json::array()}});
     return;
   }
   Check(*document);
@@ -928,10 +939,10 @@ void Server::SendTokens(const json& id, const json& params) {
       from = cr + 1;
     }
   };
-  for (const DocumentLine& line : LinesOf(document->checked, text)) {
+  VisitLines(document->checked, text, [&](const DocumentLine& line) {
     if (line.role == LineRole::kPastEnd) {
       add(line.start, line.end, kComment, kUnusedBit);
-      continue;
+      return;
     }
     const bool unread = line.role == LineRole::kOutFileUnread ||
                         line.role == LineRole::kMaxUnread || line.role == LineRole::kMinUnread;
@@ -954,7 +965,7 @@ void Server::SendTokens(const json& id, const json& params) {
         break;
     }
     add(line.ctrlZ, line.end, kComment, kUnusedBit);
-  }
+  });
   std::vector<std::size_t> offsets;
   offsets.reserve(2 * tokens.size());
   for (const Token& token : tokens) {
@@ -1006,21 +1017,24 @@ json Server::InlayHints(const json& params) {
   const std::size_t to = std::max(from, OffsetOf(text, end, encoding_, &hint));
   std::vector<std::size_t> offsets;
   std::vector<std::string> labels;
-  for (const DocumentLine& line : LinesOf(document->checked, text, from, to)) {
-    std::string label;
-    if (line.role == LineRole::kMax || line.role == LineRole::kMin) {
-      label = "= " + ValueRead(document->checked, text, line);
-      if (line.role == LineRole::kMin) {
-        label += "; " + TableInWords(document->checked);
-      }
-    } else if (line.role == LineRole::kMaxUnread || line.role == LineRole::kMinUnread) {
-      label = "(not read)";
-    } else {
-      continue;
-    }
-    offsets.push_back(line.ctrlZ);
-    labels.push_back(std::move(label));
-  }
+  VisitLines(
+      document->checked, text,
+      [&](const DocumentLine& line) {
+        std::string label;
+        if (line.role == LineRole::kMax || line.role == LineRole::kMin) {
+          label = "= " + ValueRead(document->checked, text, line);
+          if (line.role == LineRole::kMin) {
+            label += "; " + TableInWords(document->checked);
+          }
+        } else if (line.role == LineRole::kMaxUnread || line.role == LineRole::kMinUnread) {
+          label = "(not read)";
+        } else {
+          return;
+        }
+        offsets.push_back(line.ctrlZ);
+        labels.push_back(std::move(label));
+      },
+      from, to);
   const std::vector<Position> positions = PositionsOf(text, offsets, encoding_);
   for (std::size_t i = 0; i < labels.size(); ++i) {
     hints.push_back(

@@ -654,6 +654,20 @@ TEST(LspSession, SymbolsTokensAndHintsOfEveryKindOfLine) {
   EXPECT_EQ(one[0]["label"], "(not read)");
 }
 
+TEST(LspSession, ADocumentAbove16MiBHasNoTokens) {
+  // 16 MiB exactly is coloured; one byte more is not.
+  std::string text(std::size_t{16} << 20, 'x');
+  text.replace(0, 8, "CString=");
+  const auto tokens = [](const std::string& doc) {
+    const Session session = RunSession(
+        Initialize() + OpenDocument(doc) +
+        Request(5, "textDocument/semanticTokens/full", AtDocument(json::object())) + Close());
+    return session.Reply(5)->at("result").at("data").size();
+  };
+  EXPECT_EQ(tokens(text), 10U);  // the key and the value
+  EXPECT_EQ(tokens(text + "x"), 0U);
+}
+
 TEST(LspSession, TablesThatStopOrAreNoneInTheHints) {
   const struct {
     const char* ini;
