@@ -111,11 +111,10 @@ def check(name, work, lines, hovers, status, before, after, header):
     return problems
 
 
-def main():
+def main(scratch):
     global E2E
     zp5, zp5_check, cmake, E2E = sys.argv[1:5]
     cases_folder = os.path.join(E2E, "cases")
-    scratch = tempfile.mkdtemp(prefix="zp5-hover-")
     configurations = []  # (name, folder)
     for case in sorted(os.listdir(cases_folder)):
         work = os.path.join(scratch, case)
@@ -197,11 +196,14 @@ def main():
         for problem in problems:
             print("    " + problem)
         failed += bool(problems)
-    shutil.rmtree(scratch, ignore_errors=True)
     print("%d of %d configurations disagree; links to %s" % (failed, len(configurations),
                                                              sorted(manuals) or "no manual"))
     return 1 if failed else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    SCRATCH = tempfile.mkdtemp(prefix="zp5-hover-")
+    try:
+        sys.exit(main(SCRATCH))
+    finally:
+        shutil.rmtree(SCRATCH, ignore_errors=True)
