@@ -29,9 +29,8 @@ def run(args, cwd):
     return done.returncode, done.stdout + done.stderr
 
 
-def main():
+def main(scratch):
     source, tools = sys.argv[1:3]
-    scratch = tempfile.mkdtemp(prefix="zp5-precommit-")
     env = os.environ
     env["PATH"] = tools + os.pathsep + env["PATH"]
     env["PRE_COMMIT_HOME"] = os.path.join(scratch, "cache")  # nothing of the user's
@@ -79,9 +78,12 @@ def main():
     status, log = run(["git", "commit", "-qm", "a table"], work)
     check(status == 0 and run(["git", "log", "--oneline"], work)[1].count("\n") == 1,
           "the hook lets the commit through", log)
-    shutil.rmtree(scratch, ignore_errors=True)
     return 1 if FAILED else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    SCRATCH = tempfile.mkdtemp(prefix="zp5-precommit-")
+    try:
+        sys.exit(main(SCRATCH))
+    finally:
+        shutil.rmtree(SCRATCH, ignore_errors=True)
