@@ -154,6 +154,14 @@ TEST(LspFraming, TextsCutOutAndDecodedPieceByPiece) {
   }
 }
 
+// The string at `key` of an object; empty where there is none. (Not
+// json::value(): GCC 12 for 32-bit Windows warns of a null dereference
+// inside it.)
+std::string StringAt(const json& object, const char* key) {
+  const auto at = object.find(key);
+  return at != object.end() && at->is_string() ? at->get_ref<const std::string&>() : std::string();
+}
+
 // One session: the messages the server wrote and its exit status.
 struct Session {
   std::vector<json> sent;
@@ -161,7 +169,7 @@ struct Session {
   std::vector<json> Notifications(const std::string& method) const {
     std::vector<json> found;
     for (const json& m : sent) {
-      if (m.value("method", "") == method) {
+      if (StringAt(m, "method") == method) {
         found.push_back(m);
       }
     }
@@ -371,7 +379,7 @@ TEST(LspSession, CodeActionsApplyTheCertainFixes) {
   const json quickFixes = (*session.Reply(6))["result"];
   EXPECT_EQ(
       std::count_if(quickFixes.begin(), quickFixes.end(),
-                    [](const json& a) { return a.value("title", "").rfind("Fix [", 0) == 0; }),
+                    [](const json& a) { return StringAt(a, "title").rfind("Fix [", 0) == 0; }),
       3)
       << quickFixes.dump();
   for (const json& action : quickFixes) {
@@ -759,7 +767,7 @@ TEST(LspSession, AllowingAFindingHidesItAndNothingElse) {
       const std::string code = d.at("code").get<std::string>();
       const json actions = (*asked.Reply(id++))["result"];
       const auto allow = std::find_if(actions.begin(), actions.end(), [&](const json& a) {
-        return a.value("title", std::string()).find("Allow [" + code + "]") == 0;
+        return StringAt(a, "title").find("Allow [" + code + "]") == 0;
       });
       ASSERT_NE(allow, actions.end()) << code << ": " << actions.dump();
       EXPECT_EQ((*allow)["kind"], "quickfix");
