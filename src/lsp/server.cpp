@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -291,13 +292,14 @@ json Server::Initialize(const json& params) {
   const json* general = capabilities != nullptr ? ObjectMember(*capabilities, "general") : nullptr;
   const json* encodings = general != nullptr ? Member(*general, "positionEncodings") : nullptr;
   if (encodings != nullptr && encodings->is_array()) {
-    for (const json& name : *encodings) {
-      if (name == "utf-8" || name == "utf-16" || name == "utf-32") {
-        encoding_ = name == "utf-8"    ? PositionEncoding::kUtf8
-                    : name == "utf-32" ? PositionEncoding::kUtf32
+    // The client's first choice that the server knows.
+    const auto known = std::find_if(encodings->begin(), encodings->end(), [](const json& name) {
+      return name == "utf-8" || name == "utf-16" || name == "utf-32";
+    });
+    if (known != encodings->end()) {
+      encoding_ = *known == "utf-8"    ? PositionEncoding::kUtf8
+                  : *known == "utf-32" ? PositionEncoding::kUtf32
                                        : PositionEncoding::kUtf16;
-        break;
-      }
     }
   }
   const json* text =
@@ -582,9 +584,8 @@ json Server::CodeActions(const json& params) {
       continue;
     }
     std::vector<const TextEdit*> edits;
-    for (const TextEdit& edit : finding.edits) {
-      edits.push_back(&edit);
-    }
+    std::transform(finding.edits.begin(), finding.edits.end(), std::back_inserter(edits),
+                   [](const TextEdit& edit) { return &edit; });
     const bool clashes = std::any_of(all.begin(), all.end(), [&](const TextEdit* kept) {
       return std::any_of(edits.begin(), edits.end(), [&](const TextEdit* edit) {
         return Overlaps(kept->offset, kept->offset + std::max<std::size_t>(kept->length, 1), *edit);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -451,9 +452,10 @@ TEST(CheckCli, OnlyReads) {
     const RunResult result = Check(scratch, {"--explain", "--format=json"});
     EXPECT_LE(result.status, 1) << result.what;
     std::vector<std::string> entries;
-    for (const auto& entry : fs::directory_iterator(scratch.work())) {
-      entries.push_back(entry.path().filename().string());
-    }
+    std::transform(fs::directory_iterator(scratch.work()), fs::directory_iterator(),
+                   std::back_inserter(entries), [](const fs::directory_entry& entry) {
+                     return entry.path().filename().string();
+                   });
     EXPECT_EQ(entries, std::vector<std::string>{"zp5.ini"});
     EXPECT_EQ(ReadFile(scratch.work() / "zp5.ini"), ini);
   }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -168,10 +169,12 @@ TEST(SkippedLineTest, BulkChangesNothingReported) {
   BytesInput byLineInput("zp5.ini", byLine);
   const CheckResult inBulk = CheckConfiguration(bulkInput);
   const CheckResult oneByOne = CheckConfiguration(byLineInput);
-  ASSERT_EQ(inBulk.findings.Shown().size(), oneByOne.findings.Shown().size());
-  for (std::size_t i = 0; i < inBulk.findings.Shown().size(); ++i) {
-    const Finding& a = *inBulk.findings.Shown()[i];
-    const Finding& b = *oneByOne.findings.Shown()[i];
+  const std::vector<const Finding*> bulkShown = inBulk.findings.Shown();
+  const std::vector<const Finding*> oneByOneShown = oneByOne.findings.Shown();
+  ASSERT_EQ(bulkShown.size(), oneByOneShown.size());
+  for (std::size_t i = 0; i < bulkShown.size(); ++i) {
+    const Finding& a = *bulkShown[i];
+    const Finding& b = *oneByOneShown[i];
     EXPECT_EQ(a.code, b.code);
     EXPECT_EQ(a.line + 1, b.line);
     EXPECT_EQ(a.message, b.message);
@@ -419,10 +422,11 @@ TEST(SkippedLineTest, BulkAcrossChunksChangesNothingReported) {
         files.ini = ini;
         MemoryHost host(files);
         RunZP5(host, bulk ? static_cast<RunListener*>(&checker) : &every);
+        const std::vector<const Finding*> shown = findings.Shown();
         std::vector<std::pair<uint64_t, std::string>> seen;
-        for (const Finding* finding : findings.Shown()) {
-          seen.emplace_back(finding->line, finding->message);
-        }
+        std::transform(
+            shown.begin(), shown.end(), std::back_inserter(seen),
+            [](const Finding* finding) { return std::make_pair(finding->line, finding->message); });
         return std::make_pair(seen, checker.facts().leaderLines);
       };
       const auto inBulk = check(true);
