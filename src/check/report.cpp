@@ -1,4 +1,5 @@
-// The three text forms of a check.
+// The texts of a check: gcc and brief diagnostics, the JSON document and
+// the --explain sentence (SARIF is sarif.cpp's).
 #include "check/report.h"
 
 #include <vector>

@@ -637,7 +637,7 @@ std::string PathOfUri(std::string_view uri) {
       path += uri[i];
     }
   }
-#ifdef _WIN32
+#ifdef _WIN32  // a drive's URI path, "/C:/x", is no POSIX path: one line, here beside the decoding
   if (path.size() >= 3 && path[0] == '/' && path[2] == ':') {
     path.erase(0, 1);  // "/C:/x"
   }

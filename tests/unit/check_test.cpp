@@ -23,7 +23,7 @@
 namespace zp5::check {
 namespace {
 
-#ifdef _WIN32
+#ifdef _WIN32  // the checker follows the folders of the system it is built for
 constexpr bool kBackslashIsSeparator = true;
 #else
 constexpr bool kBackslashIsSeparator = false;
@@ -543,7 +543,7 @@ const FixCase kFixCases[] = {
      "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
     {"outfile-comment", "OutFile=t.c ; generated\r\nmaxZP5=100\r\nminZP5=0\r\n",
      "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
-#ifndef _WIN32
+#ifndef _WIN32  // there '\' names a folder: no finding, no fix
     {"outfile-windows-path", "OutFile=gen\\t.c\nmaxZP5=100\nminZP5=0\n",
      "OutFile=gen/t.c\nmaxZP5=100\nminZP5=0\n"},
 #endif
