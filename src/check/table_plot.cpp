@@ -165,6 +165,7 @@ class PlotText {
   }
 
   static constexpr std::size_t kRoom = 256;  // a dot with its title takes about 110
+  // cppcheck-suppress uninitMemberVarPrivate ; left unzeroed: only the size_ bytes written are read
   char text_[kRoom];
   std::size_t size_ = 0;
 };
