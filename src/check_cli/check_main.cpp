@@ -13,7 +13,9 @@
 
 #include "check/check.h"
 #include "check/fix_apply.h"
+#include "check/out_name.h"
 #include "check/report.h"
+#include "check_cli/build_table.h"
 #include "check_cli/check_files.h"
 #include "check_cli/fix_file.h"
 #include "check_cli/output_formats.h"
@@ -47,6 +49,14 @@ constexpr std::string_view kUsageOptions =
     "  --svg=FILE           draw the table's entries and exact values into FILE\n"
     "  --lsp                serve an editor: the language server protocol on\n"
     "                       standard input and output (no FILE)\n"
+    "  --out-name           print the name zp5 would write for FILE; status 1\n"
+    "                       when zp5 would write no file under it\n"
+    "  --build-table --zp5=ZP5 --output=NAME [--work=DIR] [--scratch=DIR]\n"
+    "      [--stamp=FILE] [--strict] [--check-against=COPY [--update-command=TEXT]]\n"
+    "      [--renamed-stamp=FILE] FILE\n"
+    "                       a build's step for one table: check FILE, run ZP5\n"
+    "                       on a copy in DIR/.zp5-run, replace DIR/NAME when it\n"
+    "                       changed (see zp5-check(1))\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -66,6 +76,9 @@ struct Options {
   bool lsp = false;
   bool fix = false;
   bool diff = false;
+  bool outName = false;     ///< --out-name
+  bool buildTable = false;  ///< --build-table, with `table`
+  TableBuild table;
   std::string svg;  ///< --svg=FILE: where the plot goes; empty: nowhere
   std::string stdinName;
   std::vector<Code> excluded;
@@ -171,6 +184,13 @@ int ParseSvg(std::string_view v, Options& options) {
   return options.svg.empty() ? UsageError("--svg= needs a file name") : -1;
 }
 
+// The values of --build-table's options, each a field of `table`.
+template <std::string TableBuild::*kField>
+int ParseTableValue(std::string_view v, Options& options) {
+  options.table.*kField = v;
+  return v.empty() ? UsageError("the options of --build-table need a value") : -1;
+}
+
 struct ValueOption {
   std::string_view name;  ///< with its '='
   int (*parse)(std::string_view value, Options& options);
@@ -183,6 +203,14 @@ constexpr ValueOption kValueOptions[] = {
     {"--exclude=", ParseExclude},
     {"--stdin-filename=", ParseStdinName},
     {"--svg=", ParseSvg},
+    {"--zp5=", ParseTableValue<&TableBuild::zp5>},
+    {"--work=", ParseTableValue<&TableBuild::work>},
+    {"--output=", ParseTableValue<&TableBuild::output>},
+    {"--scratch=", ParseTableValue<&TableBuild::scratch>},
+    {"--stamp=", ParseTableValue<&TableBuild::stamp>},
+    {"--check-against=", ParseTableValue<&TableBuild::against>},
+    {"--update-command=", ParseTableValue<&TableBuild::update>},
+    {"--renamed-stamp=", ParseTableValue<&TableBuild::renamed>},
 };
 
 // One option with its value; -1 to go on, or the exit status.
@@ -193,6 +221,52 @@ int ParseValueOption(std::string_view arg, Options& options) {
     }
   }
   return UsageError(std::string("unknown option '") + std::string(arg) + "'");
+}
+
+// --out-name and --build-table, which take one FILE and none of the
+// checker's own options: -1 to go on with either, the exit status of a
+// usage error, or -2 for a plain check.
+int CheckTableOptions(Options& options) {
+  TableBuild& table = options.table;
+  const bool tableOptions = !table.zp5.empty() || !table.work.empty() || !table.output.empty() ||
+                            !table.scratch.empty() || !table.stamp.empty() ||
+                            !table.against.empty() || !table.update.empty() ||
+                            !table.renamed.empty() || table.strict;
+  if (tableOptions && !options.buildTable) {
+    return UsageError(
+        "--zp5, --work, --output, --scratch, --stamp, --strict, --check-against, "
+        "--update-command and --renamed-stamp go with --build-table");
+  }
+  if (!options.buildTable && !options.outName) {
+    return -2;
+  }
+  const char* mode = options.outName ? "--out-name" : "--build-table";
+  if (options.buildTable && options.outName) {
+    return UsageError("--build-table and --out-name: choose one");
+  }
+  if (options.files.size() != 1 || options.files.front() == "-" || options.fix || options.diff ||
+      !options.svg.empty() || options.explain) {
+    return UsageError(std::string(mode) +
+                      " takes one FILE, not standard input, and no --fix, --diff, --svg or "
+                      "--explain");
+  }
+  if (options.outName) {
+    return -1;
+  }
+  if (table.zp5.empty() || table.output.empty()) {
+    return UsageError("--build-table needs --zp5=ZP5 and --output=NAME");
+  }
+  if (!table.update.empty() && table.against.empty()) {
+    return UsageError("--update-command goes with --check-against");
+  }
+  table.config = options.files.front();
+  // Without --work, the output's own folder: --output=build/pwm_table.c.
+  if (table.work.empty()) {
+    const std::size_t slash = table.output.find_last_of(FolderSeparators());
+    table.work = slash == std::string::npos ? std::string(".") : table.output.substr(0, slash);
+    table.output = table.output.substr(slash + 1);
+  }
+  return -1;
 }
 
 // Reads the options; returns -1 to go on, or the exit status.
@@ -212,6 +286,12 @@ int ParseOptions(int argc, char** argv, Options& options) {
       return 0;
     } else if (arg == "--lsp") {
       options.lsp = true;
+    } else if (arg == "--out-name") {
+      options.outName = true;
+    } else if (arg == "--build-table") {
+      options.buildTable = true;
+    } else if (arg == "--strict") {
+      options.table.strict = true;
     } else if (arg == "--explain" || arg == "--brief" || arg == "--fix" || arg == "--diff") {
       options.explain = options.explain || arg == "--explain";
       options.fix = options.fix || arg == "--fix";
@@ -232,6 +312,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
           "no FILE, --svg, --fix or --diff");
     }
     return -1;
+  }
+  if (const int status = CheckTableOptions(options); status != -2) {
+    return status;
   }
   if (options.files.empty()) {
     options.files.emplace_back("zp5.ini");
@@ -386,7 +469,29 @@ class JsonDocuments {
   std::string first_;
 };
 
+// --out-name: the name's bytes and a line break on standard output, or why
+// zp5 would write no file on standard error.
+int PrintOutName(const Options& options) {
+  Checked checked;
+  if (!CheckOne(options.files.front(), options, checked)) {
+    return kCheckUnreadable;
+  }
+  const OutName out = GetOutName(checked.result);
+  if (!out.refused.empty()) {
+    Print(stderr, "zp5-check: " + TerminalText(DescribeRefusedOutName(checked.name, out)) + "\n");
+    return kCheckFindings;
+  }
+  Print(stdout, out.name + "\n");
+  return std::fflush(stdout) == 0 ? kCheckClean : kCheckUnreadable;
+}
+
 int Run(const Options& options) {
+  if (options.outName) {
+    return PrintOutName(options);
+  }
+  if (options.buildTable) {
+    return BuildTable(options.table);
+  }
   int status = kCheckClean;
   const OutputFormat& format = *options.format;
   ColourChoice colour(options);
