@@ -2,6 +2,7 @@
 // files and the console. The formats are output_formats.cpp's, the files
 // check_files'; everything else is in the check core.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "check/check.h"
@@ -17,6 +19,7 @@
 #include "check/report.h"
 #include "check_cli/build_table.h"
 #include "check_cli/check_files.h"
+#include "check_cli/diff_path.h"
 #include "check_cli/fix_file.h"
 #include "check_cli/output_formats.h"
 #include "check_cli/system_workspace.h"
@@ -47,6 +50,8 @@ constexpr std::string_view kUsageOptions =
     "                       the output would go; default zp5.ini)\n"
     "  --explain            also tell in words what zp5 would write\n"
     "  --svg=FILE           draw the table's entries and exact values into FILE\n"
+    "  --max-size=SIZE      refuse a FILE longer than SIZE bytes (K, M, G, T:\n"
+    "                       times 1024), reading no more than that\n"
     "  --lsp                serve an editor: the language server protocol on\n"
     "                       standard input and output (no FILE)\n"
     "  --out-name           print the name zp5 would write for FILE; status 1\n"
@@ -79,7 +84,8 @@ struct Options {
   bool outName = false;     ///< --out-name
   bool buildTable = false;  ///< --build-table, with `table`
   TableBuild table;
-  std::string svg;  ///< --svg=FILE: where the plot goes; empty: nowhere
+  std::string svg;                ///< --svg=FILE: where the plot goes; empty: nowhere
+  uint64_t maxSize = UINT64_MAX;  ///< --max-size=SIZE: longer inputs are refused
   std::string stdinName;
   std::vector<Code> excluded;
   Severity shownFrom = Severity::kNote;
@@ -113,7 +119,10 @@ bool WriteSvg(const std::string& svgPath, const std::string& configPath,
     return false;
   }
   const std::string svg = DrawPlot(result);
-  std::FILE* file = OpenForWriting(svgPath);
+  std::FILE* file = OpenForWriting(svgPath, [](const std::string& path) {
+    Print(stderr, "zp5-check: waiting for another program to finish writing '" +
+                      TerminalText(path) + "'\n");
+  });
   bool written = file != nullptr && std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
   written = file != nullptr && std::fclose(file) == 0 && written;
   if (!written) {
@@ -191,6 +200,32 @@ int ParseTableValue(std::string_view v, Options& options) {
   return v.empty() ? UsageError("the options of --build-table need a value") : -1;
 }
 
+// "64K" -> 65536: digits, then K, M, G or T for that power of 1024.
+int ParseMaxSize(std::string_view v, Options& options) {
+  uint64_t size = 0;
+  std::size_t at = 0;
+  for (; at < v.size() && v[at] >= '0' && v[at] <= '9'; ++at) {
+    if (size > (UINT64_MAX - 9) / 10) {
+      return UsageError("--max-size: '" + std::string(v) + "' is too large");
+    }
+    size = size * 10 + static_cast<uint64_t>(v[at] - '0');
+  }
+  const std::string_view units = "KMGT";
+  const std::size_t unit = at + 1 == v.size() ? units.find(v[at]) : std::string_view::npos;
+  if (at == 0 || (at != v.size() && unit == std::string_view::npos)) {
+    return UsageError("--max-size takes a number of bytes, with K, M, G or T after it, not '" +
+                      std::string(v) + "'");
+  }
+  for (std::size_t i = 0; at != v.size() && i <= unit; ++i) {
+    if (size > UINT64_MAX / 1024) {
+      return UsageError("--max-size: '" + std::string(v) + "' is too large");
+    }
+    size *= 1024;
+  }
+  options.maxSize = size;
+  return -1;
+}
+
 struct ValueOption {
   std::string_view name;  ///< with its '='
   int (*parse)(std::string_view value, Options& options);
@@ -203,6 +238,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--exclude=", ParseExclude},
     {"--stdin-filename=", ParseStdinName},
     {"--svg=", ParseSvg},
+    {"--max-size=", ParseMaxSize},
     {"--zp5=", ParseTableValue<&TableBuild::zp5>},
     {"--work=", ParseTableValue<&TableBuild::work>},
     {"--output=", ParseTableValue<&TableBuild::output>},
@@ -342,35 +378,84 @@ bool UsesColour(const Options& options) {
   return StandardOutputIsTerminal();
 }
 
-bool ReadStandardInput(std::string& bytes) {
+// Standard input whole, but no more than one byte past `maxSize`.
+bool ReadStandardInput(std::string& bytes, uint64_t maxSize) {
   SetBinaryStandardInput();
   char buffer[65536];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) != 0;) {
+  for (std::size_t got;
+       bytes.size() <= maxSize && (got = std::fread(buffer, 1, sizeof buffer, stdin)) != 0;) {
     bytes.append(buffer, got);
   }
   return std::ferror(stdin) == 0;
 }
 
+std::string TooLong(uint64_t maxSize) {
+  return "is longer than --max-size (" + std::to_string(maxSize) + " bytes): it is not checked";
+}
+
 // Checks `path`; false, with the message printed, when it cannot be read.
-bool CheckOne(const std::string& path, const Options& options, Checked& checked) {
+// The file `path` whole into `bytes`, opened as the check opens it (never a
+// FIFO or a device), and no more than one byte past `maxSize`; false with
+// `problem` set when it cannot be read or is longer.
+bool ReadConfiguration(const std::string& path, uint64_t maxSize, std::string& bytes,
+                       std::string& problem) {
+  FileInput file(path);
+  if (!file.Open()) {
+    problem = file.problem();
+    return false;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ReadResult got = file.Read(buffer, sizeof buffer);
+    if (got.status == ReadStatus::kFailed) {
+      problem = file.problem();
+      return false;
+    }
+    if (got.status == ReadStatus::kEnd) {
+      return true;
+    }
+    bytes.append(buffer, got.size);
+    if (bytes.size() > maxSize) {
+      problem = TooLong(maxSize);
+      return false;
+    }
+  }
+}
+
+// With `read`, its bytes are those of the file `path`, read already.
+bool CheckOne(const std::string& path, const Options& options, Checked& checked,
+              const std::string* read = nullptr) {
   const bool standardInput = path == "-";
   checked.name = standardInput && !options.stdinName.empty() ? options.stdinName : path;
   std::unique_ptr<CheckInput> input;
   std::string problem;
-  if (standardInput) {
-    if (!ReadStandardInput(checked.bytes)) {
+  if (read != nullptr) {
+    input = std::make_unique<StandInInput>(*read, path);
+  } else if (standardInput) {
+    if (!ReadStandardInput(checked.bytes, options.maxSize)) {
       Print(stderr, "zp5-check: cannot read standard input\n");
+      return false;
+    }
+    if (checked.bytes.size() > options.maxSize) {
+      Print(stderr, "zp5-check: standard input " + TooLong(options.maxSize) + "\n");
       return false;
     }
     input = std::make_unique<StandInInput>(
         checked.bytes, options.stdinName.empty() ? std::string("zp5.ini") : options.stdinName);
+  } else if (options.diff) {
+    // The diff's bytes are those checked: read once, then checked in memory.
+    if (!ReadConfiguration(path, options.maxSize, checked.bytes, problem)) {
+      Print(stderr,
+            "zp5-check: cannot read '" + TerminalText(path) + "': " + TerminalText(problem) + "\n");
+      return false;
+    }
+    input = std::make_unique<StandInInput>(checked.bytes, path);
   } else {
     auto file = std::make_unique<FileInput>(path);
-    checked.result = CheckConfiguration(*file, path);
-    problem = file->problem();
-    if (!checked.result.unreadable && options.diff && !ReadWholeFile(path, checked.bytes)) {
-      checked.result.unreadable = true;
-    }
+    const FileInput& opened = *file;
+    LimitedInput limited(std::move(file), options.maxSize, LimitedInput::Past::kFail);
+    checked.result = CheckConfiguration(limited, path);
+    problem = limited.longer() ? TooLong(options.maxSize) : opened.problem();
   }
   if (input != nullptr) {
     checked.result = CheckConfiguration(*input, checked.name);
@@ -388,28 +473,30 @@ bool CheckOne(const std::string& path, const Options& options, Checked& checked)
 }
 
 // --fix on one file: the certain fixes written, told on standard error, and
-// the file checked again for what is left. False when it is refused.
+// the file checked again for what is left. False when it is refused, or
+// when another program wrote it meanwhile.
 bool FixOne(const std::string& path, const Options& options, Checked& checked) {
   if (path == "-") {
     Print(stderr, "zp5-check: standard input cannot be fixed in place: --diff shows the fixes\n");
     return false;
   }
-  FileStamp stamp;
-  std::string bytes;
-  if (const std::string refused = PrepareInPlace(path, stamp, bytes); !refused.empty()) {
+  FileToFix file;
+  if (const std::string refused = file.Open(path, options.maxSize); !refused.empty()) {
     Print(stderr, "zp5-check: '" + TerminalText(path) + "' is not fixed: it " + refused + "\n");
     return false;
   }
-  if (!CheckOne(path, options, checked)) {
+  // The bytes read through the file's descriptor are those checked and fixed.
+  if (!CheckOne(path, options, checked, &file.bytes())) {
     return false;
   }
   const FixPlan plan = PlanFixes(checked.result.findings.Shown());
   if (plan.edits.empty()) {
     return true;
   }
-  if (const std::string failed = ReplaceInPlace(path, stamp, ApplyEdits(bytes, plan.edits));
-      !failed.empty()) {
-    Print(stderr, "zp5-check: '" + TerminalText(path) + "' is not fixed: " + failed + "\n");
+  const FixOutcome outcome = file.Replace(ApplyEdits(file.bytes(), plan.edits));
+  if (!outcome.refused.empty()) {
+    Print(stderr,
+          "zp5-check: '" + TerminalText(path) + "' is not fixed: " + outcome.refused + "\n");
     return false;
   }
   std::string told;
@@ -418,8 +505,17 @@ bool FixOne(const std::string& path, const Options& options, Checked& checked) {
             std::to_string(finding->column) + ": fixed [" +
             std::string(GetCodeName(finding->code)) + "]\n";
   }
+  if (outcome.lateWrite) {
+    told +=
+        "zp5-check: '" + TerminalText(path) +
+        "' was written by another program during the fix: the fixed file is in its place, " +
+        (outcome.kept.empty() ? std::string("and the version written meanwhile could not be kept")
+                              : "and the version written meanwhile is kept in '" +
+                                    TerminalText(outcome.kept) + "': compare the two") +
+        "\n";
+  }
   Print(stderr, told);
-  return CheckOne(path, options, checked);
+  return CheckOne(path, options, checked) && !outcome.lateWrite;
 }
 
 // Whether findings are shown in colour, asked of the environment and the
@@ -485,12 +581,34 @@ int PrintOutName(const Options& options) {
   return std::fflush(stdout) == 0 ? kCheckClean : kCheckUnreadable;
 }
 
+// The names --diff gives the files, all known before anything is printed:
+// false, with each refusal told, when a file lies where no patch run here
+// could name it.
+bool GetDiffNames(const Options& options, std::vector<std::string>& names) {
+  bool named = true;
+  for (const std::string& path : options.files) {
+    const std::string& shown = path == "-" && !options.stdinName.empty() ? options.stdinName : path;
+    std::string refusal;
+    names.push_back(path == "-" && options.stdinName.empty() ? path : GetDiffPath(shown, refusal));
+    if (!refusal.empty()) {
+      Print(stderr,
+            "zp5-check: --diff: '" + TerminalText(shown) + "' " + TerminalText(refusal) + "\n");
+      named = false;
+    }
+  }
+  return named;
+}
+
 int Run(const Options& options) {
   if (options.outName) {
     return PrintOutName(options);
   }
   if (options.buildTable) {
     return BuildTable(options.table);
+  }
+  std::vector<std::string> diffNames;
+  if (options.diff && !GetDiffNames(options, diffNames)) {
+    return kCheckUnreadable;
   }
   int status = kCheckClean;
   const OutputFormat& format = *options.format;
@@ -499,7 +617,8 @@ int Run(const Options& options) {
                               [&colour] { return colour.Get(); }};
   std::vector<std::unique_ptr<Checked>> all;  // for a format that writes per run
   JsonDocuments json;
-  for (const std::string& path : options.files) {
+  for (std::size_t file = 0; file < options.files.size(); ++file) {
+    const std::string& path = options.files[file];
     // Default-initialised (make_unique_for_overwrite, which the browser
     // build's library lacks): its members set themselves, and a
     // value-initialised Checked would be zeroed whole first (9 KB a file).
@@ -515,7 +634,7 @@ int Run(const Options& options) {
       status = kCheckUnreadable;
     }
     if (options.diff) {
-      Print(stdout, UnifiedDiff(checked->name, checked->bytes,
+      Print(stdout, UnifiedDiff(diffNames[file], checked->bytes,
                                 PlanFixes(checked->result.findings.Shown()).edits));
     } else if (format.writes == Writes::kPerRun) {
       all.push_back(std::move(checked));

@@ -33,6 +33,14 @@ enum ErrorCode : int {
 // is taken too.
 constexpr int kIncrementalSync = 2;
 
+// The file on disk is read only as far as the document needs: its hidden
+// bytes make it at most twice the text (UTF-16, or a CR before every LF),
+// and a 64 KiB margin covers a short text. A larger file (a sparse one, a
+// log the editor shows in part) is read no further: its findings past that
+// point are not told.
+constexpr uint64_t kDiskReadMargin = uint64_t{64} * 1024;
+uint64_t DiskReadLimit(std::size_t textSize) { return 2 * uint64_t{textSize} + kDiskReadMargin; }
+
 struct Document {
   std::string text;
   std::string path;  // empty: no file behind it
@@ -426,8 +434,10 @@ void Server::Save(const json& params) {
   }
   document->disk.clear();
   if (!document->path.empty()) {
-    if (const std::unique_ptr<check::CheckInput> disk = workspace_.DiskInput(document->path)) {
-      document->disk = CheckDiskBytes(*disk, document->path);
+    if (std::unique_ptr<check::CheckInput> disk = workspace_.DiskInput(document->path)) {
+      check::LimitedInput bounded(std::move(disk), DiskReadLimit(document->text.size()),
+                                  check::LimitedInput::Past::kEnd);
+      document->disk = CheckDiskBytes(bounded, document->path);
     }
   }
   document->current = false;

@@ -467,6 +467,25 @@ TEST(LspSession, HiddenBytesComeFromTheFileOnDisk) {
           .is_null());
 }
 
+// The file on disk is read no further than twice the document and 64 KiB:
+// a Ctrl-Z with a byte after it at the end of that is told, one just past it
+// is not.
+TEST(LspSession, TheFileOnDiskIsReadOnlyAsFarAsTheDocumentNeeds) {
+  const std::string text = "OutFile=t.c\nmaxZP5=100\nminZP5=0\n";
+  const std::size_t limit = 2 * text.size() + 64 * 1024;
+  for (const std::size_t at : {limit - 2, limit}) {
+    zp5test::MemoryWorkspace workspace;
+    std::string disk = text + "; " + std::string(at - text.size() - 3, 'x') + "\n";
+    ASSERT_EQ(disk.size(), at);
+    workspace.disk["/work/zp5.ini"] = disk + "\x1a" + "CString=after\n";
+    const Session session = RunSession(Initialize() + OpenDocument(text) + Close(), workspace);
+    const json diagnostics =
+        session.Notifications("textDocument/publishDiagnostics")[0]["params"]["diagnostics"];
+    EXPECT_EQ(FindingOf(diagnostics, "ctrl-z").is_null(), at == limit)
+        << "Ctrl-Z at " << at << ": " << diagnostics.dump();
+  }
+}
+
 TEST(LspSession, PulledWhenTheClientAsks) {
   const json pull = {{"textDocument", {{"diagnostic", json::object()}}}};
   const Session session = RunSession(
