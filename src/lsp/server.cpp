@@ -397,9 +397,7 @@ json Server::Initialize(const json& params) {
     Configure(*options);
   }
   json tokenTypes = json::array();
-  for (const char* type : kTokenTypes) {
-    tokenTypes.push_back(type);
-  }
+  std::copy(std::begin(kTokenTypes), std::end(kTokenTypes), std::back_inserter(tokenTypes));
   return {
       {"capabilities",
        {{"positionEncoding", EncodingName(encoding_)},
@@ -720,9 +718,8 @@ json Server::CodeActions(const json& params) {
                          {"edit", {{"changes", {{uri, TextEdits(*document, edits)}}}}}});
     }
   }
-  for (json& allow : allows) {  // after the fixes, which mend rather than hide
-    actions.push_back(std::move(allow));
-  }
+  // After the fixes, which mend rather than hide.
+  std::move(allows.begin(), allows.end(), std::back_inserter(actions));
   if (wantFixAll && !all.empty()) {
     std::sort(all.begin(), all.end(),
               [](const TextEdit* a, const TextEdit* b) { return a->offset < b->offset; });
@@ -899,9 +896,8 @@ json Server::DocumentSymbols(const json& params) {
                {"selectionRange", RangeJson(positions[p.selectFrom], positions[p.selectTo])}};
     if (!p.children.empty()) {
       json children = json::array();
-      for (const std::size_t c : p.children) {
-        children.push_back(std::move(made[c]));
-      }
+      std::transform(p.children.begin(), p.children.end(), std::back_inserter(children),
+                     [&made](std::size_t c) { return std::move(made[c]); });
       made[i]["children"] = std::move(children);
     }
   }

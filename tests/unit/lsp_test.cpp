@@ -719,9 +719,8 @@ std::vector<std::string> CodesAfter(const std::string& text, const json& action,
   const json diagnostics =
       again.Notifications("textDocument/publishDiagnostics").at(0)["params"]["diagnostics"];
   std::vector<std::string> codes;
-  for (const json& d : diagnostics) {
-    codes.push_back(d.at("code").get<std::string>());
-  }
+  std::transform(diagnostics.begin(), diagnostics.end(), std::back_inserter(codes),
+                 [](const json& d) { return d.at("code").get<std::string>(); });
   return codes;
 }
 
@@ -771,10 +770,10 @@ TEST(LspSession, SettingsFilterAndLinkTheFindings) {
   // number-trailing (a warning) and last-entry-short (a note).
   const std::string text = "OutFile=t.c\nmaxZP5=255,5\nminZP5=0\n";
   const auto codes = [](const json& published) {
+    const json& diagnostics = published["params"]["diagnostics"];
     std::vector<std::string> found;
-    for (const json& d : published["params"]["diagnostics"]) {
-      found.push_back(d.at("code").get<std::string>());
-    }
+    std::transform(diagnostics.begin(), diagnostics.end(), std::back_inserter(found),
+                   [](const json& d) { return d.at("code").get<std::string>(); });
     return found;
   };
   const auto configure = [](json settings) {
