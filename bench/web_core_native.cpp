@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,10 +41,9 @@ double NowMs() {
 
 // FNV-1a over 32 bits, as bench/web_core.mjs computes it.
 uint32_t Hash(uint32_t hash, std::string_view bytes) {
-  for (const char c : bytes) {
-    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
-  }
-  return hash;
+  return std::accumulate(bytes.begin(), bytes.end(), hash, [](uint32_t h, char c) {
+    return (h ^ static_cast<unsigned char>(c)) * 16777619U;
+  });
 }
 
 uint32_t HashOfLastRun(int status) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,10 +108,9 @@ void BM_FloatZP5(benchmark::State& state) {
 BENCHMARK(BM_FloatZP5);
 
 void ParseEach(benchmark::State& state, const std::vector<std::string>& texts) {
-  std::size_t bytes = 0;
-  for (const std::string& text : texts) {
-    bytes += text.size();
-  }
+  const std::size_t bytes =
+      std::accumulate(texts.begin(), texts.end(), std::size_t{0},
+                      [](std::size_t sum, const std::string& text) { return sum + text.size(); });
   for (auto _ : state) {
     for (const std::string& text : texts) {
       double value = 0.0;

@@ -7,6 +7,7 @@
 //  - the predicted exit status, and whether the output file is created,
 //    are those of zp5's real run on the same bytes;
 //  - the same bytes give the same report.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,12 +25,7 @@ constexpr std::string_view kFileName = "zp5.ini";
 using zp5::fuzz::Expect;
 
 bool Contains(const std::vector<std::string>& names, std::string_view name) {
-  for (const std::string& n : names) {
-    if (n == name) {
-      return true;
-    }
-  }
-  return false;
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // Whether a diagnostic line of the gcc text ("zp5.ini:3:1: warning: ..." or

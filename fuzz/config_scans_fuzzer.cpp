@@ -7,6 +7,8 @@
 //    holds only copied "CString=" values, the header comment and well-formed
 //    rows, in that order, and exactly as much of them as the status says;
 //  - reading the configuration in pieces of any size changes nothing.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,20 +44,19 @@ struct Model {
 
 Model MakeModel(const std::vector<std::string>& lines) {
   Model model;
-  for (const std::string& line : lines) {
-    if (StartsWith(line, "OutFile=")) {
-      std::string name = line.substr(8);
-      if (!name.empty() && name.back() == '\n') {
-        name.pop_back();
-      }
-      model.outName = name;
-      break;
+  const auto outFile = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return StartsWith(line, "OutFile=");
+  });
+  if (outFile != lines.end()) {
+    std::string name = outFile->substr(8);
+    if (!name.empty() && name.back() == '\n') {
+      name.pop_back();
     }
+    model.outName = name;
   }
   for (const std::string& line : lines) {
-    std::string& copied = model.minFound ? model.trailer : model.leader;
     if (StartsWith(line, "CString=")) {
-      copied += line.substr(8);
+      (model.minFound ? model.trailer : model.leader) += line.substr(8);
     } else if (!model.minFound && (StartsWith(line, "maxZP5=") || StartsWith(line, "minZP5="))) {
       model.stopPoints.push_back(model.leader);
       model.minFound = StartsWith(line, "minZP5=");
@@ -75,11 +76,12 @@ bool NamesTheConfiguration(std::string_view name) {
 // "+INF", "-NAN". At most ten significant digits, no trailing zeros after a
 // point, an exponent of two digits or more.
 bool SkipNumberText(std::string_view& text) {
-  for (const std::string_view special : {"+INF", "-INF", "+NAN", "-NAN"}) {
-    if (StartsWith(text, special)) {
-      text.remove_prefix(special.size());
-      return true;
-    }
+  constexpr std::array<std::string_view, 4> kSpecials = {"+INF", "-INF", "+NAN", "-NAN"};
+  const auto* special = std::find_if(kSpecials.begin(), kSpecials.end(),
+                                     [text](std::string_view s) { return StartsWith(text, s); });
+  if (special != kSpecials.end()) {
+    text.remove_prefix(special->size());
+    return true;
   }
   std::size_t i = text.substr(0, 1) == "-" ? 1 : 0;
   const std::size_t first = i;

@@ -9,7 +9,7 @@
 
 namespace zp5 {
 
-#ifdef _WIN32
+#ifdef _WIN32  // the host's line end, which the core writes on every host it runs on (memory too)
 inline constexpr std::string_view kNewline = "\r\n";
 #else
 inline constexpr std::string_view kNewline = "\n";

@@ -17,7 +17,7 @@ Host& GetSystemHost();
 /// without readying anything: zp5-check predicts the run with it.
 std::size_t GetSystemOutputNameLimit();
 
-#ifndef _WIN32
+#ifndef _WIN32  // descriptors are POSIX's: posix_host.cpp gives it, posix_check_files.cpp uses it
 /// One read(2) of up to `size` bytes from the descriptor `fd`, as a
 /// ReadResult: data, the end, an interruption (EINTR, errno kept) or a
 /// failure (errno kept).

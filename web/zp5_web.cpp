@@ -37,6 +37,7 @@ enum Part : int {
 struct LastRun {
   int status = 0;
   bool wroteOutput = false;
+  // cppcheck-suppress unusedStructMember ; read by zp5_web_part, through the global `last`
   std::array<std::string, kPartCount> parts;
 };
 

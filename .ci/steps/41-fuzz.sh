@@ -36,7 +36,7 @@ failed=0
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
   if wait "${pids[$i]}"; then
-    echo "== $t: $(grep -m1 '^Done' "$scratch/$t.log"), corpus $(ls "$scratch/$t" | wc -l) inputs"
+    echo "== $t: $(grep -m1 '^Done' "$scratch/$t.log"), corpus $(find "$scratch/$t" -type f | wc -l) inputs"
   else
     failed=1
     echo "== $t FAILED; the end of its log:"

@@ -60,6 +60,7 @@ check_code_pages() {
   for case in "${locale_cases[@]}"; do
     eval "set -- $case"
     lc_all=$1 lc_ctype=$2 lang=$3 want=$4
+    # shellcheck disable=SC2086 # $static is a command: its words, an emulator first
     missing_ini_run "$lc_all" "$lc_ctype" "$lang" $static >"$tmp/static.out"
     { cat "$tmp/$want.txt"; echo "status 1"; } | cmp -s - "$tmp/static.out" || {
       echo "$processor: LC_ALL=$lc_all LC_CTYPE=$lc_ctype LANG=$lang: not the $want message:"
@@ -67,6 +68,7 @@ check_code_pages() {
       exit 1
     }
     if [ -n "$dynamic" ]; then
+      # shellcheck disable=SC2086 # $dynamic is a command too
       missing_ini_run "$lc_all" "$lc_ctype" "$lang" $dynamic >"$tmp/dynamic.out"
       cmp -s "$tmp/static.out" "$tmp/dynamic.out" || {
         echo "$processor: LC_ALL=$lc_all LC_CTYPE=$lc_ctype LANG=$lang: static and dynamic differ"

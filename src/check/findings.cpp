@@ -80,10 +80,11 @@ uint64_t FindingList::Omitted(Code code) const {
 }
 
 bool FindingList::HasErrorOrWarning() const {
-  for (const Finding* finding : Shown()) {
-    if (GetSeverity(finding->code) != Severity::kNote) {
-      return true;
-    }
+  const std::vector<const Finding*> shown = Shown();
+  if (std::any_of(shown.begin(), shown.end(), [](const Finding* finding) {
+        return GetSeverity(finding->code) != Severity::kNote;
+      })) {
+    return true;
   }
   for (std::size_t i = 0; i < kCodeCount; ++i) {
     const auto code = static_cast<Code>(i);

@@ -2,6 +2,7 @@
 #include "check/fix_apply.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "check/diff_header.h"
 
@@ -84,11 +85,8 @@ std::vector<Change> GetChanges(const std::vector<std::size_t>& starts, std::size
 
 FixPlan PlanFixes(const std::vector<const Finding*>& findings) {
   std::vector<const Finding*> order;
-  for (const Finding* finding : findings) {
-    if (!finding->edits.empty()) {
-      order.push_back(finding);
-    }
-  }
+  std::copy_if(findings.begin(), findings.end(), std::back_inserter(order),
+               [](const Finding* finding) { return !finding->edits.empty(); });
   std::stable_sort(order.begin(), order.end(), [](const Finding* a, const Finding* b) {
     return a->edits.front().offset < b->edits.front().offset;
   });
@@ -140,9 +138,10 @@ std::string UnifiedDiff(std::string_view path, std::string_view before,
   const std::vector<std::string_view> lines = SplitLines(before);
   std::vector<std::size_t> starts;  // each line's first byte, and the end
   starts.reserve(lines.size() + 1);
-  for (const std::string_view line : lines) {
-    starts.push_back(static_cast<std::size_t>(line.data() - before.data()));
-  }
+  std::transform(lines.begin(), lines.end(), std::back_inserter(starts),
+                 [before](std::string_view line) {
+                   return static_cast<std::size_t>(line.data() - before.data());
+                 });
   starts.push_back(before.size());
   const std::vector<Change> changes = GetChanges(starts, lines.size(), edits);
   std::string diff;

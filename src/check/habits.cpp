@@ -132,14 +132,16 @@ bool GetLookalikeChar(std::string_view text, LookalikeChar& found) {
     return false;
   }
   const char32_t cp = DecodeUtf8(text, size);
-  found = {cp, size, false, 0, {}};
-  for (const CharRow& row : kChars) {
-    if (row.codePoint == cp) {
-      found.invisible = row.ascii == 0;
-      found.ascii = row.ascii;
-      found.name = row.name;
-      return true;
-    }
+  found = {cp, size, false, false, 0, {}};
+  const auto* row = std::find_if(kChars.begin(), kChars.end(),
+                                 [cp](const CharRow& r) { return r.codePoint == cp; });
+  if (row != kChars.end()) {
+    const CharRow& known = *row;
+    found.invisible = known.ascii == 0;
+    found.blank = known.blank;
+    found.ascii = known.ascii;
+    found.name = known.name;
+    return true;
   }
   if (cp >= 0xff01 && cp <= 0xff5e) {  // the fullwidth forms of '!' to '~'
     found.ascii = static_cast<char>(cp - 0xff01 + '!');
@@ -183,9 +185,7 @@ std::string FoldLookalikes(std::string_view text, bool blanksAsSpace, bool& chan
       changed = true;
       if (c.ascii != 0) {
         folded += c.ascii;
-      } else if (blanksAsSpace && std::any_of(kChars.begin(), kChars.end(), [&](const CharRow& r) {
-                   return r.codePoint == c.codePoint && r.blank;
-                 })) {
+      } else if (blanksAsSpace && c.blank) {
         folded += ' ';
       }
       i += c.size;

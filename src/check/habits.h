@@ -21,6 +21,7 @@ struct LookalikeChar {
   char32_t codePoint = 0;
   std::size_t size = 0;    ///< its UTF-8 bytes
   bool invisible = false;  ///< shows as nothing or as a blank
+  bool blank = false;      ///< shows as a blank
   char ascii = 0;          ///< the ASCII character meant; 0: none (an invisible one is dropped)
   std::string_view name;   ///< "no-break space", "minus sign", "Cyrillic letter"
 };

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view kBom = "\xef\xbb\xbf";
 constexpr std::string_view kAllowWords = "zp5-check:";
-#ifdef _WIN32
+#ifdef _WIN32  // the check predicts zp5 on the system it is built for, in memory too
 constexpr bool kBackslashSeparates = true;  // '\\' and "C:" are parts of a path here
 #else
 constexpr bool kBackslashSeparates = false;

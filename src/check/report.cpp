@@ -1,4 +1,5 @@
-// The three text forms of a check.
+// The texts of a check: gcc and brief diagnostics, the JSON document and
+// the --explain sentence (SARIF is sarif.cpp's).
 #include "check/report.h"
 
 #include <vector>
@@ -43,6 +44,7 @@ std::string LineAndCaret(const Finding& finding) {
   const auto before = static_cast<std::size_t>(finding.column - 1);
   for (std::string_view rest = finding.shown; !rest.empty();) {
     const TerminalPiece piece = GetTerminalPiece(rest);
+    // cppcheck-suppress containerOutOfBounds ; the loop runs while rest is not empty
     const bool tab = rest[0] == '\t';
     const auto at = static_cast<std::size_t>(rest.data() - finding.shown.data());
     if (at < before) {

@@ -1,5 +1,5 @@
-// The check's results as text: compiler-style diagnostics, JSON, and the
-// prediction in words.
+// The check's results as text: compiler-style diagnostics, one line per
+// finding, JSON, SARIF, the prediction in words and the plot.
 #ifndef ZP5_CHECK_REPORT_H
 #define ZP5_CHECK_REPORT_H
 

@@ -2,6 +2,7 @@
 #include "check/table_plot.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -164,6 +165,7 @@ class PlotText {
   }
 
   static constexpr std::size_t kRoom = 256;  // a dot with its title takes about 110
+  // cppcheck-suppress uninitMemberVarPrivate ; left unzeroed: only the size_ bytes written are read
   char text_[kRoom];
   std::size_t size_ = 0;
 };
@@ -254,12 +256,10 @@ double GetTickStep(double span) {
     --exponent10;
   }
   const double power = GetPowerOf10(exponent10);
-  for (const int factor : {1, 2, 5}) {
-    if (power * factor >= raw) {
-      return power * factor;
-    }
-  }
-  return power * 10;
+  constexpr std::array<double, 3> kFactors = {1, 2, 5};
+  const auto* factor = std::find_if(kFactors.begin(), kFactors.end(),
+                                    [power, raw](double f) { return power * f >= raw; });
+  return power * (factor != kFactors.end() ? *factor : 10);
 }
 
 // The axis from the lowest to the highest of every entry and drawn value,

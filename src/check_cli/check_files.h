@@ -77,6 +77,10 @@ class StandInInput final : public CheckInput {
   bool exists_ = false;
 };
 
+/// The folder of this program, with '/' between its parts; empty when the
+/// system does not say.
+std::string ProgramFolder();
+
 /// Whether standard output is a terminal.
 bool StandardOutputIsTerminal();
 

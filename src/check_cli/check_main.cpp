@@ -1,5 +1,6 @@
-// zp5-check [OPTION]... [FILE]...: the command line, the files and the
-// console. Everything else is in the check core.
+// zp5-check [OPTION]... [FILE]...: the command line, and the run over the
+// files and the console. The formats are output_formats.cpp's, the files
+// check_files'; everything else is in the check core.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

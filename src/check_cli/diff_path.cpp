@@ -1,6 +1,7 @@
 // --diff's names relative to the folder zp5-check runs in.
 #include "check_cli/diff_path.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -11,12 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool GoesUp(const fs::path& path) {
-  for (const fs::path& part : path) {
-    if (part == "..") {
-      return true;
-    }
-  }
-  return false;
+  return std::any_of(path.begin(), path.end(), [](const fs::path& part) { return part == ".."; });
 }
 
 // `rel` when it is a path inside the current folder that names the same

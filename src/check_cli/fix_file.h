@@ -64,7 +64,7 @@ class FileToFix {
   std::string path_;
   std::string bytes_;
   FileStamp stamp_;
-#ifdef _WIN32
+#ifdef _WIN32  // the handle it was read through is each system's own, and a member: declared here
   void* file_ = nullptr;  ///< the FILE* it was read through
 #else
   int fd_ = -1;  ///< the descriptor it was read through

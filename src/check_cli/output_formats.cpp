@@ -2,6 +2,8 @@
 // texts (check/report.h).
 #include "check_cli/output_formats.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "check/report.h"
@@ -63,12 +65,9 @@ constexpr std::size_t kHelpWidth = 76;
 std::span<const OutputFormat> OutputFormats() { return kFormats; }
 
 const OutputFormat* FindOutputFormat(std::string_view name) {
-  for (const OutputFormat& format : kFormats) {
-    if (format.name == name) {
-      return &format;
-    }
-  }
-  return nullptr;
+  const auto* format = std::find_if(std::begin(kFormats), std::end(kFormats),
+                                    [name](const OutputFormat& f) { return f.name == name; });
+  return format != std::end(kFormats) ? format : nullptr;
 }
 
 std::string OutputFormatNames() {

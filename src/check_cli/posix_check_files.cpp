@@ -21,6 +21,17 @@ bool IsAbsolute(const std::string& name) { return !name.empty() && name[0] == '/
 
 std::string_view FolderSeparators() { return "/"; }
 
+std::string ProgramFolder() {
+  std::string buffer(4096, '\0');
+  const ssize_t size = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (size <= 0 || static_cast<std::size_t>(size) >= buffer.size()) {
+    return {};
+  }
+  buffer.resize(static_cast<std::size_t>(size));
+  const std::size_t slash = buffer.rfind('/');
+  return slash == std::string::npos ? std::string() : buffer.substr(0, slash);
+}
+
 bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
 
 void SetBinaryStandardInput() {}

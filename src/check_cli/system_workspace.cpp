@@ -6,12 +6,6 @@
 #include <memory>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "check_cli/check_files.h"
 #include "lsp/server.h"
 #include "lsp/standard_input.h"
@@ -19,36 +13,6 @@
 namespace zp5::lsp {
 
 namespace {
-
-// The folder of this program, with '/' between its parts; empty when the
-// system does not say.
-std::string ProgramFolder() {
-  std::string path;
-#ifdef _WIN32
-  std::wstring wide(32768, L'\0');
-  const DWORD size = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()));
-  if (size == 0 || size >= wide.size()) {
-    return {};
-  }
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(size), nullptr, 0,
-                                        nullptr, nullptr);
-  path.resize(static_cast<std::size_t>(bytes));
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(size), path.data(), bytes, nullptr,
-                      nullptr);
-  for (char& c : path) {
-    c = c == '\\' ? '/' : c;
-  }
-#else
-  std::string buffer(4096, '\0');
-  const ssize_t size = readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (size <= 0 || static_cast<std::size_t>(size) >= buffer.size()) {
-    return {};
-  }
-  path.assign(buffer.data(), static_cast<std::size_t>(size));
-#endif
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 // "file:///usr/share/doc/zp5/zp5-check.html", or on Windows
 // "file:///C:/tools/zp5/zp5-check.html": bytes beyond the path's own
@@ -73,7 +37,7 @@ std::string FileUri(const std::string& path) {
 // The HTML manual beside the program (the Windows archive, a build folder)
 // or installed under share/doc/zp5 beside its bin folder.
 std::string FindManual() {
-  const std::string folder = ProgramFolder();
+  const std::string folder = check::ProgramFolder();
   if (folder.empty()) {
     return {};
   }

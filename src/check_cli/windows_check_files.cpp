@@ -3,6 +3,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,22 @@ bool IsAbsolute(const std::string& name) {
 }  // namespace
 
 std::string_view FolderSeparators() { return "/\\:"; }
+
+std::string ProgramFolder() {
+  std::wstring wide(32768, L'\0');
+  const DWORD size = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()));
+  if (size == 0 || size >= wide.size()) {
+    return {};
+  }
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(size), nullptr, 0,
+                                        nullptr, nullptr);
+  std::string path(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(size), path.data(), bytes, nullptr,
+                      nullptr);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
 
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 

@@ -102,9 +102,9 @@ FixOutcome FileToFix::Replace(const std::string& fixed) {
   ok = std::fclose(file) == 0 && ok;
   outcome.refused = ok ? std::string() : std::string("cannot write the new file");
   FileStamp now;
-  std::string bytes;
+  std::string reread;
   if (ok && !(GetStamp(path_, now) && now == stamp_ &&
-              ReadFrom(static_cast<std::FILE*>(file_), bytes) && bytes == bytes_)) {
+              ReadFrom(static_cast<std::FILE*>(file_), reread) && reread == bytes_)) {
     outcome.refused = "it changed during the check: it is left as it is";
     ok = false;
   }

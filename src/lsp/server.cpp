@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -373,13 +374,14 @@ json Server::Initialize(const json& params) {
   const json* general = capabilities != nullptr ? ObjectMember(*capabilities, "general") : nullptr;
   const json* encodings = general != nullptr ? Member(*general, "positionEncodings") : nullptr;
   if (encodings != nullptr && encodings->is_array()) {
-    for (const json& name : *encodings) {
-      if (name == "utf-8" || name == "utf-16" || name == "utf-32") {
-        encoding_ = name == "utf-8"    ? PositionEncoding::kUtf8
-                    : name == "utf-32" ? PositionEncoding::kUtf32
+    // The client's first choice that the server knows.
+    const auto known = std::find_if(encodings->begin(), encodings->end(), [](const json& name) {
+      return name == "utf-8" || name == "utf-16" || name == "utf-32";
+    });
+    if (known != encodings->end()) {
+      encoding_ = *known == "utf-8"    ? PositionEncoding::kUtf8
+                  : *known == "utf-32" ? PositionEncoding::kUtf32
                                        : PositionEncoding::kUtf16;
-        break;
-      }
     }
   }
   const json* text =
@@ -395,9 +397,7 @@ json Server::Initialize(const json& params) {
     Configure(*options);
   }
   json tokenTypes = json::array();
-  for (const char* type : kTokenTypes) {
-    tokenTypes.push_back(type);
-  }
+  std::copy(std::begin(kTokenTypes), std::end(kTokenTypes), std::back_inserter(tokenTypes));
   return {
       {"capabilities",
        {{"positionEncoding", EncodingName(encoding_)},
@@ -701,9 +701,8 @@ json Server::CodeActions(const json& params) {
       continue;
     }
     std::vector<const TextEdit*> edits;
-    for (const TextEdit& edit : finding.edits) {
-      edits.push_back(&edit);
-    }
+    std::transform(finding.edits.begin(), finding.edits.end(), std::back_inserter(edits),
+                   [](const TextEdit& edit) { return &edit; });
     const bool clashes = std::any_of(all.begin(), all.end(), [&](const TextEdit* kept) {
       return std::any_of(edits.begin(), edits.end(), [&](const TextEdit* edit) {
         return Overlaps(kept->offset, kept->offset + std::max<std::size_t>(kept->length, 1), *edit);
@@ -719,9 +718,8 @@ json Server::CodeActions(const json& params) {
                          {"edit", {{"changes", {{uri, TextEdits(*document, edits)}}}}}});
     }
   }
-  for (json& allow : allows) {  // after the fixes, which mend rather than hide
-    actions.push_back(std::move(allow));
-  }
+  // After the fixes, which mend rather than hide.
+  std::move(allows.begin(), allows.end(), std::back_inserter(actions));
   if (wantFixAll && !all.empty()) {
     std::sort(all.begin(), all.end(),
               [](const TextEdit* a, const TextEdit* b) { return a->offset < b->offset; });
@@ -898,9 +896,8 @@ json Server::DocumentSymbols(const json& params) {
                {"selectionRange", RangeJson(positions[p.selectFrom], positions[p.selectTo])}};
     if (!p.children.empty()) {
       json children = json::array();
-      for (const std::size_t c : p.children) {
-        children.push_back(std::move(made[c]));
-      }
+      std::transform(p.children.begin(), p.children.end(), std::back_inserter(children),
+                     [&made](std::size_t c) { return std::move(made[c]); });
       made[i]["children"] = std::move(children);
     }
   }
@@ -1150,7 +1147,7 @@ std::string PathOfUri(std::string_view uri) {
       path += uri[i];
     }
   }
-#ifdef _WIN32
+#ifdef _WIN32  // a drive's URI path, "/C:/x", is no POSIX path: one line, here beside the decoding
   if (path.size() >= 3 && path[0] == '/' && path[2] == ':') {
     path.erase(0, 1);  // "/C:/x"
   }

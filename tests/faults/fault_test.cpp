@@ -56,7 +56,6 @@ using namespace zp5test;
 constexpr std::string_view kCStringKey = "CString=";
 
 struct Config {
-  std::string name;
   std::vector<std::string> lines;  // each with its LF
   // What the second and third scans make of the lines: the complete output,
   // and after each line how far into zp5.ini and into the output it reaches.
@@ -67,8 +66,8 @@ struct Config {
   std::vector<std::size_t> outEnd = {};
 };
 
-Config MakeConfig(std::string name, std::vector<std::string> lines) {
-  Config config{std::move(name), std::move(lines)};
+Config MakeConfig(std::vector<std::string> lines) {
+  Config config{std::move(lines)};
   for (const std::string& line : config.lines) {
     if (line.starts_with(kCStringKey)) {
       std::string value = line.substr(kCStringKey.size());
@@ -115,13 +114,12 @@ OutputSpan OutputAfterReading(const Config& config, std::size_t read) {
 }
 
 Config SmallConfig() {
-  return MakeConfig("Small", {"OutFile=t.c\n", "CString=const unsigned char t[256] = {\n",
-                              "maxZP5=256\n", "minZP5=0\n", "CString=};\n"});
+  return MakeConfig({"OutFile=t.c\n", "CString=const unsigned char t[256] = {\n", "maxZP5=256\n",
+                     "minZP5=0\n", "CString=};\n"});
 }
 
 Config NoMinZP5Config() {
-  return MakeConfig("NoMinZP5",
-                    {"OutFile=t.c\n", "CString=lead 1\n", "maxZP5=256\n", "CString=lead 2\n"});
+  return MakeConfig({"OutFile=t.c\n", "CString=lead 1\n", "maxZP5=256\n", "CString=lead 2\n"});
 }
 
 // About 4 MB: "CString=" lines of many lengths, some of them longer than a
@@ -156,7 +154,7 @@ Config BigConfig() {
   fill(2'200'000);
   lines.emplace_back("minZP5=0\n");
   fill(4'000'000);
-  return MakeConfig("Big", std::move(lines));
+  return MakeConfig(std::move(lines));
 }
 
 // ---------------------------------------------------------------------------
@@ -198,13 +196,11 @@ bool InFamily(Family family, const std::string& name) {
 }
 
 Family FamilyOf(const std::string& name) {
-  for (const Family family :
-       {Family::kOpen, Family::kRead, Family::kWrite, Family::kStat, Family::kLock}) {
-    if (InFamily(family, name)) {
-      return family;
-    }
-  }
-  return Family::kClose;
+  constexpr std::array<Family, 5> kFamilies = {Family::kOpen, Family::kRead, Family::kWrite,
+                                               Family::kStat, Family::kLock};
+  const auto* family = std::find_if(kFamilies.begin(), kFamilies.end(),
+                                    [&name](Family f) { return InFamily(f, name); });
+  return family != kFamilies.end() ? *family : Family::kClose;
 }
 
 // Every call of the families; "?" lets strace pass over the names a
@@ -671,6 +667,7 @@ std::string OrderMismatch(const std::vector<Call>& calls, const Outcome& outcome
 
 struct FaultCase {
   std::string configName;
+  // cppcheck-suppress unusedStructMember ; called in Injected::SetUp, through GetParam()
   Config (*makeConfig)();
   Family family;
   std::string error;
@@ -819,6 +816,7 @@ std::vector<FaultCase> FaultCases() {
     for (const Family family : {Family::kOpen, Family::kRead, Family::kWrite, Family::kClose,
                                 Family::kStat, Family::kLock}) {
       for (const char* error : {"EIO", "ENOSPC", "EINTR", "EACCES"}) {
+        // cppcheck-suppress useStlAlgorithm ; one case per error, as the loops around it
         cases.push_back({name, make, family, error});
       }
       if (family == Family::kLock) {

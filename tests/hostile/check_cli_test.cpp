@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -55,10 +56,21 @@ TEST(CheckCli, OptionsAndStatuses) {
       {{"zp5.ini", "warned.ini"}, 1, "[near-key]", ""},
       {{"--explain"}, 0, "writes t.c: 1 line before the table, 256 rows for 0 to 99.609375", ""},
       {{"--help"}, 0, "Usage: zp5-check [OPTION]... [FILE]...", ""},
+      // The formats' lines, written from their table, wrapped, between the
+      // usage text's other lines.
+      {{"--help"},
+       0,
+       "the configuration and nothing else; no output table is ever written.\n\n"
+       "  --format=gcc|json|sarif|brief\n"
+       "                       diagnostics as compilers print them (the default),\n"
+       "                       one JSON document, one SARIF 2.1.0 log, or one line\n"
+       "                       per finding (for editors' quickfix lists)\n"
+       "  --brief              the same as --format=brief\n",
+       ""},
       {{"--version"}, 0, "zp5-check ", ""},
       {{"--frobnicate"}, 2, "", "zp5-check: unknown option '--frobnicate'"},
       {{"-x", "zp5.ini"}, 2, "", "unknown option '-x'"},
-      {{"--format=xml"}, 2, "", "unknown format 'xml'"},
+      {{"--format=xml"}, 2, "", "unknown format 'xml' (gcc, json, sarif or brief)\n"},
       {{"--svg=a.svg", "zp5.ini", "warned.ini"}, 2, "", "give one FILE"},
       {{"--svg=zp5.ini"}, 2, "", "is the configuration"},
       {{"missing.ini"}, 2, "", "zp5-check: cannot read 'missing.ini': No such file or directory"},
@@ -778,9 +790,10 @@ TEST(CheckCli, OnlyReads) {
     const RunResult result = Check(scratch, {"--explain", "--format=json"});
     EXPECT_LE(result.status, 1) << result.what;
     std::vector<std::string> entries;
-    for (const auto& entry : fs::directory_iterator(scratch.work())) {
-      entries.push_back(entry.path().filename().string());
-    }
+    std::transform(fs::directory_iterator(scratch.work()), fs::directory_iterator(),
+                   std::back_inserter(entries), [](const fs::directory_entry& entry) {
+                     return entry.path().filename().string();
+                   });
     EXPECT_EQ(entries, std::vector<std::string>{"zp5.ini"});
     EXPECT_EQ(ReadFile(scratch.work() / "zp5.ini"), ini);
   }

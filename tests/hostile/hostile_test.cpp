@@ -30,8 +30,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <string_view>
@@ -57,10 +59,10 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
     } else if (fs::is_directory(status)) {
       desc = "directory";
     } else {
-      uint64_t hash = 14695981039346656037u;
-      for (const char c : ReadFile(entry.path())) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-      }
+      const std::string bytes = ReadFile(entry.path());
+      const uint64_t hash = std::accumulate(
+          bytes.begin(), bytes.end(), uint64_t{14695981039346656037u},
+          [](uint64_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 1099511628211u; });
       desc = "file of " + std::to_string(fs::file_size(entry.path())) + " bytes, hash " +
              std::to_string(hash);
     }
@@ -84,9 +86,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
 std::string RandomBytes(std::size_t size, uint64_t seed) {
   std::mt19937_64 random(seed);
   std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    c = static_cast<char>(random() & 0xff);
-  }
+  std::generate(bytes.begin(), bytes.end(),
+                [&random] { return static_cast<char>(random() & 0xff); });
   bool lineStart = true;
   for (char& c : bytes) {
     if (c == '\x1a') {
@@ -561,11 +562,9 @@ TEST_P(NotARegularFile, IsRefusedAtOnceAndTheOutputIsKept) {
   EXPECT_EQ(Difference("", run.stderrText), "");
   EXPECT_EQ(Difference(kept, ReadFile(scratch.work() / "t.c")), "") << "in t.c";
   EXPECT_EQ(kind, fs::symlink_status(scratch.work() / "zp5.ini").type());
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch.work())) {
-    ++entries;
-  }
-  EXPECT_EQ(entries, 2u) << "the folder holds more than zp5.ini and t.c";
+  const auto entries =
+      std::distance(fs::directory_iterator(scratch.work()), fs::directory_iterator());
+  EXPECT_EQ(entries, 2) << "the folder holds more than zp5.ini and t.c";
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, NotARegularFile, testing::ValuesIn(SpecialInis()),

@@ -8,6 +8,11 @@
 #   cmake -DPAGE=<zp5-check.1> -DMODE=codes -DCODES=<check_codes.h> -P check_man.cmake
 #     checks that the FINDINGS section lists every code of zp5-check's table
 #     of codes under its severity (Errors, Warnings, Notes), and no other.
+#   cmake -DPAGE=<zp5-check.1> -DMODE=formats -DEXE=<zp5-check> -P check_man.cmake
+#     checks the page's output formats against zp5-check's table of them, as
+#     its --help shows it ("--format=gcc|json|..."): the --format= option
+#     lists the table's names in its order, and OUTPUT FORMATS has one
+#     subsection for each format and no other.
 #   cmake -DPAGE=<zp5.1> -DMODE=diagnostics -DEXE=<zp5> [-DEMU=<emulator;args>]
 #         -DWORK=<scratch dir> -DSOURCES=<src/> [-DFULL_DEVICE=/dev/full]
 #         -P check_man.cmake
@@ -23,6 +28,47 @@
 
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/../support/require_vars.cmake")
+
+# The page's source is read as it stands: no tool is needed.
+if(MODE STREQUAL "formats")
+  require_vars(PAGE EXE)
+  execute_process(COMMAND "${EXE}" --help RESULT_VARIABLE rc OUTPUT_VARIABLE help)
+  if(NOT rc STREQUAL "0" OR NOT help MATCHES "\n  --format=([a-z0-9|]+)\n")
+    message(FATAL_ERROR "zp5-check --help (status ${rc}) shows no --format= line:\n${help}")
+  endif()
+  string(REPLACE "|" ";" formats "${CMAKE_MATCH_1}")
+  file(READ "${PAGE}" source)
+  if(NOT source MATCHES "\n\\.BR \\\\-\\\\-format=([a-z0-9| ]+)\n")
+    message(FATAL_ERROR "OPTIONS has no line '.BR \\-\\-format=NAME | NAME ...'")
+  endif()
+  string(REPLACE " | " ";" listed "${CMAKE_MATCH_1}")
+  if(NOT listed STREQUAL formats)
+    message(FATAL_ERROR "OPTIONS lists the formats ${listed}; zp5-check has ${formats}")
+  endif()
+  string(FIND "${source}" "\n.SH OUTPUT FORMATS\n" from)
+  if(from EQUAL -1)
+    message(FATAL_ERROR "the page has no OUTPUT FORMATS section")
+  endif()
+  string(SUBSTRING "${source}" ${from} -1 section)
+  string(SUBSTRING "${section}" 1 -1 section)
+  string(FIND "${section}" "\n.SH " to)
+  string(SUBSTRING "${section}" 0 ${to} section)
+  string(REGEX MATCHALL "\n\\.SS [^\n]+" headings "${section}")
+  set(described "")
+  foreach(heading IN LISTS headings)
+    string(REGEX REPLACE "^\n\\.SS " "" name "${heading}")
+    if(NOT name IN_LIST formats)
+      message(FATAL_ERROR "OUTPUT FORMATS describes '${name}', which is no format of zp5-check")
+    endif()
+    list(APPEND described "${name}")
+  endforeach()
+  foreach(name IN LISTS formats)
+    if(NOT name IN_LIST described)
+      message(FATAL_ERROR "OUTPUT FORMATS has no subsection for the format ${name}")
+    endif()
+  endforeach()
+  return()
+endif()
 
 function(need_tool var name)
   find_program(${var} ${name})

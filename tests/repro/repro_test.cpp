@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <random>
 #include <string>
 #include <string_view>
@@ -59,9 +60,9 @@ std::string WithLfLineEnds(std::string_view text) {
 class Fnv1a64 {
  public:
   void Add(std::string_view bytes) {
-    for (const char c : bytes) {
-      value_ = (value_ ^ static_cast<unsigned char>(c)) * 0x100000001b3;
-    }
+    value_ = std::accumulate(bytes.begin(), bytes.end(), value_, [](uint64_t h, char c) {
+      return (h ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+    });
   }
   /// Adds a field with its length first, so that field borders count.
   void AddField(std::string_view bytes) {

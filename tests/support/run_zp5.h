@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -307,9 +308,8 @@ inline Child StartZp5(const Scratch& scratch, const RunOptions& options = {}) {
       ::putenv(const_cast<char*>(setting.c_str()));
     }
     std::vector<char*> argv;
-    for (const std::string& word : command) {
-      argv.push_back(const_cast<char*>(word.c_str()));
-    }
+    std::transform(command.begin(), command.end(), std::back_inserter(argv),
+                   [](const std::string& word) { return const_cast<char*>(word.c_str()); });
     argv.push_back(nullptr);
     ::execvp(argv[0], argv.data());
     ::_exit(kExecFailedStatus);

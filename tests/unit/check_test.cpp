@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,7 @@
 namespace zp5::check {
 namespace {
 
-#ifdef _WIN32
+#ifdef _WIN32  // the checker follows the folders of the system it is built for
 constexpr bool kBackslashIsSeparator = true;
 #else
 constexpr bool kBackslashIsSeparator = false;
@@ -51,11 +52,19 @@ class ReadOnlyInput final : public CheckInput {
 };
 
 std::vector<std::string> Codes(const CheckResult& result) {
+  const std::vector<const Finding*> shown = result.findings.Shown();
   std::vector<std::string> codes;
-  for (const Finding* finding : result.findings.Shown()) {
-    codes.emplace_back(GetCodeName(finding->code));
-  }
+  std::transform(shown.begin(), shown.end(), std::back_inserter(codes),
+                 [](const Finding* finding) { return std::string(GetCodeName(finding->code)); });
   return codes;
+}
+
+const Finding* FindCode(const CheckResult& result, std::string_view code) {
+  const std::vector<const Finding*> shown = result.findings.Shown();
+  const auto found = std::find_if(shown.begin(), shown.end(), [code](const Finding* finding) {
+    return GetCodeName(finding->code) == code;
+  });
+  return found != shown.end() ? *found : nullptr;
 }
 
 using namespace std::string_view_literals;
@@ -200,13 +209,7 @@ class EveryCode : public testing::TestWithParam<CodeCase> {};
 TEST_P(EveryCode, IsFoundWhereItStands) {
   const CodeCase& c = GetParam();
   const CheckResult result = Check(c.ini);
-  const Finding* found = nullptr;
-  for (const Finding* finding : result.findings.Shown()) {
-    if (GetCodeName(finding->code) == c.code) {
-      found = finding;
-      break;
-    }
-  }
+  const Finding* found = FindCode(result, c.code);
   ASSERT_NE(found, nullptr) << c.code
                             << " not found; found: " << testing::PrintToString(Codes(result));
   EXPECT_EQ(GetSeverityName(GetSeverity(found->code)), c.severity);
@@ -550,7 +553,7 @@ const FixCase kFixCases[] = {
      "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
     {"outfile-comment", "OutFile=t.c ; generated\r\nmaxZP5=100\r\nminZP5=0\r\n",
      "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
-#ifndef _WIN32
+#ifndef _WIN32  // there '\' names a folder: no finding, no fix
     {"outfile-windows-path", "OutFile=gen\\t.c\nmaxZP5=100\nminZP5=0\n",
      "OutFile=gen/t.c\nmaxZP5=100\nminZP5=0\n"},
 #endif
@@ -568,15 +571,6 @@ const FixCase kFixCases[] = {
     {"ctrl-z", "OutFile=t.c\r\nmaxZP5=100\r\nmin\x1aZP5=0\r\n",
      "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
 };
-
-const Finding* FindCode(const CheckResult& result, std::string_view code) {
-  for (const Finding* finding : result.findings.Shown()) {
-    if (GetCodeName(finding->code) == code) {
-      return finding;
-    }
-  }
-  return nullptr;
-}
 
 TEST(Fixes, RemoveTheirFindingAndGiveTheTableMeant) {
   for (const FixCase& c : kFixCases) {

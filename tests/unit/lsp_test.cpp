@@ -4,6 +4,8 @@
 // diagnostics, coalesced changes, and every protocol error answered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -47,10 +49,8 @@ TEST(LspPositions, OffsetsAndPositionsInEachEncoding) {
                                          PositionEncoding::kUtf32};
   for (int e = 0; e < 3; ++e) {
     std::vector<std::size_t> offsets;
-    for (const auto& c : kCases) {
-      offsets.push_back(c.offset);
-    }
-    std::reverse(offsets.begin(), offsets.end());  // any order
+    std::transform(std::rbegin(kCases), std::rend(kCases), std::back_inserter(offsets),
+                   [](const auto& c) { return c.offset; });  // any order: here the last first
     const std::vector<Position> positions = PositionsOf(text, offsets, kEncodings[e]);
     for (std::size_t i = 0; i < std::size(kCases); ++i) {
       const auto& c = kCases[std::size(kCases) - 1 - i];
@@ -168,20 +168,15 @@ struct Session {
   int status = -1;
   std::vector<json> Notifications(const std::string& method) const {
     std::vector<json> found;
-    for (const json& m : sent) {
-      if (StringAt(m, "method") == method) {
-        found.push_back(m);
-      }
-    }
+    std::copy_if(sent.begin(), sent.end(), std::back_inserter(found),
+                 [&method](const json& m) { return StringAt(m, "method") == method; });
     return found;
   }
   const json* Reply(int id) const {
-    for (const json& m : sent) {
-      if (m.contains("id") && m["id"] == id) {
-        return &m;
-      }
-    }
-    return nullptr;
+    const auto reply = std::find_if(sent.begin(), sent.end(), [id](const json& m) {
+      return m.contains("id") && m["id"] == id;
+    });
+    return reply != sent.end() ? &*reply : nullptr;
   }
 };
 
@@ -245,6 +240,7 @@ const std::string kMistaken = "OutFile=\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\
 
 json FindingOf(const json& diagnostics, const std::string& code) {
   for (const json& d : diagnostics) {
+    // cppcheck-suppress useStlAlgorithm ; find_if on a json trips -Wnull-dereference
     if (d["code"] == code) {
       return d;
     }
@@ -731,9 +727,8 @@ std::vector<std::string> CodesAfter(const std::string& text, const json& action,
   const json diagnostics =
       again.Notifications("textDocument/publishDiagnostics").at(0)["params"]["diagnostics"];
   std::vector<std::string> codes;
-  for (const json& d : diagnostics) {
-    codes.push_back(d.at("code").get<std::string>());
-  }
+  std::transform(diagnostics.begin(), diagnostics.end(), std::back_inserter(codes),
+                 [](const json& d) { return d.at("code").get<std::string>(); });
   return codes;
 }
 
@@ -783,10 +778,10 @@ TEST(LspSession, SettingsFilterAndLinkTheFindings) {
   // number-trailing (a warning) and last-entry-short (a note).
   const std::string text = "OutFile=t.c\nmaxZP5=255,5\nminZP5=0\n";
   const auto codes = [](const json& published) {
+    const json& diagnostics = published["params"]["diagnostics"];
     std::vector<std::string> found;
-    for (const json& d : published["params"]["diagnostics"]) {
-      found.push_back(d.at("code").get<std::string>());
-    }
+    std::transform(diagnostics.begin(), diagnostics.end(), std::back_inserter(found),
+                   [](const json& d) { return d.at("code").get<std::string>(); });
     return found;
   };
   const auto configure = [](json settings) {
@@ -934,11 +929,8 @@ TEST(LspSession, ProtocolErrors) {
       const Session session = RunSession(c.input, workspace, chunk);
       EXPECT_EQ(session.status, c.status) << c.what;
       std::vector<json> errors;
-      for (const json& m : session.sent) {
-        if (m.contains("error")) {
-          errors.push_back(m);
-        }
-      }
+      std::copy_if(session.sent.begin(), session.sent.end(), std::back_inserter(errors),
+                   [](const json& m) { return m.contains("error"); });
       if (c.code == 0) {
         EXPECT_TRUE(errors.empty()) << c.what << ": " << (errors.empty() ? "" : errors[0].dump());
         continue;

@@ -240,7 +240,7 @@ TEST(Run, AnOutputNameLongerThanTheHostTakesIsRefused) {
     }
   }
 }
-#ifndef _WIN32
+#ifndef _WIN32  // on Windows the console's code page decides, not the locale (tests/wine)
 TEST(Run, TheMissingFileMessageFollowsTheLocaleCharacterSet) {
   struct LocaleCase {
     const char* lcAll;

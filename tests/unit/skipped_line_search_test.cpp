@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -69,7 +70,7 @@ Seen TellLine(std::string_view line) {
   return result;
 }
 
-TEST(SkippedLineTest, WantsTheLinesTheChecksLookAt) {
+TEST(SkippedLineSearch, WantsTheLinesTheChecksLookAt) {
   const char* const kWanted[] = {
       "MaxZP5=1\n",
       " minZP5=3\n",
@@ -118,9 +119,9 @@ TEST(SkippedLineTest, WantsTheLinesTheChecksLookAt) {
 }
 
 // Random lines built from pieces of keys, near keys, allow-comments,
-// blanks, comment marks and bytes beyond ASCII: each line the test lets
+// blanks, comment marks and bytes beyond ASCII: each line the search lets
 // pass shows nothing to the line checks.
-TEST(SkippedLineTest, NoLineItPassesHasAFinding) {
+TEST(SkippedLineSearch, NoLineItPassesHasAFinding) {
   const std::array<std::string_view, 30> kPieces = {
       "maxZP5", "MaxZP5",  "minZP",      "inZP5",  "OutFile",    "utFile",       "CString",
       "CStrin", "xmaxZP5", "zp5-check:", " allow", "-next-line", " wrap",        "near-key",
@@ -154,7 +155,7 @@ TEST(SkippedLineTest, NoLineItPassesHasAFinding) {
 // lines, and the same count of lines before the table, as when each line
 // is told (the configuration with a CR inside a line in its chunk, which
 // is read line by line).
-TEST(SkippedLineTest, BulkChangesNothingReported) {
+TEST(SkippedLineSearch, BulkChangesNothingReported) {
   std::string body;
   for (int i = 0; i < 400; ++i) {
     body += i % 3 == 0 ? "CString=a\n" : i % 3 == 1 ? "; comment\n" : "Name=value\n";
@@ -168,10 +169,12 @@ TEST(SkippedLineTest, BulkChangesNothingReported) {
   BytesInput byLineInput("zp5.ini", byLine);
   const CheckResult inBulk = CheckConfiguration(bulkInput);
   const CheckResult oneByOne = CheckConfiguration(byLineInput);
-  ASSERT_EQ(inBulk.findings.Shown().size(), oneByOne.findings.Shown().size());
-  for (std::size_t i = 0; i < inBulk.findings.Shown().size(); ++i) {
-    const Finding& a = *inBulk.findings.Shown()[i];
-    const Finding& b = *oneByOne.findings.Shown()[i];
+  const std::vector<const Finding*> bulkShown = inBulk.findings.Shown();
+  const std::vector<const Finding*> oneByOneShown = oneByOne.findings.Shown();
+  ASSERT_EQ(bulkShown.size(), oneByOneShown.size());
+  for (std::size_t i = 0; i < bulkShown.size(); ++i) {
+    const Finding& a = *bulkShown[i];
+    const Finding& b = *oneByOneShown[i];
     EXPECT_EQ(a.code, b.code);
     EXPECT_EQ(a.line + 1, b.line);
     EXPECT_EQ(a.message, b.message);
@@ -213,7 +216,7 @@ Marked MarkText(const std::string& text, char slack) {
 // allow-comments, blanks, bytes beyond ASCII, short lines), with LF and
 // CR LF ends, an unended last line or none, and slack that reads as a byte
 // beyond ASCII, a 'z' or a blank.
-TEST(SkippedLineTest, SearchFindsTheLinesEachLineTestWants) {
+TEST(SkippedLineSearch, SearchFindsTheLinesEachLineTestWants) {
   const std::array<std::string_view, 34> kPieces = {"; a comment",
                                                     "#",
                                                     ";",
@@ -292,7 +295,7 @@ TEST(SkippedLineTest, SearchFindsTheLinesEachLineTestWants) {
 
 // Every line that starts with a key is one the search stops at, whatever
 // comes before it: the scans read those themselves.
-TEST(SkippedLineTest, SearchStopsAtEveryKey) {
+TEST(SkippedLineSearch, SearchStopsAtEveryKey) {
   for (const char* key :
        {"CString=x", "OutFile=t.c", "maxZP5=1", "minZP5=0", "CString=", "maxZP5=", "minZP5=\r"}) {
     const std::string text = "; a comment line, as configurations hold them\nName=value\n" +
@@ -362,7 +365,7 @@ class LineLog final : public RunListener {
 // Ctrl-Z in the last chunk. Passed in bulk, the checker reports what it
 // reports when each line is told, and the lines the search passes over are
 // exactly the skipped lines it does not want.
-TEST(SkippedLineTest, BulkAcrossChunksChangesNothingReported) {
+TEST(SkippedLineSearch, BulkAcrossChunksChangesNothingReported) {
   const std::vector<std::string> kWanted = {"MaxZP5=7", " minZP5=3", "; zp5-check: allow wrap",
                                             "\xc2\xa0maxZP5=1", "maxZP5: 100"};
   const std::vector<std::string> kFiller = {"; a comment line, as configurations hold them",
@@ -419,10 +422,11 @@ TEST(SkippedLineTest, BulkAcrossChunksChangesNothingReported) {
         files.ini = ini;
         MemoryHost host(files);
         RunZP5(host, bulk ? static_cast<RunListener*>(&checker) : &every);
+        const std::vector<const Finding*> shown = findings.Shown();
         std::vector<std::pair<uint64_t, std::string>> seen;
-        for (const Finding* finding : findings.Shown()) {
-          seen.emplace_back(finding->line, finding->message);
-        }
+        std::transform(
+            shown.begin(), shown.end(), std::back_inserter(seen),
+            [](const Finding* finding) { return std::make_pair(finding->line, finding->message); });
         return std::make_pair(seen, checker.facts().leaderLines);
       };
       const auto inBulk = check(true);

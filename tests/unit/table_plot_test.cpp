@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -370,10 +371,10 @@ TEST(TablePlot, SpansShortFlatAndHugeTables) {
     const std::vector<Element> svg = ReadSvg(DrawTablePlot("t.c", c.rows));
     EXPECT_EQ(GetValueLabels(svg), c.labels) << c.what;
     EXPECT_EQ(GetAll(svg, "circle").size(), c.rows.size() + 1) << c.what;
-    std::size_t points = 0;
-    for (const Element* line : GetAll(svg, "polyline")) {
-      points += CountPoints(*line);
-    }
+    const std::vector<const Element*> lines = GetAll(svg, "polyline");
+    const std::size_t points = std::accumulate(
+        lines.begin(), lines.end(), std::size_t{0},
+        [](std::size_t sum, const Element* line) { return sum + CountPoints(*line); });
     EXPECT_EQ(points, c.polylinePoints) << c.what;
   }
   // The NaN breaks the line in two.
