@@ -390,6 +390,7 @@ void LineChecker::OnValue(const LineSeen& line) {
   }
   CheckValueChars(line);
   if (line.kind == LineKind::kMin) {
+    cText_.SetLeaderLines(facts_.leaderLines);
     facts_.anyMin = true;
     facts_.min = KeptOf(line);
     facts_.max = lastMax_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "check/c_text.h"
 #include "check/findings.h"
 #include "check/lone_crs.h"
 #include "check/number_findings.h"
@@ -53,6 +54,8 @@ class LineChecker final : public RowRecorder {
       : findings_(findings), configName_(configName), crs_(crs) {}
 
   const LineFacts& facts() const { return facts_; }
+  /// The C the leader and trailer lines make, read from the output.
+  CText& cText() { return cText_; }
 
   void OnLineStart(const LineStart& line) override;
   void OnLinePart(const LinePart& part) override;
@@ -62,6 +65,7 @@ class LineChecker final : public RowRecorder {
   void OnConfigEnd(const ConfigEnd& end) override;
   /// FindWantedSkippedLine (skipped_line_search.h).
   SkippedLineSearch WantedSkippedLines() const override;
+  void OnOutput(const char* bytes, std::size_t size) override { cText_.Put(bytes, size); }
 
  private:
   void OnOutFile(const LineSeen& line);
@@ -95,6 +99,7 @@ class LineChecker final : public RowRecorder {
   KeptLine lastCString_;  // the last "CString=" line, when it has no line break
   uint64_t lastCStringLength_ = 0;
   NumberScan number_;
+  CText cText_;
 };
 
 /// The near-key check's quick test of a name (the bytes before the '=' and

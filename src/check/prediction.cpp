@@ -83,6 +83,9 @@ bool PredictionHost::CreateOutput(const std::string& name, const char* /*protect
 bool PredictionHost::WriteOutput(const char* bytes, std::size_t size) {
   prediction_.outputLineBreaks += CountLineBreaks(bytes, size);
   prediction_.outputBytes += size;
+  if (recorder_ != nullptr) {
+    recorder_->OnOutput(bytes, size);
+  }
   if (size != 0) {
     prediction_.outputEndsInLineBreak = bytes[size - 1] == '\n';
   }
@@ -120,7 +123,7 @@ void RowRecorder::OnRow(const RowSeen& row) {
 Prediction PredictRun(CheckInput& input, bool assumeWritable, RowRecorder& listener) {
   Prediction prediction;
   listener.RecordInto(prediction);
-  PredictionHost host(input, prediction, assumeWritable);
+  PredictionHost host(input, prediction, assumeWritable, &listener);
   const RunResult run = RunZP5(host, &listener);
   host.CloseInput();
   prediction.status = run.status;
