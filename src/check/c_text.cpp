@@ -138,7 +138,8 @@ void CText::Put(const char* bytes, std::size_t size) {
       }
       continue;
     }
-    if (state_ == State::kCode && !slash_ && !sizeOpen_) {
+    if (state_ == State::kCode && !slash_ && !sizeOpen_ &&
+        !(directive_ && directiveText_.size() < kDirectiveKept)) {
       const char* run = at;
       while (run != end && kClasses[static_cast<unsigned char>(*run)] == kBlank) {
         ++run;
@@ -147,15 +148,16 @@ void CText::Put(const char* bytes, std::size_t size) {
       while (plain != end && kClasses[static_cast<unsigned char>(*plain)] == kPlain) {
         ++plain;
       }
+      column_ += static_cast<uint64_t>(run - at);
       if (plain != run) {
         anyText_ = true;
         backslashLast_ = false;
-        if (!directive_) {
-          Significant('w');
+        if (!directive_ && skipping_ == 0) {
+          Significant(*run);
         }
         lineStart_ = false;
       }
-      column_ += static_cast<uint64_t>(plain - at);
+      column_ += static_cast<uint64_t>(plain - run);
       at = plain;
       if (at == end) {
         return;
@@ -236,6 +238,9 @@ void CText::Byte(const char* at, std::size_t left) {
 void CText::CodeByte(const char* at, std::size_t left) {
   const char c = *at;
   anyText_ = anyText_ || kClasses[static_cast<unsigned char>(c)] != kBlank;
+  if (directive_ && directiveText_.size() < kDirectiveKept) {
+    directiveText_ += c;
+  }
   if (slash_) {
     slash_ = false;
     if (c == '/' || c == '*') {
@@ -243,7 +248,7 @@ void CText::CodeByte(const char* at, std::size_t left) {
       star_ = false;
       return;
     }
-    if (!directive_) {
+    if (!directive_ && skipping_ == 0) {
       Significant('w');
     }
   }
@@ -260,6 +265,17 @@ void CText::CodeByte(const char* at, std::size_t left) {
   }
   const bool wasLineStart = lineStart_;
   lineStart_ = false;
+  if (skipping_ != 0 && !directive_) {
+    // Between "#if 0" and its "#endif": comments and directives alone count.
+    if (c == '/') {
+      slash_ = true;
+      tokenLine_ = line_;
+      tokenColumn_ = column_;
+    } else if (c == '#' && wasLineStart) {
+      directive_ = true;
+    }
+    return;
+  }
   switch (c) {
     case '/':
       slash_ = true;
@@ -463,11 +479,19 @@ void CText::Significant(char c) {
   if (depth_ != 0 && depth_ <= kDepthKept) {
     stack_[depth_ - 1].empty = false;
   }
+  if (commaPending_) {
+    commaPending_ = false;
+  }
   if (wantSemicolon_) {
     wantSemicolon_ = false;
     // ',' another declarator; '}' or ')' the initializer of a member
-    if (c != ';' && c != ',' && c != '}' && c != ')') {
-      TellNoSemicolon();
+    if (c == ',' && depth_ == 0) {
+      commaPending_ = true;
+      commaLine_ = line_;
+      commaColumn_ = column_;
+    } else if (c != ';' && c != ',' && c != '}' && c != ')') {
+      TellNoSemicolon(line_ == closerLine_ && column_ == closerColumn_ + 1 &&
+                      (c == ':' || c == '.'));
     }
   }
   if (tableEnded_ && trailerFirst_) {
@@ -479,13 +503,22 @@ void CText::Significant(char c) {
   if (emptyClosed_ && c != ';' && c != '}') {
     emptyClosed_ = false;
   }
-  last_ = c;
+  last_ = c == '=' || c == '{' || c == '}' || c == ';' || c == ']' ? c : 'w';
 }
 
-void CText::TellNoSemicolon() {
+// `typo`: a ':' or '.' stands right after the '}' where ';' was meant. A
+// token later on the '}' line leaves the fix open.
+void CText::TellNoSemicolon(bool typo) {
+  std::vector<CTextEdit> edits;
+  if (typo) {
+    edits.push_back({closerColumn_ + 1, 1, ";"});
+  } else {
+    edits.push_back({closerColumn_ + 1, 0, ";"});
+  }
   Note(Code::kCNoSemicolon, closerLine_, closerColumn_,
-       "the array's initializer is closed without ';' after it", "write ';' after the '}'",
-       {{closerColumn_ + 1, 0, ";"}});
+       "the array's initializer is closed without ';' after it",
+       typo ? "write ';' in place of the character after the '}'" : "write ';' after the '}'",
+       std::move(edits));
 }
 
 void CText::CheckArraySize() {
@@ -528,12 +561,45 @@ void CText::LineEnd() {
   }
   if (slash_) {
     slash_ = false;
-    if (!directive_) {
+    if (!directive_ && skipping_ == 0) {
       Significant('w');
     }
   }
+  if (directive_) {
+    TakeDirective();
+  }
   directive_ = false;
+  directiveText_.clear();
   lineStart_ = true;
+}
+
+void CText::TakeDirective() {
+  std::string_view text = directiveText_;
+  const auto skipBlanks = [&text] {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+      text.remove_prefix(1);
+    }
+  };
+  skipBlanks();
+  std::size_t wordSize = 0;
+  while (wordSize < text.size() && text[wordSize] >= 'a' && text[wordSize] <= 'z') {
+    ++wordSize;
+  }
+  const std::string_view word = text.substr(0, wordSize);
+  text.remove_prefix(wordSize);
+  skipBlanks();
+  if (skipping_ != 0) {
+    if (word.substr(0, 2) == "if") {
+      ++skipping_;
+    } else if (word == "endif") {
+      --skipping_;
+    } else if (skipping_ == 1 && (word == "else" || word.substr(0, 4) == "elif")) {
+      skipping_ = 0;
+    }
+  } else if (word == "if" && !text.empty() && text[0] == '0' &&
+             (text.size() == 1 || kClasses[static_cast<unsigned char>(text[1])] != kPlain)) {
+    skipping_ = 1;
+  }
 }
 
 void CText::TableStart() {
@@ -595,7 +661,7 @@ void CText::TableStart() {
          "move the line after the first \"minZP5=\" line");
     openerAfterTold_ = true;  // the trailer's lines are not what went wrong
   } else if (pendingSemicolon) {
-    TellNoSemicolon();
+    TellNoSemicolon(false);
   }
   bareRows_ = true;
 }
@@ -616,7 +682,12 @@ bool CText::End() {
   }
   if (wantSemicolon_) {
     wantSemicolon_ = false;
-    TellNoSemicolon();
+    TellNoSemicolon(false);
+  }
+  if (commaPending_) {
+    Note(Code::kCNoSemicolon, commaLine_, commaColumn_,
+         "the array's initializer ends with ',' where ';' ends the declaration", "write ';'",
+         {{commaColumn_, 1, ";"}});
   }
   if (depth_ == 0 || depth_ > kDepthKept) {
     return true;
@@ -743,10 +814,20 @@ void FindCStringLines(CheckInput& input, std::vector<Wanted>& wanted) {
   input.Close();
 }
 
+// "pwm.c", "fw/pwm.cpp": a file compiled on its own, not included.
+bool IsCSourceName(std::string_view name) {
+  for (const std::string_view suffix : {".c", ".cc", ".cpp", ".cxx"}) {
+    if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-void AddCTextFindings(const CText& text, uint64_t leaderLines, CheckInput& input,
-                      FindingList& findings) {
+void AddCTextFindings(const CText& text, uint64_t leaderLines, std::string_view output,
+                      CheckInput& input, FindingList& findings) {
   if (text.notes().empty()) {
     return;
   }
@@ -772,6 +853,14 @@ void AddCTextFindings(const CText& text, uint64_t leaderLines, CheckInput& input
     }
     std::string message = note.message;
     std::string fix = note.fix;
+    Code code = note.code;
+    if (code == Code::kCNoTrailer && IsCSourceName(output)) {
+      code = Code::kCUnbalanced;
+      message =
+          "no line after the table closes the '{' opened here, and a C source file is "
+          "compiled on its own";
+      fix = "end the file with the line 'CString=};'";
+    }
     if (note.continuation) {
       if (at->next.found && at->next.kind == LineKind::kCString) {
         continue;  // a C line continued on the next "CString=" line, as meant
@@ -790,7 +879,7 @@ void AddCTextFindings(const CText& text, uint64_t leaderLines, CheckInput& input
                   : "remove the backslash";
       }
     }
-    Finding finding = MakeFinding(note.code, at->line.View(), valueStart + note.column + 1,
+    Finding finding = MakeFinding(code, at->line.View(), valueStart + note.column + 1,
                                   std::move(message), std::move(fix));
     for (const CTextEdit& edit : note.edits) {
       finding.edits.push_back({valueStart + edit.column, edit.length, edit.text});

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/check_codes.h"
@@ -75,15 +76,17 @@ class CText {
   enum class State : uint8_t { kCode, kLineComment, kBlockComment, kString, kChar };
   static constexpr std::size_t kDepthKept = 64;
   static constexpr std::size_t kSizeTextKept = 32;
+  static constexpr std::size_t kDirectiveKept = 16;  // "#if 0", "#endif": their first words
 
   void Byte(const char* at, std::size_t left);
   void CodeByte(const char* at, std::size_t left);
   void Closer(char c);
   void TellOpenerAfterTable(const Open& open);
-  void TellNoSemicolon();
+  void TellNoSemicolon(bool typo);
   void CheckArraySize();
   void Significant(char c);
   void LineEnd();
+  void TakeDirective();
   void TableStart();
   void TableEnd();
   void Note(Code code, uint64_t line, uint64_t column, std::string message, std::string fix = {},
@@ -107,6 +110,8 @@ class CText {
   bool slash_ = false;          // a '/' before this byte, in code
   bool lineStart_ = true;       // only blanks so far on this line
   bool directive_ = false;      // a '#' line
+  std::string directiveText_;   // its first bytes after the '#'
+  uint32_t skipping_ = 0;       // "#if 0" blocks open, nested ones counted
   bool backslashLast_ = false;  // the line's last byte so far is a backslash
 
   std::array<Open, kDepthKept> stack_{};
@@ -135,6 +140,10 @@ class CText {
   bool wantSemicolon_ = false;
   uint64_t closerLine_ = 0;
   uint64_t closerColumn_ = 0;
+  // ',' after that '}': another declarator should follow.
+  bool commaPending_ = false;
+  uint64_t commaLine_ = 0;
+  uint64_t commaColumn_ = 0;
   // The last initializer closed in the leader, empty, with only ';' after.
   bool emptyClosed_ = false;
   uint64_t emptyClosedLine_ = 0;
@@ -149,9 +158,11 @@ class CText {
 /// Adds the findings of `text` (ended) to `findings`, each at the
 /// "CString=" line that wrote its output line: the configuration `input` is
 /// read once more, from its start, to find those lines, and only when there
-/// is a finding. `leaderLines` is the leader's line count.
-void AddCTextFindings(const CText& text, uint64_t leaderLines, CheckInput& input,
-                      FindingList& findings);
+/// is a finding. `leaderLines` is the leader's line count; `output` the
+/// output's name: a C source file ("pwm.c") is compiled on its own, so an
+/// array it leaves open is no longer a note.
+void AddCTextFindings(const CText& text, uint64_t leaderLines, std::string_view output,
+                      CheckInput& input, FindingList& findings);
 
 }  // namespace zp5::check
 

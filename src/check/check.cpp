@@ -203,7 +203,8 @@ CheckResult CheckConfiguration(CheckInput& input, std::string_view fileName) {
   AddOutputFindings(result.basis, result.facts, input, result.findings);
   AddRangeFindings(result.basis, result.facts, result.findings);
   if (result.basis.status == kStatusDone && lines.cText().End()) {
-    AddCTextFindings(lines.cText(), result.facts.leaderLines, input, result.findings);
+    AddCTextFindings(lines.cText(), result.facts.leaderLines, result.basis.output, input,
+                     result.findings);
   }
   ResolveEdits(result.findings, crs);
   AddUtf16Fix(utf16, result.findings);

@@ -201,7 +201,9 @@ const CodeCase kCodeCases[] = {
      "OutFile=t.c\nCString=#define PWM_MAX 100 \\\n  /* percent */\nCString=uint8_t t[] = {\n"
      "maxZP5=100\nminZP5=0\nCString=};\n",
      2, 29, "start line 3 with 'CString='", "line 3 after it is no \"CString=\" line"},
-    {"c-no-trailer", "note", "OutFile=t.c\nCString=uint8_t t[256] = {\nmaxZP5=100\nminZP5=0\n", 2,
+    {"c-unbalanced", "warning", "OutFile=t.c\nCString=uint8_t t[256] = {\nmaxZP5=100\nminZP5=0\n",
+     2, 26, "'CString=};'", "a C source file is compiled on its own"},
+    {"c-no-trailer", "note", "OutFile=t.inc\nCString=uint8_t t[256] = {\nmaxZP5=100\nminZP5=0\n", 2,
      26, "'CString=};'", "a file that includes this one closes it"},
     {"last-entry-short", "note", "OutFile=t.c\nmaxZP5=255\nminZP5=0\n", 2, 8,
      "for entries up to 255, write maxZP5=256", "last entry is 254 (exact value 254.0039062)"},
