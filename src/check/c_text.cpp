@@ -424,7 +424,7 @@ void CText::Closer(char c) {
          doubled ? "remove the second '}'"
                  : "open it in a line before the table, or remove this " + Quoted(c),
          std::move(edits));
-    Significant(c);
+    last_ = c;  // what the C wants after the '}' before it is still wanted
     return;
   }
   --depth_;
@@ -648,6 +648,11 @@ void CText::TableStart() {
     open.column = equalsColumn_;
     open.initializer = true;
     open.empty = false;
+    open.sized = sizeKnown_;
+    open.size = size_;
+    open.sizeLine = sizeAtLine_;
+    open.sizeColumn = sizeAtColumn_;
+    open.sizeLength = sizeLength_;
     depth_ = 1;
     tableBrace_ = true;
     tableDepth_ = 1;

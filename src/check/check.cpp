@@ -19,6 +19,94 @@ namespace {
 constexpr uint64_t kNumberValueColumn = kMaxKey.size() + 1;  // as for "minZP5="
 constexpr double kLastEntryMax = 255;                        // the largest entry
 
+// True when nothing but the rest of its own line and line breaks follows
+// the Ctrl-Z at `offset`: removing it then brings in no line that was never
+// checked. Reads the configuration again, only where there is such a Ctrl-Z.
+bool OnlyItsLineAfterCtrlZ(CheckInput& input, uint64_t offset) {
+  if (!input.Open()) {
+    return false;
+  }
+  char block[1 << 14];
+  uint64_t at = 0;
+  bool lineEnded = false;
+  bool only = true;
+  for (;;) {
+    const ReadResult read = input.Read(block, sizeof block);
+    if (read.status == ReadStatus::kInterrupted) {
+      continue;
+    }
+    if (read.status != ReadStatus::kData) {
+      only = only && read.status == ReadStatus::kEnd;
+      break;
+    }
+    for (std::size_t i = 0; i < read.size && only; ++i, ++at) {
+      if (at <= offset) {
+        continue;
+      }
+      if (block[i] == '\n') {
+        lineEnded = true;
+      } else if (lineEnded && block[i] != '\r') {
+        only = false;
+      }
+    }
+    if (!only) {
+      break;
+    }
+  }
+  input.Close();
+  return only;
+}
+
+// A fix that turns a skipped line into the key zp5 reads, where another
+// line of that key is read now, changes what zp5 does: " minZP5=5" above
+// "minZP5=0", " OutFile=b.c" above "OutFile=a.c". Such a fix is no longer
+// certain; its text says what would change. Edits still count the line's
+// bytes (before ResolveEdits).
+void KeepFixesThatChangeTheKeyRead(const LineFacts& facts, FindingList& findings) {
+  for (Finding& finding : findings.Kept()) {
+    if (finding.edits.empty() || finding.shownCut || finding.code == Code::kCtrlZ ||
+        finding.code == Code::kCrLineEnd || GetLineKind(finding.shown) != LineKind::kSkipped) {
+      continue;
+    }
+    std::string fixed = finding.shown;
+    for (auto edit = finding.edits.rbegin(); edit != finding.edits.rend(); ++edit) {
+      if (edit->offset + edit->length > fixed.size()) {
+        fixed.clear();
+        break;
+      }
+      fixed.replace(static_cast<std::size_t>(edit->offset), static_cast<std::size_t>(edit->length),
+                    edit->text);
+    }
+    if (!fixed.empty() && fixed.back() == '\n') {
+      fixed.pop_back();
+    }
+    const LineKind kind = GetLineKind(fixed);
+    const KeptLine* read = nullptr;  // the line of that key zp5 reads now
+    std::string_view what;
+    if (kind == LineKind::kOutFile && facts.anyOutFile && finding.line < facts.outFile.number) {
+      read = &facts.outFile;
+      what = "its name, and write another file";
+    } else if (kind == LineKind::kMin && facts.anyMin && finding.line < facts.min.number) {
+      read = &facts.min;
+      what = "its lower end";
+    } else if (kind == LineKind::kMax && facts.anyMin && finding.line < facts.min.number &&
+               facts.max.number != 0 && finding.line > facts.max.number) {
+      read = &facts.max;
+      what = "its upper end";
+    }
+    if (read == nullptr || read->cut) {
+      continue;
+    }
+    const std::size_t key = fixed.find('=') + 1;
+    if (std::string_view(fixed).substr(key) == std::string_view(read->held).substr(key)) {
+      continue;  // the same value: nothing changes
+    }
+    finding.edits.clear();
+    finding.fix += " (not done for you: zp5 would then take " + std::string(what) +
+                   " from this line in place of line " + std::to_string(read->number) + ")";
+  }
+}
+
 // Where a finding about the whole file points: line 1.
 LineView WholeFile(const LineFacts& facts) {
   LineView view = facts.first.View();
@@ -202,6 +290,14 @@ CheckResult CheckConfiguration(CheckInput& input, std::string_view fileName) {
   }
   AddOutputFindings(result.basis, result.facts, input, result.findings);
   AddRangeFindings(result.basis, result.facts, result.findings);
+  KeepFixesThatChangeTheKeyRead(result.facts, result.findings);
+  for (Finding& finding : result.findings.Kept()) {
+    if (finding.code == Code::kCtrlZ && !finding.edits.empty() &&
+        !OnlyItsLineAfterCtrlZ(input, finding.edits[0].offset)) {
+      finding.edits.clear();
+      finding.fix += " (not done for you: the lines after it were never read, nor checked)";
+    }
+  }
   if (result.basis.status == kStatusDone && lines.cText().End()) {
     AddCTextFindings(lines.cText(), result.facts.leaderLines, result.basis.output, input,
                      result.findings);

@@ -272,8 +272,19 @@ void LineChecker::OnConfigEnd(const ConfigEnd& end) {
         Code::kNoFinalLineBreak, lastCString_.View(), lastCStringLength_ + 1,
         "the last \"CString=\" line has no line break, so the output's last line has none",
         "end the line with a line break");
-    finding.edits.push_back(LineEdit(lastCStringLength_, 0, "\n"));
+    // Where a Ctrl-Z cuts the line, removing the Ctrl-Z is the fix.
+    if (!(end.atCtrlZ && end.bytesPastCtrlZ)) {
+      finding.edits.push_back(LineEdit(lastCStringLength_, 0, "\n"));
+    }
     findings_.Add(std::move(finding));
+  }
+  // A line a Ctrl-Z cuts goes on past it: its fixes are not certain.
+  if (end.atCtrlZ && end.bytesPastCtrlZ && last_.number != 0 && !last_.endsWithLineBreak) {
+    for (Finding& finding : findings_.Kept()) {
+      if (finding.line == last_.number) {
+        finding.edits.clear();
+      }
+    }
   }
   CheckCtrlZ(end);
 }
@@ -458,6 +469,11 @@ void LineChecker::AddLineFinding(const LineSeen& line, Code code, uint64_t colum
       whole ? "write '" + meant + "'"
             : "write '" + meant.substr(0, meant.find('=') + 1) + "' at the very start of the line");
   if (whole) {
+    // A last line without a line break gets one: a name would lose its last
+    // byte, and a copied line would end the output without one.
+    if (!line.endsWithLineBreak) {
+      meant += '\n';
+    }
     finding.edits.push_back(LineEdit(0, line.textLength, std::move(meant)));
   }
   findings_.Add(std::move(finding));
@@ -609,10 +625,15 @@ void LineChecker::CheckNearKey(const LineSeen& line, std::string_view text, uint
     message.append(meant->key).append("\" was meant");
   }
   std::string_view value = text.substr(equals + 1);
-  if (meant->number) {
+  // "key = value" is "key=value": a number skips blanks anyway, a name never
+  // begins with one, and a copied text loses the blank that matched the one
+  // before the '='.
+  if (meant->number || meant->key == kOutFileKey) {
     while (!value.empty() && IsSpaceOrTab(value.front())) {
       value.remove_prefix(1);
     }
+  } else if (nameEnd != equals && !value.empty() && IsSpaceOrTab(value.front())) {
+    value.remove_prefix(1);
   }
   AddLineFinding(line, Code::kNearKey, column, std::move(message),
                  std::string(meant->key) + std::string(value));
