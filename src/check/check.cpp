@@ -108,19 +108,36 @@ void KeepFixesThatChangeTheKeyRead(const LineFacts& facts, FindingList& findings
 }
 
 // Where a finding about the whole file points: line 1.
+// A missing key's finding: at the only line written like one where there
+// is one ("OutFile = pwm.c", " minZP5=0"), else at the file's first line.
+Finding MakeMissingKeyFinding(Code code, const LineFacts& facts, const KeyCandidates& candidates,
+                              std::string message, std::string fix);
+
 LineView WholeFile(const LineFacts& facts) {
   LineView view = facts.first.View();
   view.number = 1;
   return view;
 }
 
+Finding MakeMissingKeyFinding(Code code, const LineFacts& facts, const KeyCandidates& candidates,
+                              std::string message, std::string fix) {
+  if (candidates.count != 1) {
+    return MakeFinding(code, WholeFile(facts), 1, std::move(message), std::move(fix));
+  }
+  return MakeFinding(
+      code, candidates.first.View(), candidates.column,
+      message + "; this line, which zp5 skips, is the only one written like it",
+      "write '" + candidates.meant.substr(0, candidates.meant.find('\n')) + "' here");
+}
+
 void AddOutputFindings(const Prediction& run, const LineFacts& facts, CheckInput& input,
                        FindingList& findings) {
   if (!facts.anyOutFile) {
-    findings.Add(MakeFinding(Code::kNoOutfile, WholeFile(facts), 1,
-                             "no \"OutFile=\" line: zp5 writes nothing and ends with status " +
-                                 std::to_string(kStatusNoOutFile),
-                             "add a line 'OutFile=NAME' naming the output file"));
+    findings.Add(
+        MakeMissingKeyFinding(Code::kNoOutfile, facts, facts.outFileMeant,
+                              "no \"OutFile=\" line: zp5 writes nothing and ends with status " +
+                                  std::to_string(kStatusNoOutFile),
+                              "add a line 'OutFile=NAME' naming the output file"));
     return;
   }
   if (run.outputProbe == OutputProbe::kIsConfig) {
@@ -167,19 +184,31 @@ void AddLastEntryNote(const Prediction& p, const LineFacts& facts, FindingList& 
 
 void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, FindingList& findings) {
   if (!facts.anyMin) {
-    findings.Add(MakeFinding(Code::kNoMinzp5, WholeFile(facts), 1,
-                             "no \"minZP5=\" line: zp5 writes only the leader lines, prints \"" +
-                                 std::string(kCheckParameters) + "\" and ends with status " +
-                                 std::to_string(kStatusBadRange),
-                             "add a line 'minZP5=NUMBER' after the \"maxZP5=\" line"));
+    findings.Add(
+        MakeMissingKeyFinding(Code::kNoMinzp5, facts, facts.minMeant,
+                              "no \"minZP5=\" line: zp5 writes only the leader lines, prints \"" +
+                                  std::string(kCheckParameters) + "\" and ends with status " +
+                                  std::to_string(kStatusBadRange),
+                              "add a line 'minZP5=NUMBER' after the \"maxZP5=\" line"));
     return;
   }
   if (facts.max.number == 0) {
-    findings.Add(MakeFinding(
-        Code::kNoMaxzp5, facts.min.View(), 1,
-        "no \"maxZP5=\" line before this first \"minZP5=\" line: the upper "
-        "end is 0",
-        std::string("add a line 'maxZP5=NUMBER' before line ") + std::to_string(facts.min.number)));
+    const KeyCandidates& meant = facts.maxMeant;
+    if (meant.count == 1 && meant.first.number < facts.min.number) {
+      findings.Add(
+          MakeFinding(Code::kNoMaxzp5, meant.first.View(), meant.column,
+                      "no \"maxZP5=\" line before the first \"minZP5=\" line (line " +
+                          std::to_string(facts.min.number) +
+                          "): the upper end is 0; this line, which zp5 skips, is the "
+                          "only one written like it",
+                      "write '" + meant.meant.substr(0, meant.meant.find('\n')) + "' here"));
+    } else {
+      findings.Add(MakeFinding(Code::kNoMaxzp5, facts.min.View(), 1,
+                               "no \"maxZP5=\" line before this first \"minZP5=\" line: the upper "
+                               "end is 0",
+                               std::string("add a line 'maxZP5=NUMBER' before line ") +
+                                   std::to_string(facts.min.number)));
+    }
   }
   if (!prediction.rangeRead) {
     return;

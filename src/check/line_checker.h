@@ -27,6 +27,15 @@ struct KeptLine {
   LineView View() const { return {number, held, cut, offset, length, crs}; }
 };
 
+/// Skipped lines plainly meant as one key (near-key and the like): where
+/// the key is missing, the only one of them is what the user wrote for it.
+struct KeyCandidates {
+  uint64_t count = 0;
+  KeptLine first;
+  uint64_t column = 0;  ///< of its finding
+  std::string meant;    ///< the line as meant: "minZP5=0"
+};
+
 /// What the lines told of the configuration.
 struct LineFacts {
   uint64_t lines = 0;
@@ -39,6 +48,9 @@ struct LineFacts {
   /// "CString=" lines before the first "minZP5=": the lines the output holds
   /// before the two lines of the header comment.
   uint64_t leaderLines = 0;
+  KeyCandidates outFileMeant;
+  KeyCandidates maxMeant;
+  KeyCandidates minMeant;
 };
 
 /// Records the rows as RowRecorder does, and listens to the lines of a
@@ -76,6 +88,7 @@ class LineChecker final : public RowRecorder {
   void CheckNameHabits(const LineSeen& line, std::string_view name, std::string& meant);
   void CheckNearKey(const LineSeen& line, std::string_view text, uint64_t offset);
   bool CheckSeparator(const LineSeen& line, std::string_view text, uint64_t offset);
+  void CheckMistypedKey(const LineSeen& line, std::string_view text, uint64_t offset);
   bool CheckHiddenKey(const LineSeen& line, std::string_view text, uint64_t offset);
   void CheckValueChars(const LineSeen& line);
   void CheckAllowComment(const LineSeen& line, std::string_view text);
@@ -109,6 +122,11 @@ bool MayBeNearKeyName(std::string_view name);
 /// True when a skipped line's text holds a key's name one edit away at
 /// most, between blanks and a '=', as the near-key check finds it.
 bool HoldsNearKey(std::string_view text);
+
+/// True when a skipped line's text holds a key as another format or a slip
+/// writes it ("export maxZP5=100", "Out File=pwm.c", "maxZP5 := 100"), as
+/// the near-key check's model of a mistyped key finds it.
+bool HoldsMistypedKey(std::string_view text);
 
 /// True when `text` starts with the words of an allow-comment,
 /// "zp5-check:".

@@ -134,7 +134,9 @@ constexpr std::array<uint8_t, 256> kByteFlags = [] {
   for (std::size_t c = 0x80; c < 256; ++c) {
     flags[c] |= kAskFirst;
   }
-  add({' ', '\t', '"', '/', 'z'}, kAskFirst);
+  // '\'', 'e', 's', '-', '$': a quoted key, "export ", "set ", "- ", "$"
+  // before one (HoldsMistypedKey).
+  add({' ', '\t', '"', '/', 'z', '\'', 'e', 's', '-', '$'}, kAskFirst);
   add({';', '#'}, kCommentMark);
   add({kOutFileFirst, kCStringFirst, kRangeFirst}, kKeyFirst);
   add({'=', '\r', '\n'}, kEndsNameAlone);
@@ -281,6 +283,9 @@ bool WantsSkippedLine(std::string_view line) {
   if (StartsLikeKey(p + name)) {
     return true;
   }
+  if (HoldsMistypedKey(line)) {
+    return true;
+  }
   if (MayBeAllowComment(p, at)) {
     return MayBeNoted(line, at);
   }
@@ -294,6 +299,24 @@ bool WantsSkippedLine(std::string_view line) {
   }
   std::size_t nameEnd = 0;
   return HasNearKeyShape(p, at, nameEnd) && MayBeNoted(line, at);
+}
+
+bool GlanceLooksAt(std::string_view text) {
+  // The line's LF stands at text.size(); the glance reads no further.
+  char line[kLongestName + 1];
+  for (std::size_t i = 0; i <= kLongestName; ++i) {
+    line[i] = i < text.size() ? text[i] : '\n';
+  }
+  const uint8_t first = FlagsOf(line[0]);
+  if ((first & (kCommentMark | kAskFirst)) != 0 || StartsLikeKey(line)) {
+    return true;
+  }
+  const std::string_view head = text.substr(0, kHiddenKeyBytes);
+  if (text.size() + 1 > kLongestName) {
+    return EndsName(line[5]) || EndsName(line[6]) || EndsName(line[7]) || EndsName(line[8]) ||
+           HasByteBeyondAscii(head);
+  }
+  return (first & kEndsNameAlone) == 0 || HasByteBeyondAscii(head);
 }
 
 }  // namespace zp5::check

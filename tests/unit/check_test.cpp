@@ -330,6 +330,28 @@ TEST(Check, NearKeysAndOtherSkippedLines) {
       {"minZP5 =\t7",
        "write 'minZP5=7' (not done for you: zp5 would then take its lower end "
        "from this line in place of line 4)"},
+      // One model of a mistyped key: case, a prefix, a split name, other
+      // formats' separators, one edit or one swap.
+      {"minPZ5=0", "write 'minZP5=0'"},
+      {"OutFlie=a.c", "write 'OutFile=a.c'"},
+      {"Out File=a.c", "write 'OutFile=a.c'"},
+      {"max ZP5 = 100", "write 'maxZP5=100'"},
+      {"export maxZP5=100", "write 'maxZP5=100'"},
+      {"set maxZP5=100", "write 'maxZP5=100'"},
+      {"- maxZP5: 100", "write 'maxZP5=100'"},
+      {"$maxZP5=100", "write 'maxZP5=100'"},
+      {"maxZP5 := 100", "write 'maxZP5=100'"},
+      {"maxZP5 => 100", "write 'maxZP5=100'"},
+      {"OutFlie: a.c", "write 'OutFile=a.c'"},
+      {"CString const uint8_t t[256] = {", "write 'CString=const uint8_t t[256] = {'"},
+      {"OutFile = a.c", "write 'OutFile=a.c'"},
+      {"CString = };", "write 'CString=};'"},
+      {"export PATH=/usr/bin", nullptr},
+      {"set -e", nullptr},
+      {"- item: 3", nullptr},
+      {"maximum: 100", nullptr},
+      {"Colour=green ; another tool's setting", nullptr},
+      {"Offset=3", nullptr},
       {"; comment", nullptr},
       {"[zp5]", nullptr},
       {"max=1", nullptr},
@@ -647,11 +669,13 @@ TEST(Check, GccFormatShowsTheLineAndACaret) {
             "    2 | \tmaxZP5 = 100\n"
             "      | ^\n"
             "cfg/zp5.ini:2:1: note: write 'maxZP5=100'\n"
-            "cfg/zp5.ini:3:1: warning: no \"maxZP5=\" line before this first \"minZP5=\" line: "
-            "the upper end is 0 [no-maxzp5]\n"
-            "    3 | minZP5=0\n"
+            // The missing key's finding stands at the only line written like it.
+            "cfg/zp5.ini:2:1: warning: no \"maxZP5=\" line before the first \"minZP5=\" line "
+            "(line 3): the upper end is 0; this line, which zp5 skips, is the only one written "
+            "like it [no-maxzp5]\n"
+            "    2 | \tmaxZP5 = 100\n"
             "      | ^\n"
-            "cfg/zp5.ini:3:1: note: add a line 'maxZP5=NUMBER' before line 3\n"
+            "cfg/zp5.ini:2:1: note: write 'maxZP5=100' here\n"
             "cfg/zp5.ini:3:8: warning: both ends are 0: every entry of the table is the same "
             "[flat-range]\n"
             "    3 | minZP5=0\n"
@@ -803,6 +827,26 @@ const Finding* FindCode(const CheckResult& result, std::string_view code) {
     }
   }
   return nullptr;
+}
+
+// A missing key's finding points at the one line written like it.
+TEST(Check, MissingKeyPointsAtTheOnlyLineWrittenLikeIt) {
+  const CheckResult min = Check("OutFile=t.c\nmaxZP5=100\nminPZ5=0\n");
+  const Finding* missing = FindCode(min, "no-minzp5");
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->line, 3u);
+  EXPECT_EQ(missing->fix, "write 'minZP5=0' here");
+  const CheckResult name = Check("Out File=t.c\nmaxZP5=100\nminZP5=0\n");
+  ASSERT_NE(FindCode(name, "no-outfile"), nullptr);
+  EXPECT_EQ(FindCode(name, "no-outfile")->line, 1u);
+  EXPECT_EQ(FindCode(name, "no-outfile")->column, 1u);
+  EXPECT_NE(FindCode(name, "no-outfile")->message.find("the only one"), std::string::npos);
+  // Two candidates: the finding stays at the first line, as before.
+  const CheckResult two = Check("; x\nOutFile=t.c\nmaxZP5=100\n minZP5=0\nminzp5=0\n");
+  ASSERT_NE(FindCode(two, "no-minzp5"), nullptr);
+  EXPECT_EQ(FindCode(two, "no-minzp5")->line, 1u);
+  EXPECT_EQ(FindCode(two, "no-minzp5")->fix,
+            "add a line 'minZP5=NUMBER' after the \"maxZP5=\" line");
 }
 
 TEST(Fixes, RemoveTheirFindingAndGiveTheTableMeant) {

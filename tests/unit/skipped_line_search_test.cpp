@@ -90,6 +90,15 @@ TEST(SkippedLineTest, WantsTheLinesTheChecksLookAt) {
       "\xef\xbb\xbfmaxZP5=1\n",
       "m\xd0\xb0xZP5=100\n",
       "\xc2\xa0maxZP5=1\n",
+      // A key as other formats and slips write it.
+      "export maxZP5=1\n",
+      "set minZP5=0\n",
+      "- maxZP5: 100\n",
+      "$maxZP5=1\n",
+      "Out File=a.c\n",
+      "maxZP5 := 1\n",
+      "minPZ5=0\n",
+      "CString const char x[] = {\n",
   };
   for (const char* line : kWanted) {
     EXPECT_TRUE(WantsSkippedLine(line)) << testing::PrintToString(line);
@@ -108,6 +117,10 @@ TEST(SkippedLineTest, WantsTheLinesTheChecksLookAt) {
       "[section]\n",
       "; zp5 check allow wrap\n",
       "Width = 3\n",
+      "export PATH=/usr/bin\n",
+      "set -e\n",
+      "- item: 3\n",
+      "speed=3\n",
   };
   for (const char* line : kPassed) {
     EXPECT_FALSE(WantsSkippedLine(line)) << testing::PrintToString(line);
@@ -121,12 +134,20 @@ TEST(SkippedLineTest, WantsTheLinesTheChecksLookAt) {
 // blanks, comment marks and bytes beyond ASCII: each line the test lets
 // pass shows nothing to the line checks.
 TEST(SkippedLineTest, NoLineItPassesHasAFinding) {
-  const std::array<std::string_view, 30> kPieces = {
-      "maxZP5", "MaxZP5",  "minZP",      "inZP5",  "OutFile",    "utFile",       "CString",
-      "CStrin", "xmaxZP5", "zp5-check:", " allow", "-next-line", " wrap",        "near-key",
-      ",bom",   ";",       "#",          "/",      " ",          "\t",           "=",
-      ":",      "\"",      "x",          "1",      "\xc2\xa0",   "\xef\xbb\xbf", "\xd0\xb0",
-      "Colour", "\r"};
+  const std::array<std::string_view, 40> kPieces = {"maxZP5",     "MaxZP5",   "minZP",
+                                                    "inZP5",      "OutFile",  "utFile",
+                                                    "CString",    "CStrin",   "xmaxZP5",
+                                                    "zp5-check:", " allow",   "-next-line",
+                                                    " wrap",      "near-key", ",bom",
+                                                    ";",          "#",        "/",
+                                                    " ",          "\t",       "=",
+                                                    ":",          "\"",       "x",
+                                                    "1",          "\xc2\xa0", "\xef\xbb\xbf",
+                                                    "\xd0\xb0",   "Colour",   "\r",
+                                                    "export ",    "set ",     "- ",
+                                                    "$",          "Out ",     "File",
+                                                    ":=",         "=>",       "'",
+                                                    "mxaZP5"};
   std::mt19937 random(26);
   std::size_t passed = 0;
   for (int i = 0; i < 60000; ++i) {
@@ -214,7 +235,7 @@ Marked MarkText(const std::string& text, char slack) {
 // CR LF ends, an unended last line or none, and slack that reads as a byte
 // beyond ASCII, a 'z' or a blank.
 TEST(SkippedLineTest, SearchFindsTheLinesEachLineTestWants) {
-  const std::array<std::string_view, 34> kPieces = {"; a comment",
+  const std::array<std::string_view, 38> kPieces = {"; a comment",
                                                     "#",
                                                     ";",
                                                     " ",
@@ -247,7 +268,11 @@ TEST(SkippedLineTest, SearchFindsTheLinesEachLineTestWants) {
                                                     "aaaaaaaaaaaaaaaaaaaaaaaaaaaa",
                                                     "\x01",
                                                     "\r",
-                                                    "# zp5-check: allow near-key"};
+                                                    "# zp5-check: allow near-key",
+                                                    "export ",
+                                                    "- ",
+                                                    "Out ",
+                                                    "set "};
   std::mt19937 random(2626);
   std::size_t wanted = 0;
   std::size_t passed = 0;
