@@ -52,6 +52,10 @@ enum class Severity : uint8_t { kError, kWarning, kNote };
     "a backslash or a drive letter in the output name, on a system without them")                  \
   X(kOutfileConfigCase, "outfile-config-case", kWarning,                                           \
     "the output name is the configuration's but for letter case")                                  \
+  X(kOutfilePunctuation, "outfile-punctuation", kWarning,                                          \
+    "a ',', ';' or ':' ends the output name")                                                      \
+  X(kOutfileLookalike, "outfile-lookalike", kWarning,                                              \
+    "a character that looks like a dot or a slash in the output name")                             \
   X(kOutfileStrangeChar, "outfile-strange-char", kWarning,                                         \
     "a blank, a control byte or an invisible character inside the output name")                    \
   X(kCtrlZ, "ctrl-z", kWarning, "bytes after a Ctrl-Z are never read")                             \

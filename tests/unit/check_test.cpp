@@ -155,6 +155,14 @@ const CodeCase kCodeCases[] = {
     {"outfile-windows-path", "warning", "OutFile=C:\\fw\\t.c\nmaxZP5=100\nminZP5=0\n", 1, 9,
      "relative to the configuration's folder", "drive letter"},
 #endif
+    {"outfile-punctuation", "warning", "OutFile=pwm.c,\nmaxZP5=100\nminZP5=0\n", 1, 14,
+     "write 'OutFile=pwm.c'", "',' ends the output name"},
+    {"outfile-lookalike", "warning",
+     "OutFile=pwm\xe2\x80\xa4"
+     "c\nmaxZP5=100\nminZP5=0\n",
+     1, 12, "write 'OutFile=pwm.c'", "U+2024 (one dot leader"},
+    {"outfile-quoted", "warning", "OutFile=\xc2\xabpwm.c\xc2\xbb\nmaxZP5=100\nminZP5=0\n", 1, 9,
+     "write 'OutFile=pwm.c'", "typographic quotes"},
     {"outfile-config-case", "warning", "OutFile=ZP5.INI\nmaxZP5=100\nminZP5=0\n", 1, 9,
      "name another file", "letter case"},
     {"outfile-strange-char", "warning", "OutFile=t\x01.c\nmaxZP5=100\nminZP5=0\n", 1, 10, "",
@@ -753,6 +761,14 @@ const std::string kUtf16Le = Utf16("OutFile=t.c\r\nmaxZP5=100\r\nminZP5=0\r\n", 
 const std::string kUtf16Be = Utf16("OutFile=t.c\nmaxZP5=100\nminZP5=0\n", true, true);
 
 const FixCase kFixCases[] = {
+    {"outfile-punctuation", "OutFile=\"pwm.c\";\nmaxZP5=100\nminZP5=0\n",
+     "OutFile=pwm.c\nmaxZP5=100\nminZP5=0\n"},
+    {"outfile-lookalike",
+     "OutFile=gen\xe2\x88\x95pwm\xef\xbc\x8e"
+     "c\r\nmaxZP5=100\nminZP5=0\n",
+     "OutFile=gen/pwm.c\nmaxZP5=100\nminZP5=0\n"},
+    {"outfile-quoted", "OutFile=\xe2\x80\x9cpwm.c\xe2\x80\x9d,\nmaxZP5=100\nminZP5=0\n",
+     "OutFile=pwm.c\nmaxZP5=100\nminZP5=0\n"},
     {"c-unbalanced",
      "OutFile=t.c\r\nCString=int t[256] = {\r\nmaxZP5=100\r\nminZP5=0\r\nCString=}};\r\n",
      "OutFile=t.c\nCString=int t[256] = {\nmaxZP5=100\nminZP5=0\nCString=};\n"},
