@@ -60,6 +60,12 @@ enum class Severity : uint8_t { kError, kWarning, kNote };
     "a blank, a control byte or an invisible character inside the output name")                    \
   X(kCtrlZ, "ctrl-z", kWarning, "bytes after a Ctrl-Z are never read")                             \
   X(kUnknownCode, "unknown-code", kWarning, "an allow-comment names no code of zp5-check")         \
+  X(kOutfileConflict, "outfile-conflict", kWarning,                                                \
+    "a later \"OutFile=\" line names another file, which zp5 never writes")                        \
+  X(kMaxzp5Conflict, "maxzp5-conflict", kWarning,                                                  \
+    "a \"maxZP5=\" line replaced by a later one of another value")                                 \
+  X(kMinzp5Conflict, "minzp5-conflict", kWarning,                                                  \
+    "a later \"minZP5=\" line of another value is ignored")                                        \
   X(kCOpenerAfterTable, "c-opener-after-table", kWarning,                                          \
     "the line that opens the array stands after the first \"minZP5=\" line")                       \
   X(kCCloserBeforeTable, "c-closer-before-table", kWarning,                                        \

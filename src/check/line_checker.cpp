@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "config_scans.h"
 #include "console.h"
 #include "driver.h"
+#include "number_parse.h"
 
 namespace zp5::check {
 
@@ -96,6 +98,31 @@ KeptLine KeptOf(const LineSeen& line) {
           line.offset,
           line.length,
           CrsOf(line)};
+}
+
+// A value line's value as written, for messages: "100" of "maxZP5= 100".
+std::string ValueText(std::string_view head) {
+  std::string_view value = head.substr(std::min(head.size(), kMaxKey.size()));
+  while (!value.empty() && IsSpaceOrTab(value.front())) {
+    value.remove_prefix(1);
+  }
+  return std::string(value.substr(0, 40));
+}
+
+// Whether two "maxZP5=" or "minZP5=" lines give the same number, as zp5
+// reads them ("100" and "1e2" do; "0" and "-0" do not, the header shows
+// them apart). False where either line is longer than its head.
+bool SameNumber(const KeptLine& kept, const LineSeen& line) {
+  if (kept.cut || line.textLength != line.head.size()) {
+    return false;
+  }
+  double a = 0.0;
+  double b = 0.0;
+  if (!GetNumberValue(std::string_view(kept.held).substr(kMaxKey.size()), a) ||
+      !GetNumberValue(line.head.substr(kMaxKey.size()), b)) {
+    return false;
+  }
+  return std::signbit(a) == std::signbit(b) && (a == b || (std::isnan(a) && std::isnan(b)));
 }
 
 bool IsValueKind(LineKind kind) { return kind == LineKind::kMax || kind == LineKind::kMin; }
@@ -497,10 +524,18 @@ void LineChecker::OnOutFile(const LineSeen& line) {
   const LineView view = ViewOf(line);
   const uint64_t valueColumn = kOutFileKey.size() + 1;
   if (facts_.anyOutFile) {
-    findings_.Add(MakeFinding(Code::kOutfileLater, view, 1,
-                              std::string("only the first \"OutFile=\" line counts (line ") +
-                                  std::to_string(facts_.outFile.number) +
-                                  "): this one is ignored"));
+    const std::string first(facts_.outFile.held.substr(kOutFileKey.size()));
+    const std::string_view name = line.head.substr(kOutFileKey.size());
+    const std::string told = std::string("only the first \"OutFile=\" line counts (line ") +
+                             std::to_string(facts_.outFile.number) + "): this one is ignored";
+    if (!facts_.outFile.cut && line.textLength == line.head.size() && first == name) {
+      findings_.Add(MakeFinding(Code::kOutfileLater, view, 1, told));
+    } else {
+      findings_.Add(MakeFinding(
+          Code::kOutfileConflict, view, valueColumn,
+          told + ": zp5 writes " + first + ", not " + std::string(name),
+          "remove this line, or write this name in line " + std::to_string(facts_.outFile.number)));
+    }
     return;
   }
   facts_.anyOutFile = true;
@@ -593,9 +628,17 @@ void LineChecker::OnValue(const LineSeen& line) {
                           std::to_string(facts_.min.number) + ") is skipped",
                       std::string("move it before line ") + std::to_string(facts_.min.number)));
     } else {
-      findings_.Add(MakeFinding(Code::kMinzp5Later, view, 1,
-                                std::string("only the first \"minZP5=\" line counts (line ") +
-                                    std::to_string(facts_.min.number) + "): this one is ignored"));
+      const std::string told = std::string("only the first \"minZP5=\" line counts (line ") +
+                               std::to_string(facts_.min.number) + "): this one is ignored";
+      if (SameNumber(facts_.min, line)) {
+        findings_.Add(MakeFinding(Code::kMinzp5Later, view, 1, told));
+      } else {
+        findings_.Add(MakeFinding(
+            Code::kMinzp5Conflict, view, kMinKey.size() + 1,
+            told + ": zp5 takes minZP5=" + ValueText(facts_.min.held) + ", not " +
+                ValueText(line.head),
+            "remove this line, or write its value in line " + std::to_string(facts_.min.number)));
+      }
     }
     return;
   }
@@ -612,9 +655,16 @@ void LineChecker::OnValue(const LineSeen& line) {
     return;
   }
   if (lastMax_.number != 0) {
-    findings_.Add(MakeFinding(Code::kMaxzp5Replaced, lastMax_.View(), 1,
-                              std::string("this \"maxZP5=\" line is replaced by the one at line ") +
-                                  std::to_string(line.number)));
+    const std::string told = std::string("this \"maxZP5=\" line is replaced by the one at line ") +
+                             std::to_string(line.number);
+    if (SameNumber(lastMax_, line)) {
+      findings_.Add(MakeFinding(Code::kMaxzp5Replaced, lastMax_.View(), 1, told));
+    } else {
+      findings_.Add(MakeFinding(
+          Code::kMaxzp5Conflict, lastMax_.View(), kMaxKey.size() + 1,
+          told + ": zp5 takes maxZP5=" + ValueText(line.head) + ", not " + ValueText(lastMax_.held),
+          "remove the line that is not meant"));
+    }
   }
   lastMax_ = KeptOf(line);
 }
