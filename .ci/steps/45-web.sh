@@ -8,7 +8,8 @@ set -euo pipefail
 export CI_START=${CI_START:-$(date +%s)}  # when run on its own
 
 need_packages emscripten nodejs chromium chromium-driver python3-selenium
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+# (ccache has nothing to reuse here: no other step compiles with em++.)
+ci_without_ccache
 em++ --version | head -n 1
 cmake --preset web --fresh
 # The browser test is registered only where its tools are found: here they
