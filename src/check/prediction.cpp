@@ -76,13 +76,18 @@ void PredictionHost::CloseInput() {
 bool PredictionHost::CreateOutput(const std::string& name, const char* /*protectedName*/) {
   prediction_.outputProbe = input_.ProbeOutput(name);
   // A FIFO is predicted as one that no program reads: the explanation says so.
-  prediction_.outputCreated = prediction_.outputProbe == OutputProbe::kOpens;
+  prediction_.outputCreated = prediction_.outputProbe == OutputProbe::kOpens ||
+                              prediction_.outputProbe == OutputProbe::kWriteFails ||
+                              prediction_.outputProbe == OutputProbe::kDevice;
   return prediction_.outputCreated;
 }
 
 bool PredictionHost::WriteOutput(const char* bytes, std::size_t size) {
   prediction_.outputLineBreaks += CountLineBreaks(bytes, size);
   prediction_.outputBytes += size;
+  if (prediction_.outputProbe == OutputProbe::kWriteFails) {
+    return false;  // as /dev/full takes none
+  }
   if (recorder_ != nullptr) {
     recorder_->OnOutput(bytes, size);
   }

@@ -6,6 +6,7 @@
 #include "check/table_plot.h"
 #include "check/utf8.h"
 #include "config_scans.h"
+#include "console.h"
 #include "driver.h"
 
 namespace zp5::check {
@@ -347,6 +348,13 @@ std::string FormatExplanation(const CheckResult& result) {
   text += std::string("; exit status ") + std::to_string(p.status);
   if (!p.messages.empty()) {
     text += ", printing \"" + MessagesInWords(p) + "\"";
+  }
+  if (p.outputProbe == OutputProbe::kDevice && p.status == kStatusDone) {
+    text += std::string(
+                ", if the device takes the writes: only writing tells, and where it "
+                "refuses them zp5 prints \"") +
+            std::string(kCannotWriteOutput) + "\" and ends with status " +
+            std::to_string(kStatusOutFileFails);
   }
   return text;
 }
