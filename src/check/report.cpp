@@ -116,6 +116,32 @@ std::string MessagesInWords(const Prediction& p) {
 
 }  // namespace
 
+bool IsUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = GetUtf8Length(text);
+    if (length == 0) {
+      return false;
+    }
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
+std::string JsonMember(std::string_view name, std::string_view text) {
+  std::string json = JsonString(name) + ": " + JsonString(text);
+  if (!IsUtf8(text)) {
+    constexpr std::string_view kHex = "0123456789abcdef";
+    json += ", " + JsonString(std::string(name) + "Bytes") + ": \"";
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      json += kHex[byte >> 4];
+      json += kHex[byte & 0xf];
+    }
+    json += '"';
+  }
+  return json;
+}
+
 std::string JsonString(std::string_view text) {
   std::string json = "\"";
   while (!text.empty()) {
@@ -228,7 +254,7 @@ std::string TerminalText(std::string_view text) {
 
 std::string FormatJson(std::string_view fileName, const CheckResult& result, bool explain) {
   std::string json = std::string("{\"formatVersion\": ") + std::to_string(kJsonFormatVersion) +
-                     ", \"file\": " + JsonString(fileName) + ", \"diagnostics\": [";
+                     ", " + JsonMember("file", fileName) + ", \"diagnostics\": [";
   bool first = true;
   for (const Finding* finding : result.findings.Shown()) {
     json += first ? "\n  " : ",\n  ";
@@ -237,18 +263,18 @@ std::string FormatJson(std::string_view fileName, const CheckResult& result, boo
             std::string(", \"severity\": ") +
             JsonString(GetSeverityName(GetSeverity(finding->code))) +
             ", \"line\": " + std::to_string(finding->line) +
-            ", \"column\": " + std::to_string(finding->column) + std::string(", \"message\": ") +
-            JsonString(finding->message);
+            ", \"column\": " + std::to_string(finding->column) + ", " +
+            JsonMember("message", finding->message);
     if (!finding->fix.empty()) {
-      json += std::string(", \"fix\": ") + JsonString(finding->fix);
+      json += ", " + JsonMember("fix", finding->fix);
     }
     if (!finding->edits.empty()) {
       json += ", \"edits\": [";
       for (std::size_t i = 0; i < finding->edits.size(); ++i) {
         const Edit& edit = finding->edits[i];
         json += (i == 0 ? "" : ", ") + std::string("{\"offset\": ") + std::to_string(edit.offset) +
-                ", \"length\": " + std::to_string(edit.length) +
-                ", \"text\": " + JsonString(edit.text) + "}";
+                ", \"length\": " + std::to_string(edit.length) + ", " +
+                JsonMember("text", edit.text) + "}";
       }
       json += "]";
     }
@@ -270,11 +296,11 @@ std::string FormatJson(std::string_view fileName, const CheckResult& result, boo
   first = true;
   for (const PredictedMessage& message : p.messages) {
     json += (first ? "" : ", ") + std::string("{\"stream\": \"") + StreamName(message.stream) +
-            std::string("\", \"text\": ") + JsonString(message.text) + "}";
+            std::string("\", ") + JsonMember("text", message.text) + "}";
     first = false;
   }
   const bool rows = p.rowCount == kTableRows && p.status == kStatusDone;
-  json += "],\n  \"output\": " + JsonTextOrNull(p.nameRead, p.output) +
+  json += "],\n  " + (p.nameRead ? JsonMember("output", p.output) : "\"output\": null") +
           ", \"outputCreated\": " + (p.outputCreated ? "true" : "false") +
           std::string(", \"outputLines\": ") +
           std::to_string(p.outputLineBreaks + (p.outputBytes != 0 && !p.outputEndsInLineBreak)) +
@@ -298,7 +324,7 @@ std::string FormatJson(std::string_view fileName, const CheckResult& result, boo
   }
   json += "}";
   if (explain) {
-    json += std::string(",\n \"explain\": ") + JsonString(FormatExplanation(result));
+    json += ",\n " + JsonMember("explain", FormatExplanation(result));
   }
   return json + "}";
 }

@@ -738,7 +738,18 @@ TEST(Check, JsonEscapesEveryByte) {
   EXPECT_EQ(JsonString("\xff\xd0\x9d\xc0\x80"), "\"\\u00ff\xd0\x9d\\u00c0\\u0080\"");
   const CheckReport report = CheckConfigurationBytes("a\"b.ini", "OutFile=\xfft.c\n");
   EXPECT_EQ(report.json.substr(0, 40), "{\"formatVersion\": 2, \"file\": \"a\\\"b.ini\",");
-  EXPECT_NE(report.json.find("\"output\": \"\\u00fft.c\""), std::string::npos) << report.json;
+  EXPECT_NE(report.json.find("\"output\": \"\\u00fft.c\", \"outputBytes\": \"ff742e63\""),
+            std::string::npos)
+      << report.json;
+  // A folder named with the byte 0xE9 and one named U+00E9 give two
+  // documents: the bytes go beside the text.
+  const CheckReport latin = CheckConfigurationBytes("\xe9/zp5.ini", "OutFile=t.c\n");
+  const CheckReport utf8 = CheckConfigurationBytes("\xc3\xa9/zp5.ini", "OutFile=t.c\n");
+  EXPECT_NE(latin.json, utf8.json);
+  EXPECT_NE(latin.json.find("\"file\": \"\\u00e9/zp5.ini\", \"fileBytes\": \"e92f7a70352e696e69\""),
+            std::string::npos)
+      << latin.json;
+  EXPECT_EQ(utf8.json.find("fileBytes"), std::string::npos);
 }
 
 TEST(Check, SvgIsThePlotOfThePredictedRows) {
@@ -1047,6 +1058,13 @@ TEST(Formats, SarifHasTheRulesRegionsAndFixes) {
                        "\"byteLength\": 13}, \"insertedContent\": {\"text\": \"maxZP5=100\"}}]"),
             std::string::npos)
       << sarif;
+  // An edit's text that is no UTF-8 goes as its bytes, in base64; a name's
+  // bytes are %-escaped in its URI, every one kept.
+  const CheckResult latin = Check("OutFile=t\xe9.c \nmaxZP5=100\nminZP5=0\n");
+  const std::string bytes = FormatSarif({"\xe9/zp5.ini"}, {&latin}, "1.2.3");
+  EXPECT_NE(bytes.find("\"insertedContent\": {\"binary\": \"dOkuYw==\"}"), std::string::npos)
+      << bytes;
+  EXPECT_NE(bytes.find("\"uri\": \"%E9/zp5.ini\""), std::string::npos);
   for (std::size_t i = 0; i < kCodeCount; ++i) {
     EXPECT_FALSE(GetCodeSummary(static_cast<Code>(i)).empty()) << i;
   }
