@@ -393,11 +393,15 @@ std::vector<NameHabit> FindNameHabits(std::string_view name, bool cut, std::stri
     while (endsInPunctuation(stripped)) {
       stripped.remove_suffix(1);
     }
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of
+    // "..." + std::string.
+    std::string message(1, '\'');
+    message.append(trimmed.substr(stripped.size()))
+        .append("' ends the output name: zp5 creates a file named ")
+        .append(trimmed);
     habits.push_back({Code::kOutfilePunctuation,
                       static_cast<std::size_t>(stripped.data() - name.data()) + stripped.size(),
-                      "'" + std::string(trimmed.substr(stripped.size())) +
-                          "' ends the output name: zp5 creates a file named " +
-                          std::string(trimmed),
+                      std::move(message),
                       "",
                       false,
                       {}});
