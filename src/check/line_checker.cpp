@@ -874,6 +874,21 @@ void LineChecker::CheckNearKey(const LineSeen& line, std::string_view text, uint
     CheckMistypedKey(line, text, offset);
     return;
   }
+  // Past the findings kept, a line of a file of many is only counted.
+  if (findings_.IsFull(Code::kNearKey) && near.meant->key == kCStringKey) {
+    findings_.Count(Code::kNearKey);
+    return;
+  }
+  if (findings_.IsFull(Code::kNearKey)) {
+    KeyCandidates& candidates = near.meant->key == kOutFileKey ? facts_.outFileMeant
+                                : near.meant->key == kMaxKey   ? facts_.maxMeant
+                                                               : facts_.minMeant;
+    if (candidates.count != 0) {
+      ++candidates.count;
+      findings_.Count(Code::kNearKey);
+      return;
+    }
+  }
   const std::size_t at = near.at;
   const std::size_t nameEnd = near.nameEnd;
   const std::size_t equals = near.equals;
