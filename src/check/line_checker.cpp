@@ -240,7 +240,7 @@ bool FindMistypedKey(std::string_view text, MistypedKey& found) {
     }
   }
   const std::size_t nameAt = at;
-  const char quote = at < text.size() && (text[at] == '"' || text[at] == '\'') ? text[at] : 0;
+  const char quote = at < text.size() && (text[at] == '"' || text[at] == '\'') ? text[at] : '\0';
   at += quote != 0 ? 1 : 0;
   char lowered[kLongestNearName + 1] = {};
   std::size_t size = 0;  // of the name joined, in `lowered`

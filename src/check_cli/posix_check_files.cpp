@@ -35,7 +35,13 @@ std::string GetLinkTarget(std::string path) {
       return {};
     }
     const std::string to(target, static_cast<std::size_t>(size));
-    path = to[0] == '/' ? to : FolderOf(path) + "/" + to;
+    if (to[0] == '/') {
+      path = to;
+    } else {
+      path = FolderOf(path);
+      path += '/';
+      path += to;
+    }
   }
   return {};
 }
