@@ -19,10 +19,11 @@ namespace {
 constexpr uint64_t kNumberValueColumn = kMaxKey.size() + 1;  // as for "minZP5="
 constexpr double kLastEntryMax = 255;                        // the largest entry
 
-// True when nothing but the rest of its own line and line breaks follows
-// the Ctrl-Z at `offset`: removing it then brings in no line that was never
-// checked. Reads the configuration again, only where there is such a Ctrl-Z.
-bool OnlyItsLineAfterCtrlZ(CheckInput& input, uint64_t offset) {
+// True when removing the Ctrl-Z at `offset` makes its line, `head` as zp5
+// reads it up to the Ctrl-Z, a key line ending with a line break, and
+// brings in no line that was never read: "min\x1aZP5=0\n". Reads the
+// configuration again, only where there is such a Ctrl-Z.
+bool CtrlZFixIsCertain(CheckInput& input, uint64_t offset, std::string head) {
   if (!input.Open()) {
     return false;
   }
@@ -46,7 +47,9 @@ bool OnlyItsLineAfterCtrlZ(CheckInput& input, uint64_t offset) {
       if (block[i] == '\n') {
         lineEnded = true;
       } else if (lineEnded && block[i] != '\r') {
-        only = false;
+        only = false;  // another line
+      } else if (!lineEnded && block[i] != '\r' && head.size() < kLineHeadSize) {
+        head += block[i];
       }
     }
     if (!only) {
@@ -54,7 +57,7 @@ bool OnlyItsLineAfterCtrlZ(CheckInput& input, uint64_t offset) {
     }
   }
   input.Close();
-  return only;
+  return only && lineEnded && GetLineKind(head) != LineKind::kSkipped;
 }
 
 // A fix that turns a skipped line into the key zp5 reads, where another
@@ -322,9 +325,10 @@ CheckResult CheckConfiguration(CheckInput& input, std::string_view fileName) {
   KeepFixesThatChangeTheKeyRead(result.facts, result.findings);
   for (Finding& finding : result.findings.Kept()) {
     if (finding.code == Code::kCtrlZ && !finding.edits.empty() &&
-        !OnlyItsLineAfterCtrlZ(input, finding.edits[0].offset)) {
+        !CtrlZFixIsCertain(input, finding.edits[0].offset,
+                           finding.column == 1 ? std::string() : finding.shown)) {
       finding.edits.clear();
-      finding.fix += " (not done for you: the lines after it were never read, nor checked)";
+      finding.fix += " (not done for you: the bytes after it were never read, nor checked)";
     }
   }
   if (result.basis.status == kStatusDone && lines.cText().End()) {
