@@ -522,7 +522,10 @@ void CText::TellNoSemicolon(bool typo) {
 }
 
 void CText::CheckArraySize() {
-  if (!tableOpen_.sized || tableOpen_.size == kRows || tableOpen_.sizeLength == 0) {
+  // Entries before the table in the same braces ("{ 0, 1,") make the size
+  // another count.
+  if (!tableOpen_.sized || !tableOpen_.empty || tableOpen_.size == kRows ||
+      tableOpen_.sizeLength == 0) {
     return;
   }
   Note(Code::kCArraySize, tableOpen_.sizeLine, tableOpen_.sizeColumn,
@@ -647,7 +650,6 @@ void CText::TableStart() {
     open.line = equalsLine_;
     open.column = equalsColumn_;
     open.initializer = true;
-    open.empty = false;
     open.sized = sizeKnown_;
     open.size = size_;
     open.sizeLine = sizeAtLine_;
