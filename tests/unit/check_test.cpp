@@ -598,6 +598,12 @@ TEST(CText, CorrectCInCommonStylesChecksClean) {
        "maxZP5=100\n"
        "minZP5=0\n"
        "CString=};\n"},
+      {"entries before the table",
+       "OutFile=pwm.c\n"
+       "CString=const uint8_t t[258] = { 0, 1,\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=};\n"},
       {"several",
        "OutFile=pwm.c\n"
        "CString=const int other[3] = { 1, 2, 3 };\n"
