@@ -19,20 +19,128 @@ namespace {
 constexpr uint64_t kNumberValueColumn = kMaxKey.size() + 1;  // as for "minZP5="
 constexpr double kLastEntryMax = 255;                        // the largest entry
 
+// True when removing the Ctrl-Z at `offset` makes its line, `head` as zp5
+// reads it up to the Ctrl-Z, a key line ending with a line break, and
+// brings in no line that was never read: "min\x1aZP5=0\n". Reads the
+// configuration again, only where there is such a Ctrl-Z.
+bool CtrlZFixIsCertain(CheckInput& input, uint64_t offset, std::string head) {
+  if (!input.Open()) {
+    return false;
+  }
+  char block[1 << 14];
+  uint64_t at = 0;
+  bool lineEnded = false;
+  bool only = true;
+  for (;;) {
+    const ReadResult read = input.Read(block, sizeof block);
+    if (read.status == ReadStatus::kInterrupted) {
+      continue;
+    }
+    if (read.status != ReadStatus::kData) {
+      only = only && read.status == ReadStatus::kEnd;
+      break;
+    }
+    for (std::size_t i = 0; i < read.size && only; ++i, ++at) {
+      if (at <= offset) {
+        continue;
+      }
+      if (block[i] == '\n') {
+        lineEnded = true;
+      } else if (lineEnded && block[i] != '\r') {
+        only = false;  // another line
+      } else if (!lineEnded && block[i] != '\r' && head.size() < kLineHeadSize) {
+        head += block[i];
+      }
+    }
+    if (!only) {
+      break;
+    }
+  }
+  input.Close();
+  return only && lineEnded && GetLineKind(head) != LineKind::kSkipped;
+}
+
+// A fix that turns a skipped line into the key zp5 reads, where another
+// line of that key is read now, changes what zp5 does: " minZP5=5" above
+// "minZP5=0", " OutFile=b.c" above "OutFile=a.c". Such a fix is no longer
+// certain; its text says what would change. Edits still count the line's
+// bytes (before ResolveEdits).
+void KeepFixesThatChangeTheKeyRead(const LineFacts& facts, FindingList& findings) {
+  for (Finding& finding : findings.Kept()) {
+    if (finding.edits.empty() || finding.shownCut || finding.code == Code::kCtrlZ ||
+        finding.code == Code::kCrLineEnd || GetLineKind(finding.shown) != LineKind::kSkipped) {
+      continue;
+    }
+    std::string fixed = finding.shown;
+    for (auto edit = finding.edits.rbegin(); edit != finding.edits.rend(); ++edit) {
+      if (edit->offset + edit->length > fixed.size()) {
+        fixed.clear();
+        break;
+      }
+      fixed.replace(static_cast<std::size_t>(edit->offset), static_cast<std::size_t>(edit->length),
+                    edit->text);
+    }
+    if (!fixed.empty() && fixed.back() == '\n') {
+      fixed.pop_back();
+    }
+    const LineKind kind = GetLineKind(fixed);
+    const KeptLine* read = nullptr;  // the line of that key zp5 reads now
+    std::string_view what;
+    if (kind == LineKind::kOutFile && facts.anyOutFile && finding.line < facts.outFile.number) {
+      read = &facts.outFile;
+      what = "its name, and write another file";
+    } else if (kind == LineKind::kMin && facts.anyMin && finding.line < facts.min.number) {
+      read = &facts.min;
+      what = "its lower end";
+    } else if (kind == LineKind::kMax && facts.anyMin && finding.line < facts.min.number &&
+               facts.max.number != 0 && finding.line > facts.max.number) {
+      read = &facts.max;
+      what = "its upper end";
+    }
+    if (read == nullptr || read->cut) {
+      continue;
+    }
+    const std::size_t key = fixed.find('=') + 1;
+    if (std::string_view(fixed).substr(key) == std::string_view(read->held).substr(key)) {
+      continue;  // the same value: nothing changes
+    }
+    finding.edits.clear();
+    finding.fix += " (not done for you: zp5 would then take " + std::string(what) +
+                   " from this line in place of line " + std::to_string(read->number) + ")";
+  }
+}
+
 // Where a finding about the whole file points: line 1.
+// A missing key's finding: at the only line written like one where there
+// is one ("OutFile = pwm.c", " minZP5=0"), else at the file's first line.
+Finding MakeMissingKeyFinding(Code code, const LineFacts& facts, const KeyCandidates& candidates,
+                              std::string message, std::string fix);
+
 LineView WholeFile(const LineFacts& facts) {
   LineView view = facts.first.View();
   view.number = 1;
   return view;
 }
 
+Finding MakeMissingKeyFinding(Code code, const LineFacts& facts, const KeyCandidates& candidates,
+                              std::string message, std::string fix) {
+  if (candidates.count != 1) {
+    return MakeFinding(code, WholeFile(facts), 1, std::move(message), std::move(fix));
+  }
+  return MakeFinding(
+      code, candidates.first.View(), candidates.column,
+      message + "; this line, which zp5 skips, is the only one written like it",
+      "write '" + candidates.meant.substr(0, candidates.meant.find('\n')) + "' here");
+}
+
 void AddOutputFindings(const Prediction& run, const LineFacts& facts, CheckInput& input,
                        FindingList& findings) {
   if (!facts.anyOutFile) {
-    findings.Add(MakeFinding(Code::kNoOutfile, WholeFile(facts), 1,
-                             "no \"OutFile=\" line: zp5 writes nothing and ends with status " +
-                                 std::to_string(kStatusNoOutFile),
-                             "add a line 'OutFile=NAME' naming the output file"));
+    findings.Add(
+        MakeMissingKeyFinding(Code::kNoOutfile, facts, facts.outFileMeant,
+                              "no \"OutFile=\" line: zp5 writes nothing and ends with status " +
+                                  std::to_string(kStatusNoOutFile),
+                              "add a line 'OutFile=NAME' naming the output file"));
     return;
   }
   if (run.outputProbe == OutputProbe::kIsConfig) {
@@ -79,19 +187,31 @@ void AddLastEntryNote(const Prediction& p, const LineFacts& facts, FindingList& 
 
 void AddRangeFindings(const Prediction& prediction, const LineFacts& facts, FindingList& findings) {
   if (!facts.anyMin) {
-    findings.Add(MakeFinding(Code::kNoMinzp5, WholeFile(facts), 1,
-                             "no \"minZP5=\" line: zp5 writes only the leader lines, prints \"" +
-                                 std::string(kCheckParameters) + "\" and ends with status " +
-                                 std::to_string(kStatusBadRange),
-                             "add a line 'minZP5=NUMBER' after the \"maxZP5=\" line"));
+    findings.Add(
+        MakeMissingKeyFinding(Code::kNoMinzp5, facts, facts.minMeant,
+                              "no \"minZP5=\" line: zp5 writes only the leader lines, prints \"" +
+                                  std::string(kCheckParameters) + "\" and ends with status " +
+                                  std::to_string(kStatusBadRange),
+                              "add a line 'minZP5=NUMBER' after the \"maxZP5=\" line"));
     return;
   }
   if (facts.max.number == 0) {
-    findings.Add(MakeFinding(
-        Code::kNoMaxzp5, facts.min.View(), 1,
-        "no \"maxZP5=\" line before this first \"minZP5=\" line: the upper "
-        "end is 0",
-        std::string("add a line 'maxZP5=NUMBER' before line ") + std::to_string(facts.min.number)));
+    const KeyCandidates& meant = facts.maxMeant;
+    if (meant.count == 1 && meant.first.number < facts.min.number) {
+      findings.Add(
+          MakeFinding(Code::kNoMaxzp5, meant.first.View(), meant.column,
+                      "no \"maxZP5=\" line before the first \"minZP5=\" line (line " +
+                          std::to_string(facts.min.number) +
+                          "): the upper end is 0; this line, which zp5 skips, is the "
+                          "only one written like it",
+                      "write '" + meant.meant.substr(0, meant.meant.find('\n')) + "' here"));
+    } else {
+      findings.Add(MakeFinding(Code::kNoMaxzp5, facts.min.View(), 1,
+                               "no \"maxZP5=\" line before this first \"minZP5=\" line: the upper "
+                               "end is 0",
+                               std::string("add a line 'maxZP5=NUMBER' before line ") +
+                                   std::to_string(facts.min.number)));
+    }
   }
   if (!prediction.rangeRead) {
     return;
@@ -202,6 +322,19 @@ CheckResult CheckConfiguration(CheckInput& input, std::string_view fileName) {
   }
   AddOutputFindings(result.basis, result.facts, input, result.findings);
   AddRangeFindings(result.basis, result.facts, result.findings);
+  KeepFixesThatChangeTheKeyRead(result.facts, result.findings);
+  for (Finding& finding : result.findings.Kept()) {
+    if (finding.code == Code::kCtrlZ && !finding.edits.empty() &&
+        !CtrlZFixIsCertain(input, finding.edits[0].offset,
+                           finding.column == 1 ? std::string() : finding.shown)) {
+      finding.edits.clear();
+      finding.fix += " (not done for you: the bytes after it were never read, nor checked)";
+    }
+  }
+  if (result.basis.status == kStatusDone && lines.cText().End()) {
+    AddCTextFindings(lines.cText(), result.facts.leaderLines, result.basis.output, input,
+                     result.findings);
+  }
   ResolveEdits(result.findings, crs);
   AddUtf16Fix(utf16, result.findings);
   return result;

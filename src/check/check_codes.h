@@ -52,16 +52,41 @@ enum class Severity : uint8_t { kError, kWarning, kNote };
     "a backslash or a drive letter in the output name, on a system without them")                  \
   X(kOutfileConfigCase, "outfile-config-case", kWarning,                                           \
     "the output name is the configuration's but for letter case")                                  \
+  X(kOutfilePunctuation, "outfile-punctuation", kWarning,                                          \
+    "a ',', ';' or ':' ends the output name")                                                      \
+  X(kOutfileLookalike, "outfile-lookalike", kWarning,                                              \
+    "a character that looks like a dot or a slash in the output name")                             \
   X(kOutfileStrangeChar, "outfile-strange-char", kWarning,                                         \
     "a blank, a control byte or an invisible character inside the output name")                    \
   X(kCtrlZ, "ctrl-z", kWarning, "bytes after a Ctrl-Z are never read")                             \
   X(kUnknownCode, "unknown-code", kWarning, "an allow-comment names no code of zp5-check")         \
+  X(kOutfileConflict, "outfile-conflict", kWarning,                                                \
+    "a later \"OutFile=\" line names another file, which zp5 never writes")                        \
+  X(kMaxzp5Conflict, "maxzp5-conflict", kWarning,                                                  \
+    "a \"maxZP5=\" line replaced by a later one of another value")                                 \
+  X(kMinzp5Conflict, "minzp5-conflict", kWarning,                                                  \
+    "a later \"minZP5=\" line of another value is ignored")                                        \
+  X(kCOpenerAfterTable, "c-opener-after-table", kWarning,                                          \
+    "the line that opens the array stands after the first \"minZP5=\" line")                       \
+  X(kCCloserBeforeTable, "c-closer-before-table", kWarning,                                        \
+    "the line that closes the array stands before the first \"minZP5=\" line")                     \
+  X(kCUnbalanced, "c-unbalanced", kWarning,                                                        \
+    "a bracket of the C closes nothing, the wrong one, or is never closed")                        \
+  X(kCArraySize, "c-array-size", kWarning, "the array's size is a number other than 256")          \
+  X(kCNoBrace, "c-no-brace", kWarning, "the declaration before the table has no '{'")              \
+  X(kCNoSemicolon, "c-no-semicolon", kWarning, "the array's initializer is closed without ';'")    \
+  X(kCUnterminated, "c-unterminated", kWarning,                                                    \
+    "a string, character literal or comment of the C is not closed")                               \
+  X(kCTypographic, "c-typographic", kWarning, "a typographic quote or dash in the C code")         \
+  X(kCContinuation, "c-continuation", kWarning,                                                    \
+    "a backslash continues a C line onto one zp5 does not copy")                                   \
   X(kOutfileLater, "outfile-later", kNote, "a later \"OutFile=\" line is ignored")                 \
   X(kMaxzp5Replaced, "maxzp5-replaced", kNote, "a \"maxZP5=\" line replaced by a later one")       \
   X(kMinzp5Later, "minzp5-later", kNote, "a later \"minZP5=\" line is ignored")                    \
   X(kDigitsDropped, "digits-dropped", kNote, "digits past the 18th significant one are dropped")   \
   X(kNoFinalLineBreak, "no-final-line-break", kNote, "the output's last line has no line break")   \
-  X(kLastEntryShort, "last-entry-short", kNote, "the last entry falls short of a whole maxZP5")
+  X(kLastEntryShort, "last-entry-short", kNote, "the last entry falls short of a whole maxZP5")    \
+  X(kCNoTrailer, "c-no-trailer", kNote, "no line after the table closes the array")
 
 enum class Code : uint8_t {
 #define ZP5_CODE_ENUMERATOR(enumerator, name, severity, summary) enumerator,

@@ -18,10 +18,12 @@ namespace zp5::check {
 
 /// What zp5's creation of its output would come to.
 enum class OutputProbe : uint8_t {
-  kOpens,     ///< the output can be created
-  kIsConfig,  ///< the name opens the configuration itself: zp5 refuses it
-  kFails,     ///< the system would refuse it (a folder, a missing folder, no permission)
-  kFifo,      ///< a FIFO: zp5 writes into it while a program reads it, and refuses it otherwise
+  kOpens,       ///< the output can be created
+  kIsConfig,    ///< the name opens the configuration itself: zp5 refuses it
+  kFails,       ///< the system would refuse it (a folder, a missing folder, no permission)
+  kFifo,        ///< a FIFO: zp5 writes into it while a program reads it, and refuses it otherwise
+  kWriteFails,  ///< it opens, and every write fails (/dev/full)
+  kDevice,      ///< a device: it opens, and only writing would tell whether writes succeed
 };
 
 class CheckInput {

@@ -78,6 +78,11 @@ class FindingList {
   static constexpr std::size_t kKeptPerCode = 100;
 
   void Add(Finding finding);
+  /// True when no more findings of `code` are kept: a caller may Count one
+  /// without making it.
+  bool IsFull(Code code) const { return counts_[static_cast<std::size_t>(code)] >= kKeptPerCode; }
+  /// Counts a finding of `code` that is not kept.
+  void Count(Code code) { ++counts_[static_cast<std::size_t>(code)]; }
   void Allow(Code code) { allowed_[static_cast<std::size_t>(code)] = true; }
   /// Shows only findings of `severity` or graver (--severity).
   void ShowFrom(Severity severity) { shownFrom_ = severity; }

@@ -23,7 +23,7 @@ struct CharRow {
 // The characters that show as nothing or as a blank, and the dashes and
 // quotes that pass for ASCII ones. Fullwidth forms and the Cyrillic and
 // Greek letters that look like Latin ones are told apart below.
-constexpr std::array<CharRow, 29> kChars = {{
+constexpr std::array<CharRow, 33> kChars = {{
     {0x00a0, 0, true, "no-break space"},
     {0x00ad, 0, false, "soft hyphen"},
     {0x2002, 0, true, "en space"},
@@ -53,6 +53,10 @@ constexpr std::array<CharRow, 29> kChars = {{
     {0x201c, '"', false, "left double quotation mark"},
     {0x201d, '"', false, "right double quotation mark"},
     {0x2024, '.', false, "one dot leader"},
+    {0xfe52, '.', false, "small full stop"},
+    {0x2215, '/', false, "division slash"},
+    {0x2044, '/', false, "fraction slash"},
+    {0x29f8, '/', false, "big solidus"},
 }};
 
 // Cyrillic and Greek letters drawn like Latin ones, as pairs of code point
@@ -112,6 +116,39 @@ bool FindStrangeChar(std::string_view name, std::size_t& at, std::string& what) 
     }
   }
   return false;
+}
+
+// The typographic quotes a word processor puts around a name, as UTF-8:
+// “ ” „ ‘ ’ ‚ « » ‹ ›.
+constexpr std::array<std::string_view, 10> kTypographicQuotes = {
+    "\xe2\x80\x9c", "\xe2\x80\x9d", "\xe2\x80\x9e", "\xe2\x80\x98", "\xe2\x80\x99",
+    "\xe2\x80\x9a", "\xc2\xab",     "\xc2\xbb",     "\xe2\x80\xb9", "\xe2\x80\xba"};
+
+// The typographic quote `text` starts with (`atEnd`: ends with); empty: none.
+std::string_view TypographicQuoteAt(std::string_view text, bool atEnd) {
+  for (const std::string_view q : kTypographicQuotes) {
+    if (text.size() > q.size() &&
+        (atEnd ? text.substr(text.size() - q.size()) : text.substr(0, q.size())) == q) {
+      return q;
+    }
+  }
+  return {};
+}
+
+// `name` with each look-alike dot or slash made the ASCII one.
+std::string FoldDotsAndSlashes(const std::string& name) {
+  std::string folded;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    LookalikeChar c;
+    if (GetLookalikeChar(std::string_view(name).substr(i), c) &&
+        (c.ascii == '.' || c.ascii == '/')) {
+      folded += c.ascii;
+      i += c.size - 1;
+    } else {
+      folded += name[i];
+    }
+  }
+  return folded;
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -344,7 +381,33 @@ std::vector<NameHabit> FindNameHabits(std::string_view name, bool cut, std::stri
   if (TakeOffComment(meant, habits)) {
     certain = true;  // the rest is no part of the name, however long
   }
-  const std::string_view trimmed = TrimBlanks(meant);
+  std::string_view trimmed = TrimBlanks(meant);
+  // "pwm.c,", "pwm.c;", "pwm.c:": the punctuation of a sentence or a list
+  // (not a drive's "C:").
+  const auto endsInPunctuation = [](std::string_view text) {
+    return text.size() > 1 && (text.back() == ',' || text.back() == ';' || text.back() == ':') &&
+           !(text.size() == 2 && text.back() == ':');
+  };
+  if (endsInPunctuation(trimmed)) {
+    std::string_view stripped = trimmed;
+    while (endsInPunctuation(stripped)) {
+      stripped.remove_suffix(1);
+    }
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of
+    // "..." + std::string.
+    std::string message(1, '\'');
+    message.append(trimmed.substr(stripped.size()))
+        .append("' ends the output name: zp5 creates a file named ")
+        .append(trimmed);
+    habits.push_back({Code::kOutfilePunctuation,
+                      static_cast<std::size_t>(stripped.data() - name.data()) + stripped.size(),
+                      std::move(message),
+                      "",
+                      false,
+                      {}});
+    trimmed = TrimBlanks(stripped);
+    meant = trimmed;
+  }
   if (trimmed.size() >= 2 && (trimmed.front() == '"' || trimmed.front() == '\'') &&
       trimmed.back() == trimmed.front()) {
     habits.push_back({Code::kOutfileQuoted,
@@ -356,10 +419,40 @@ std::vector<NameHabit> FindNameHabits(std::string_view name, bool cut, std::stri
                       false,
                       {}});
     meant = trimmed.substr(1, trimmed.size() - 2);
+  } else if (const std::string_view open = TypographicQuoteAt(trimmed, false),
+             close = TypographicQuoteAt(trimmed, true);
+             (!open.empty() || !close.empty()) && trimmed.size() > open.size() + close.size()) {
+    habits.push_back({Code::kOutfileQuoted,
+                      static_cast<std::size_t>(trimmed.data() - name.data()) +
+                          (open.empty() ? trimmed.size() - close.size() : 0),
+                      std::string("zp5 takes the typographic quotes as part of the output name: "
+                                  "it creates a file named ") +
+                          std::string(trimmed),
+                      "",
+                      false,
+                      {}});
+    meant = trimmed.substr(open.size(), trimmed.size() - open.size() - close.size());
   } else if (!habits.empty()) {
     meant = trimmed;
   }
-  const std::string slashed = WithSlashes(name, meant, backslashSeparates, certain, habits);
+  // A dot or a slash that only looks like one, by code point.
+  for (std::size_t i = 0; i < meant.size(); ++i) {
+    LookalikeChar c;
+    if (GetLookalikeChar(meant.substr(i), c) && (c.ascii == '.' || c.ascii == '/')) {
+      habits.push_back({Code::kOutfileLookalike,
+                        static_cast<std::size_t>(meant.data() - name.data()) + i,
+                        DescribeChar(c) +
+                            " in the output name: zp5 creates a file whose name "
+                            "holds it, not a '" +
+                            std::string(1, c.ascii) + "'",
+                        "",
+                        false,
+                        {}});
+      break;
+    }
+  }
+  const std::string slashed =
+      FoldDotsAndSlashes(WithSlashes(name, meant, backslashSeparates, certain, habits));
   const std::string_view plain = WithoutDotSlash(slashed);
   if ((EqualsIgnoringCase(plain, IniFileName) && plain != IniFileName) ||
       (EqualsIgnoringCase(plain, configName) && plain != configName)) {
@@ -388,7 +481,8 @@ std::vector<NameHabit> FindNameHabits(std::string_view name, bool cut, std::stri
   if (certain && !meant.empty()) {
     for (NameHabit& habit : habits) {
       if (habit.code == Code::kOutfileComment || habit.code == Code::kOutfileQuoted ||
-          habit.code == Code::kOutfileWindowsPath) {
+          habit.code == Code::kOutfileWindowsPath || habit.code == Code::kOutfilePunctuation ||
+          habit.code == Code::kOutfileLookalike) {
         habit.certain = true;
         habit.meant = slashed;
         habit.fix = "write 'OutFile=" + slashed + "'";

@@ -3,14 +3,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/habits.h"
 #include "check/skipped_line_search.h"
 #include "config_scans.h"
 #include "console.h"
 #include "driver.h"
+#include "number_parse.h"
 
 namespace zp5::check {
 
@@ -47,7 +51,7 @@ bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // True when a and b are equal or one edit apart (one byte replaced, added
-// or removed).
+// or removed, or two neighbours swapped).
 bool WithinOneEdit(std::string_view a, std::string_view b) {
   if (a.size() > b.size()) {
     std::swap(a, b);
@@ -60,6 +64,11 @@ bool WithinOneEdit(std::string_view a, std::string_view b) {
     ++i;
   }
   if (i == a.size()) {
+    return true;
+  }
+  // Two neighbours swapped: "minpz5" for "minzp5".
+  if (a.size() == b.size() && i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
+      a.substr(i + 2) == b.substr(i + 2)) {
     return true;
   }
   // The first difference: replaced (same sizes) or added in b. A byte loop:
@@ -89,6 +98,31 @@ KeptLine KeptOf(const LineSeen& line) {
           line.offset,
           line.length,
           CrsOf(line)};
+}
+
+// A value line's value as written, for messages: "100" of "maxZP5= 100".
+std::string ValueText(std::string_view head) {
+  std::string_view value = head.substr(std::min(head.size(), kMaxKey.size()));
+  while (!value.empty() && IsSpaceOrTab(value.front())) {
+    value.remove_prefix(1);
+  }
+  return std::string(value.substr(0, 40));
+}
+
+// Whether two "maxZP5=" or "minZP5=" lines give the same number, as zp5
+// reads them ("100" and "1e2" do; "0" and "-0" do not, the header shows
+// them apart). False where either line is longer than its head.
+bool SameNumber(const KeptLine& kept, const LineSeen& line) {
+  if (kept.cut || line.textLength != line.head.size()) {
+    return false;
+  }
+  double a = 0.0;
+  double b = 0.0;
+  if (!GetNumberValue(std::string_view(kept.held).substr(kMaxKey.size()), a) ||
+      !GetNumberValue(line.head.substr(kMaxKey.size()), b)) {
+    return false;
+  }
+  return std::signbit(a) == std::signbit(b) && (a == b || (std::isnan(a) && std::isnan(b)));
 }
 
 bool IsValueKind(LineKind kind) { return kind == LineKind::kMax || kind == LineKind::kMin; }
@@ -154,6 +188,198 @@ bool FindNearKey(std::string_view text, NearKey& near) {
   return true;
 }
 
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// What another format writes before a key: a shell's "export " and
+// "set ", a YAML list's "- ", a variable's "$".
+constexpr std::array<std::string_view, 4> kKeyPrefixes = {"export ", "set ", "- ", "$"};
+// Separators of other formats, longest first; "" stands for none.
+constexpr std::array<std::string_view, 5> kSeparators = {":=", "=>", "==", "=", ":"};
+
+// A value that reads as C, for a "CString" written without its '=':
+// "CString const uint8_t t[256] = {", not "CString x".
+bool LooksLikeC(std::string_view value) {
+  return value.find_first_of("{}[]();=#") != std::string_view::npos ||
+         value.find("/*") != std::string_view::npos;
+}
+
+// A key as other habits write it, read by one model: blanks first, a known
+// prefix, a quote, the name in any letter case, split by blanks, one edit
+// or one swap of neighbours away from a key's name, a quote, and another
+// format's separator or none. "export maxZP5=100", "Out File=pwm.c",
+// "- maxZP5: 100", "maxZP5 := 100", "OutFlie: pwm.c", "CString const x[] = {".
+struct MistypedKey {
+  const KeyName* meant = nullptr;
+  std::string line;     ///< as meant: "maxZP5=100"
+  std::string message;  ///< what is wrong, after "this line is skipped: "
+  std::size_t column = 0;
+};
+
+bool FindMistypedKey(std::string_view text, MistypedKey& found) {
+  const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+  text = text.substr(0, end);
+  std::size_t at = 0;
+  while (at < text.size() && IsSpaceOrTab(text[at])) {
+    ++at;
+  }
+  const bool indented = at != 0;
+  std::string_view prefix;
+  const std::size_t prefixAt = at;
+  for (const std::string_view p : kKeyPrefixes) {
+    if (text.size() - at > p.size() &&
+        std::equal(p.begin(), p.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                   [](char x, char y) { return x == Lower(y); })) {
+      prefix = p;
+      at += p.size();
+      while (at < text.size() && IsSpaceOrTab(text[at])) {
+        ++at;
+      }
+      break;
+    }
+  }
+  const std::size_t nameAt = at;
+  const char quote = at < text.size() && (text[at] == '"' || text[at] == '\'') ? text[at] : '\0';
+  at += quote != 0 ? 1 : 0;
+  char lowered[kLongestNearName + 1] = {};
+  std::size_t size = 0;  // of the name joined, in `lowered`
+  int splits = 0;
+  const std::size_t nameStart = at;
+  for (;;) {
+    while (at < text.size() && IsNameChar(text[at]) && size <= kLongestNearName) {
+      lowered[size++] = Lower(text[at]);
+      ++at;
+    }
+    // "Out File", "max ZP5", "C String": a piece shorter than any key's name.
+    std::size_t next = at;
+    while (next < text.size() && IsSpaceOrTab(text[next])) {
+      ++next;
+    }
+    if (next == at || next == text.size() || !IsNameChar(text[next]) || size >= 5 || size == 0 ||
+        splits == 2) {
+      break;
+    }
+    ++splits;
+    at = next;
+  }
+  const std::string_view joined(lowered, size);
+  const std::string_view written = text.substr(nameStart, at - nameStart);
+  if (joined.size() < kShortestNearName || joined.size() > kLongestNearName) {
+    return false;
+  }
+  if (quote != 0) {
+    if (at == text.size() || text[at] != quote) {
+      return false;
+    }
+    ++at;
+  }
+  const std::size_t nameEnd = at;
+  while (at < text.size() && IsSpaceOrTab(text[at])) {
+    ++at;
+  }
+  const bool blanksBefore = at != nameEnd;
+  std::string_view separator;
+  for (const std::string_view sep : kSeparators) {
+    if (text.substr(at, sep.size()) == sep) {
+      separator = sep;
+      break;
+    }
+  }
+  const std::size_t separatorAt = at;
+  at += separator.size();
+  if (separator.empty() && !blanksBefore) {
+    return false;  // "maxZP5100" is the separator check's
+  }
+  const KeyName* meant = nullptr;
+  for (const KeyName& k : kKeys) {
+    if (joined == k.lower) {
+      meant = &k;
+    }
+  }
+  for (const KeyName& k : kKeys) {
+    if (meant == nullptr && WithinOneEdit(joined, k.lower)) {
+      meant = &k;
+    }
+  }
+  if (meant == nullptr) {
+    return false;
+  }
+  std::string_view value = text.substr(at);
+  const bool assigns = separator.find('=') != std::string_view::npos;
+  if (meant->number || meant->key == kOutFileKey || !assigns) {
+    while (!value.empty() && IsSpaceOrTab(value.front())) {
+      value.remove_prefix(1);
+    }
+  } else if (!value.empty() && IsSpaceOrTab(value.front())) {
+    value.remove_prefix(1);  // "CString = x": the blank matching the one before
+  }
+  if (quote != 0 && meant->number) {
+    while (!value.empty() && (value.back() == ',' || IsSpaceOrTab(value.back()))) {
+      value.remove_suffix(1);
+    }
+  }
+  if (meant->key == kOutFileKey && value.size() >= 2 && value.front() == value.back() &&
+      (value.front() == '"' || value.front() == '\'')) {
+    value = value.substr(1, value.size() - 2);
+  }
+  // Other tools' words are no keys: a number key takes a number, a name has
+  // a dot and no blank, a copied text reads as C, unless an '=' assigns it.
+  const bool numberLike = !value.empty() && ((value[0] >= '0' && value[0] <= '9') ||
+                                             value[0] == '-' || value[0] == '+' || value[0] == '.');
+  if (!assigns &&
+      (value.empty() || (meant->number && !numberLike) ||
+       (meant->key == kOutFileKey && (value.find('.') == std::string_view::npos ||
+                                      value.find_first_of(" \t") != std::string_view::npos)) ||
+       (meant->key == kCStringKey && !LooksLikeC(value)))) {
+    return false;
+  }
+  if (assigns && meant->number && prefix.empty() && splits == 0 && !numberLike &&
+      separator == "=") {
+    return false;
+  }
+  std::vector<std::string> parts;
+  if (indented) {
+    parts.emplace_back("a key counts only at the very start of a line");
+  }
+  if (!prefix.empty()) {
+    std::string_view word = prefix;
+    while (!word.empty() && word.back() == ' ') {
+      word.remove_suffix(1);
+    }
+    parts.push_back("'" + std::string(word) + "' before the key belongs to another tool");
+  }
+  if (quote != 0) {
+    parts.emplace_back("zp5 takes no quotes around the key");
+  }
+  if (splits != 0) {
+    parts.emplace_back("a blank splits the key's name");
+  }
+  if (joined != meant->lower) {
+    parts.push_back("\"" + std::string(written) + "\" is no key's name, \"" +
+                    std::string(meant->name) + "\" was meant");
+  } else if (splits == 0 && written != meant->name) {
+    parts.emplace_back("keys are case-sensitive");
+  }
+  if (separator != "=") {
+    parts.push_back(
+        (separator.empty() ? std::string("nothing") : "'" + std::string(separator) + "'") +
+        " stands where zp5 needs '=' right after the name");
+  } else if (blanksBefore) {
+    parts.emplace_back("white space before '=' hides the key");
+  }
+  std::string message;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    message += (i == 0 ? "" : i + 1 == parts.size() ? ", and " : ", ") + parts[i];
+  }
+  found.meant = meant;
+  found.line = std::string(meant->key) + std::string(value);
+  found.message = std::move(message);
+  const bool nameRight = quote == 0 && splits == 0 && written == meant->name;
+  found.column = indented ? 0 : !prefix.empty() ? prefixAt : nameRight ? separatorAt : nameAt;
+  return true;
+}
+
 }  // namespace
 
 bool MayBeNearKeyName(std::string_view name) {
@@ -170,6 +396,11 @@ bool MayBeNearKeyName(std::string_view name) {
 bool HoldsNearKey(std::string_view text) {
   NearKey near;
   return FindNearKey(text, near);
+}
+
+bool HoldsMistypedKey(std::string_view text) {
+  MistypedKey key;
+  return FindMistypedKey(text, key);
 }
 
 bool StartsWithAllowWords(std::string_view text) {
@@ -272,8 +503,19 @@ void LineChecker::OnConfigEnd(const ConfigEnd& end) {
         Code::kNoFinalLineBreak, lastCString_.View(), lastCStringLength_ + 1,
         "the last \"CString=\" line has no line break, so the output's last line has none",
         "end the line with a line break");
-    finding.edits.push_back(LineEdit(lastCStringLength_, 0, "\n"));
+    // Where a Ctrl-Z cuts the line, removing the Ctrl-Z is the fix.
+    if (!(end.atCtrlZ && end.bytesPastCtrlZ)) {
+      finding.edits.push_back(LineEdit(lastCStringLength_, 0, "\n"));
+    }
     findings_.Add(std::move(finding));
+  }
+  // A line a Ctrl-Z cuts goes on past it: its fixes are not certain.
+  if (end.atCtrlZ && end.bytesPastCtrlZ && last_.number != 0 && !last_.endsWithLineBreak) {
+    for (Finding& finding : findings_.Kept()) {
+      if (finding.line == last_.number) {
+        finding.edits.clear();
+      }
+    }
   }
   CheckCtrlZ(end);
 }
@@ -282,10 +524,18 @@ void LineChecker::OnOutFile(const LineSeen& line) {
   const LineView view = ViewOf(line);
   const uint64_t valueColumn = kOutFileKey.size() + 1;
   if (facts_.anyOutFile) {
-    findings_.Add(MakeFinding(Code::kOutfileLater, view, 1,
-                              std::string("only the first \"OutFile=\" line counts (line ") +
-                                  std::to_string(facts_.outFile.number) +
-                                  "): this one is ignored"));
+    const std::string first(facts_.outFile.held.substr(kOutFileKey.size()));
+    const std::string_view name = line.head.substr(kOutFileKey.size());
+    const std::string told = std::string("only the first \"OutFile=\" line counts (line ") +
+                             std::to_string(facts_.outFile.number) + "): this one is ignored";
+    if (!facts_.outFile.cut && line.textLength == line.head.size() && first == name) {
+      findings_.Add(MakeFinding(Code::kOutfileLater, view, 1, told));
+    } else {
+      findings_.Add(MakeFinding(
+          Code::kOutfileConflict, view, valueColumn,
+          told + ": zp5 writes " + first + ", not " + std::string(name),
+          "remove this line, or write this name in line " + std::to_string(facts_.outFile.number)));
+    }
     return;
   }
   facts_.anyOutFile = true;
@@ -378,9 +628,17 @@ void LineChecker::OnValue(const LineSeen& line) {
                           std::to_string(facts_.min.number) + ") is skipped",
                       std::string("move it before line ") + std::to_string(facts_.min.number)));
     } else {
-      findings_.Add(MakeFinding(Code::kMinzp5Later, view, 1,
-                                std::string("only the first \"minZP5=\" line counts (line ") +
-                                    std::to_string(facts_.min.number) + "): this one is ignored"));
+      const std::string told = std::string("only the first \"minZP5=\" line counts (line ") +
+                               std::to_string(facts_.min.number) + "): this one is ignored";
+      if (SameNumber(facts_.min, line)) {
+        findings_.Add(MakeFinding(Code::kMinzp5Later, view, 1, told));
+      } else {
+        findings_.Add(MakeFinding(
+            Code::kMinzp5Conflict, view, kMinKey.size() + 1,
+            told + ": zp5 takes minZP5=" + ValueText(facts_.min.held) + ", not " +
+                ValueText(line.head),
+            "remove this line, or write its value in line " + std::to_string(facts_.min.number)));
+      }
     }
     return;
   }
@@ -390,15 +648,23 @@ void LineChecker::OnValue(const LineSeen& line) {
   }
   CheckValueChars(line);
   if (line.kind == LineKind::kMin) {
+    cText_.SetLeaderLines(facts_.leaderLines);
     facts_.anyMin = true;
     facts_.min = KeptOf(line);
     facts_.max = lastMax_;
     return;
   }
   if (lastMax_.number != 0) {
-    findings_.Add(MakeFinding(Code::kMaxzp5Replaced, lastMax_.View(), 1,
-                              std::string("this \"maxZP5=\" line is replaced by the one at line ") +
-                                  std::to_string(line.number)));
+    const std::string told = std::string("this \"maxZP5=\" line is replaced by the one at line ") +
+                             std::to_string(line.number);
+    if (SameNumber(lastMax_, line)) {
+      findings_.Add(MakeFinding(Code::kMaxzp5Replaced, lastMax_.View(), 1, told));
+    } else {
+      findings_.Add(MakeFinding(
+          Code::kMaxzp5Conflict, lastMax_.View(), kMaxKey.size() + 1,
+          told + ": zp5 takes maxZP5=" + ValueText(line.head) + ", not " + ValueText(lastMax_.held),
+          "remove the line that is not meant"));
+    }
   }
   lastMax_ = KeptOf(line);
 }
@@ -452,11 +718,35 @@ void LineChecker::OnSkipped(const LineSeen& line) {
 void LineChecker::AddLineFinding(const LineSeen& line, Code code, uint64_t column,
                                  std::string message, std::string meant) {
   const bool whole = line.textLength == line.head.size();
+  KeyCandidates* candidates = nullptr;
+  switch (GetLineKind(meant)) {
+    case LineKind::kOutFile:
+      candidates = &facts_.outFileMeant;
+      break;
+    case LineKind::kMax:
+      candidates = &facts_.maxMeant;
+      break;
+    case LineKind::kMin:
+      candidates = &facts_.minMeant;
+      break;
+    default:
+      break;
+  }
+  if (candidates != nullptr && candidates->count++ == 0) {
+    candidates->first = KeptOf(line);
+    candidates->column = column;
+    candidates->meant = meant;
+  }
   Finding finding = MakeFinding(
       code, ViewOf(line), column, std::move(message),
       whole ? "write '" + meant + "'"
             : "write '" + meant.substr(0, meant.find('=') + 1) + "' at the very start of the line");
   if (whole) {
+    // A last line without a line break gets one: a name would lose its last
+    // byte, and a copied line would end the output without one.
+    if (!line.endsWithLineBreak) {
+      meant += '\n';
+    }
     finding.edits.push_back(LineEdit(0, line.textLength, std::move(meant)));
   }
   findings_.Add(std::move(finding));
@@ -578,10 +868,26 @@ void LineChecker::CheckNearKey(const LineSeen& line, std::string_view text, uint
     while (at < text.size() && IsSpaceOrTab(text[at])) {
       ++at;
     }
-    if (MayHaveSeparatorHabit(text.substr(at))) {
-      CheckSeparator(line, text, offset);
+    if (MayHaveSeparatorHabit(text.substr(at)) && CheckSeparator(line, text, offset)) {
+      return;
     }
+    CheckMistypedKey(line, text, offset);
     return;
+  }
+  // Past the findings kept, a line of a file of many is only counted.
+  if (findings_.IsFull(Code::kNearKey) && near.meant->key == kCStringKey) {
+    findings_.Count(Code::kNearKey);
+    return;
+  }
+  if (findings_.IsFull(Code::kNearKey)) {
+    KeyCandidates& candidates = near.meant->key == kOutFileKey ? facts_.outFileMeant
+                                : near.meant->key == kMaxKey   ? facts_.maxMeant
+                                                               : facts_.minMeant;
+    if (candidates.count != 0) {
+      ++candidates.count;
+      findings_.Count(Code::kNearKey);
+      return;
+    }
   }
   const std::size_t at = near.at;
   const std::size_t nameEnd = near.nameEnd;
@@ -608,13 +914,38 @@ void LineChecker::CheckNearKey(const LineSeen& line, std::string_view text, uint
     message.append(meant->key).append("\" was meant");
   }
   std::string_view value = text.substr(equals + 1);
-  if (meant->number) {
+  // "maxZP5 => 100", "maxZP5 == 100": the other format's separator is whole.
+  if (!value.empty() && (value.front() == '>' || value.front() == '=')) {
+    value.remove_prefix(1);
     while (!value.empty() && IsSpaceOrTab(value.front())) {
       value.remove_prefix(1);
     }
   }
+  // "key = value" is "key=value": a number skips blanks anyway, a name never
+  // begins with one, and a copied text loses the blank that matched the one
+  // before the '='.
+  if (meant->number || meant->key == kOutFileKey) {
+    while (!value.empty() && IsSpaceOrTab(value.front())) {
+      value.remove_prefix(1);
+    }
+  } else if (nameEnd != equals && !value.empty() && IsSpaceOrTab(value.front())) {
+    value.remove_prefix(1);
+  }
   AddLineFinding(line, Code::kNearKey, column, std::move(message),
                  std::string(meant->key) + std::string(value));
+}
+
+// A key as another tool or a slip of the hand writes it, where the near-key
+// and separator checks found none (FindMistypedKey). The bulk search passes
+// only lines its glance rules out, so a line it would pass is left alone
+// here too.
+void LineChecker::CheckMistypedKey(const LineSeen& line, std::string_view text, uint64_t offset) {
+  MistypedKey key;
+  if (!GlanceLooksAt(text) || !FindMistypedKey(text, key)) {
+    return;
+  }
+  AddLineFinding(line, Code::kNearKey, offset + key.column + 1,
+                 "this line is skipped: " + key.message, std::move(key.line));
 }
 
 // "; zp5-check: allow wrap,bom": the codes it names are silenced for the

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "check/c_text.h"
 #include "check/findings.h"
 #include "check/lone_crs.h"
 #include "check/number_findings.h"
@@ -26,6 +27,15 @@ struct KeptLine {
   LineView View() const { return {number, held, cut, offset, length, crs}; }
 };
 
+/// Skipped lines plainly meant as one key (near-key and the like): where
+/// the key is missing, the only one of them is what the user wrote for it.
+struct KeyCandidates {
+  uint64_t count = 0;
+  KeptLine first;
+  uint64_t column = 0;  ///< of its finding
+  std::string meant;    ///< the line as meant: "minZP5=0"
+};
+
 /// What the lines told of the configuration.
 struct LineFacts {
   uint64_t lines = 0;
@@ -38,6 +48,9 @@ struct LineFacts {
   /// "CString=" lines before the first "minZP5=": the lines the output holds
   /// before the two lines of the header comment.
   uint64_t leaderLines = 0;
+  KeyCandidates outFileMeant;
+  KeyCandidates maxMeant;
+  KeyCandidates minMeant;
 };
 
 /// Records the rows as RowRecorder does, and listens to the lines of a
@@ -53,6 +66,8 @@ class LineChecker final : public RowRecorder {
       : findings_(findings), configName_(configName), crs_(crs) {}
 
   const LineFacts& facts() const { return facts_; }
+  /// The C the leader and trailer lines make, read from the output.
+  CText& cText() { return cText_; }
 
   void OnLineStart(const LineStart& line) override;
   void OnLinePart(const LinePart& part) override;
@@ -62,6 +77,7 @@ class LineChecker final : public RowRecorder {
   void OnConfigEnd(const ConfigEnd& end) override;
   /// FindWantedSkippedLine (skipped_line_search.h).
   SkippedLineSearch WantedSkippedLines() const override;
+  void OnOutput(const char* bytes, std::size_t size) override { cText_.Put(bytes, size); }
 
  private:
   void OnOutFile(const LineSeen& line);
@@ -72,6 +88,7 @@ class LineChecker final : public RowRecorder {
   void CheckNameHabits(const LineSeen& line, std::string_view name, std::string& meant);
   void CheckNearKey(const LineSeen& line, std::string_view text, uint64_t offset);
   bool CheckSeparator(const LineSeen& line, std::string_view text, uint64_t offset);
+  void CheckMistypedKey(const LineSeen& line, std::string_view text, uint64_t offset);
   bool CheckHiddenKey(const LineSeen& line, std::string_view text, uint64_t offset);
   void CheckValueChars(const LineSeen& line);
   void CheckAllowComment(const LineSeen& line, std::string_view text);
@@ -95,6 +112,7 @@ class LineChecker final : public RowRecorder {
   KeptLine lastCString_;  // the last "CString=" line, when it has no line break
   uint64_t lastCStringLength_ = 0;
   NumberScan number_;
+  CText cText_;
 };
 
 /// The near-key check's quick test of a name (the bytes before the '=' and
@@ -104,6 +122,11 @@ bool MayBeNearKeyName(std::string_view name);
 /// True when a skipped line's text holds a key's name one edit away at
 /// most, between blanks and a '=', as the near-key check finds it.
 bool HoldsNearKey(std::string_view text);
+
+/// True when a skipped line's text holds a key as another format or a slip
+/// writes it ("export maxZP5=100", "Out File=pwm.c", "maxZP5 := 100"), as
+/// the near-key check's model of a mistyped key finds it.
+bool HoldsMistypedKey(std::string_view text);
 
 /// True when `text` starts with the words of an allow-comment,
 /// "zp5-check:".

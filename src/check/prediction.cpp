@@ -89,13 +89,21 @@ void PredictionHost::CloseInput() {
 bool PredictionHost::CreateOutput(const std::string& name, const char* /*protectedName*/) {
   prediction_.outputProbe = input_.ProbeOutput(name);
   // A FIFO is predicted as one that no program reads: the explanation says so.
-  prediction_.outputCreated = prediction_.outputProbe == OutputProbe::kOpens;
+  prediction_.outputCreated = prediction_.outputProbe == OutputProbe::kOpens ||
+                              prediction_.outputProbe == OutputProbe::kWriteFails ||
+                              prediction_.outputProbe == OutputProbe::kDevice;
   return prediction_.outputCreated;
 }
 
 bool PredictionHost::WriteOutput(const char* bytes, std::size_t size) {
   prediction_.outputLineBreaks += CountLineBreaks(bytes, size);
   prediction_.outputBytes += size;
+  if (prediction_.outputProbe == OutputProbe::kWriteFails) {
+    return false;  // as /dev/full takes none
+  }
+  if (recorder_ != nullptr) {
+    recorder_->OnOutput(bytes, size);
+  }
   if (size != 0) {
     prediction_.outputEndsInLineBreak = bytes[size - 1] == '\n';
   }
@@ -133,7 +141,7 @@ void RowRecorder::OnRow(const RowSeen& row) {
 Prediction PredictRun(CheckInput& input, bool assumeWritable, RowRecorder& listener) {
   Prediction prediction;
   listener.RecordInto(prediction);
-  PredictionHost host(input, prediction, assumeWritable);
+  PredictionHost host(input, prediction, assumeWritable, &listener);
   const RunResult run = RunZP5(host, &listener);
   host.CloseInput();
   prediction.status = run.status;

@@ -64,8 +64,13 @@ struct Prediction {
 /// opens even where zp5 could not open it for updating.
 class PredictionHost final : public Host {
  public:
-  PredictionHost(CheckInput& input, Prediction& prediction, bool assumeWritable)
-      : input_(input), prediction_(prediction), assumeWritable_(assumeWritable) {}
+  /// `recorder`, when not null, sees every byte written to the output.
+  PredictionHost(CheckInput& input, Prediction& prediction, bool assumeWritable,
+                 class RowRecorder* recorder = nullptr)
+      : input_(input),
+        prediction_(prediction),
+        assumeWritable_(assumeWritable),
+        recorder_(recorder) {}
 
   bool OpenInput(const char* name) override;
   ReadResult ReadInput(char* buffer, std::size_t size) override;
@@ -81,6 +86,7 @@ class PredictionHost final : public Host {
   CheckInput& input_;
   Prediction& prediction_;
   bool assumeWritable_;
+  class RowRecorder* recorder_;
   bool inputOpen_ = false;
 };
 
@@ -96,6 +102,8 @@ class RowRecorder : public RunListener {
 
   void OnTable(const TableStart& table) override;
   void OnRow(const RowSeen& row) override;
+  /// The bytes the run writes to its output, in order.
+  virtual void OnOutput(const char* /*bytes*/, std::size_t /*size*/) {}
 
  private:
   Prediction* prediction_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "check/table_plot.h"
 #include "config_scans.h"
+#include "console.h"
 #include "driver.h"
 #include "utf8.h"
 
@@ -109,6 +110,32 @@ std::string MessagesInWords(const Prediction& p) {
 
 }  // namespace
 
+bool IsUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = GetUtf8Length(text);
+    if (length == 0) {
+      return false;
+    }
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
+std::string JsonMember(std::string_view name, std::string_view text) {
+  std::string json = JsonString(name) + ": " + JsonString(text);
+  if (!IsUtf8(text)) {
+    constexpr std::string_view kHex = "0123456789abcdef";
+    json += ", " + JsonString(std::string(name) + "Bytes") + ": \"";
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      json += kHex[byte >> 4];
+      json += kHex[byte & 0xf];
+    }
+    json += '"';
+  }
+  return json;
+}
+
 std::string JsonString(std::string_view text) {
   std::string json = "\"";
   while (!text.empty()) {
@@ -196,7 +223,7 @@ std::string FormatBrief(std::string_view fileName, const CheckResult& result) {
 
 std::string FormatJson(std::string_view fileName, const CheckResult& result, bool explain) {
   std::string json = std::string("{\"formatVersion\": ") + std::to_string(kJsonFormatVersion) +
-                     ", \"file\": " + JsonString(fileName) + ", \"diagnostics\": [";
+                     ", " + JsonMember("file", fileName) + ", \"diagnostics\": [";
   bool first = true;
   for (const Finding* finding : result.findings.Shown()) {
     json += first ? "\n  " : ",\n  ";
@@ -205,18 +232,18 @@ std::string FormatJson(std::string_view fileName, const CheckResult& result, boo
             std::string(", \"severity\": ") +
             JsonString(GetSeverityName(GetSeverity(finding->code))) +
             ", \"line\": " + std::to_string(finding->line) +
-            ", \"column\": " + std::to_string(finding->column) + std::string(", \"message\": ") +
-            JsonString(finding->message);
+            ", \"column\": " + std::to_string(finding->column) + ", " +
+            JsonMember("message", finding->message);
     if (!finding->fix.empty()) {
-      json += std::string(", \"fix\": ") + JsonString(finding->fix);
+      json += ", " + JsonMember("fix", finding->fix);
     }
     if (!finding->edits.empty()) {
       json += ", \"edits\": [";
       for (std::size_t i = 0; i < finding->edits.size(); ++i) {
         const Edit& edit = finding->edits[i];
         json += (i == 0 ? "" : ", ") + std::string("{\"offset\": ") + std::to_string(edit.offset) +
-                ", \"length\": " + std::to_string(edit.length) +
-                ", \"text\": " + JsonString(edit.text) + "}";
+                ", \"length\": " + std::to_string(edit.length) + ", " +
+                JsonMember("text", edit.text) + "}";
       }
       json += "]";
     }
@@ -238,11 +265,11 @@ std::string FormatJson(std::string_view fileName, const CheckResult& result, boo
   first = true;
   for (const PredictedMessage& message : p.messages) {
     json += (first ? "" : ", ") + std::string("{\"stream\": \"") + StreamName(message.stream) +
-            std::string("\", \"text\": ") + JsonString(message.text) + "}";
+            std::string("\", ") + JsonMember("text", message.text) + "}";
     first = false;
   }
   const bool rows = p.rowCount == kTableRows && p.status == kStatusDone;
-  json += "],\n  \"output\": " + JsonTextOrNull(p.nameRead, p.output) +
+  json += "],\n  " + (p.nameRead ? JsonMember("output", p.output) : "\"output\": null") +
           ", \"outputCreated\": " + (p.outputCreated ? "true" : "false") +
           std::string(", \"outputLines\": ") +
           std::to_string(p.outputLineBreaks + (p.outputBytes != 0 && !p.outputEndsInLineBreak)) +
@@ -266,7 +293,7 @@ std::string FormatJson(std::string_view fileName, const CheckResult& result, boo
   }
   json += "}";
   if (explain) {
-    json += std::string(",\n \"explain\": ") + JsonString(FormatExplanation(result));
+    json += ",\n " + JsonMember("explain", FormatExplanation(result));
   }
   return json + "}";
 }
@@ -316,6 +343,13 @@ std::string FormatExplanation(const CheckResult& result) {
   text += std::string("; exit status ") + std::to_string(p.status);
   if (!p.messages.empty()) {
     text += ", printing \"" + MessagesInWords(p) + "\"";
+  }
+  if (p.outputProbe == OutputProbe::kDevice && p.status == kStatusDone) {
+    text += std::string(
+                ", if the device takes the writes: only writing tells, and where it "
+                "refuses them zp5 prints \"") +
+            std::string(kCannotWriteOutput) + "\" and ends with status " +
+            std::to_string(kStatusOutFileFails);
   }
   return text;
 }

@@ -50,8 +50,19 @@ std::string FormatExplanation(const CheckResult& result);
 /// where it stops midway), titled with the output's name.
 std::string DrawPlot(const CheckResult& result);
 
-/// `text` as a JSON string, quotes included.
+/// `text` as a JSON string, quotes included. A byte that is no UTF-8 shows
+/// as the code point of its number ("\xe9" -> "\u00e9"), which a reader
+/// cannot tell from U+00E9: JsonMember keeps the bytes.
 std::string JsonString(std::string_view text);
+
+/// A JSON object's member `name` holding `text`, and, where `text` is no
+/// UTF-8, beside it the member `name` + "Bytes" with its exact bytes in
+/// lower-case hex: JsonMember("file", "caf\xe9.ini") -> "\"file\":
+/// \"caf\u00e9.ini\", \"fileBytes\": \"636166e92e696e69\"".
+std::string JsonMember(std::string_view name, std::string_view text);
+
+/// True when all of `text` is UTF-8.
+bool IsUtf8(std::string_view text);
 
 }  // namespace zp5::check
 

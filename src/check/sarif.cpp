@@ -1,4 +1,5 @@
 // The check as a SARIF 2.1.0 log, for code-scanning dashboards.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,31 @@ std::string Rules() {
   return json;
 }
 
+// An edit's text as an artifactContent: "text", or where it is no UTF-8,
+// "binary", its bytes in base64, so that no byte is lost.
+std::string InsertedContent(std::string_view text) {
+  if (IsUtf8(text)) {
+    return "{\"text\": " + JsonString(text) + "}";
+  }
+  constexpr std::string_view kBase64 =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string base64;
+  for (std::size_t i = 0; i < text.size(); i += 3) {
+    uint32_t group = static_cast<uint32_t>(static_cast<unsigned char>(text[i])) << 16;
+    if (i + 1 < text.size()) {
+      group |= static_cast<uint32_t>(static_cast<unsigned char>(text[i + 1])) << 8;
+    }
+    if (i + 2 < text.size()) {
+      group |= static_cast<unsigned char>(text[i + 2]);
+    }
+    base64 += kBase64[(group >> 18) & 63];
+    base64 += kBase64[(group >> 12) & 63];
+    base64 += i + 1 < text.size() ? kBase64[(group >> 6) & 63] : '=';
+    base64 += i + 2 < text.size() ? kBase64[group & 63] : '=';
+  }
+  return "{\"binary\": \"" + base64 + "\"}";
+}
+
 std::string Fixes(const Finding& finding, const std::string& uri) {
   std::string json =
       ", \"fixes\": [{\"description\": {\"text\": " + JsonString(finding.fix) +
@@ -76,7 +102,7 @@ std::string Fixes(const Finding& finding, const std::string& uri) {
     json += std::string(i == 0 ? "" : ", ") +
             "{\"deletedRegion\": {\"byteOffset\": " + std::to_string(edit.offset) +
             ", \"byteLength\": " + std::to_string(edit.length) +
-            "}, \"insertedContent\": {\"text\": " + JsonString(edit.text) + "}}";
+            "}, \"insertedContent\": " + InsertedContent(edit.text) + "}";
   }
   return json + "]}]}]";
 }

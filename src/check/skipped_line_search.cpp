@@ -3,6 +3,7 @@
 // so it reads a few bytes of most lines and stops.
 #include "check/skipped_line_search.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -44,6 +45,18 @@ ZP5_ALWAYS_INLINE bool StartsLikeKey(const char* p) {
   return (p[0] == kOutFileFirst && p[1] == kOutFileKey[1]) ||
          (p[0] == kCStringFirst && p[1] == kCStringKey[1]) ||
          (p[0] == kRangeFirst && (p[1] == kMaxKey[1] || p[1] == kMinKey[1]));
+}
+
+// Whether the line at `p`, which starts as a key does (StartsLikeKey),
+// holds that key's whole name, in its letter case ("maxZP5", then
+// anything). The separator check reads only such lines.
+ZP5_ALWAYS_INLINE bool StartsWithKeyName(const char* p) {
+  const auto has = [p](std::string_view key) {
+    return std::memcmp(p, key.data(), key.size() - 1) == 0;  // without the '='
+  };
+  return p[0] == kOutFileFirst   ? has(kOutFileKey)
+         : p[0] == kCStringFirst ? has(kCStringKey)
+                                 : has(p[1] == kMaxKey[1] ? kMaxKey : kMinKey);
 }
 
 // The bytes that end a name where the near-key check reads one.
@@ -99,6 +112,23 @@ ZP5_NOINLINE bool MayBeNoted(std::string_view line, std::size_t at) {
          MayBeNearKeyName(line.substr(at, nameEnd - at)) && HoldsNearKey(line);
 }
 
+// Whether the line at `p` may hold, from `at`, a key as HoldsMistypedKey
+// reads one: a prefix or a quote first, or a name followed by a blank
+// ("Out File=", "maxZP5 := 1", "CString const") or a ':' ("OutFlie: a.c").
+// A name and '=' right after it is the near-key check's.
+ZP5_ALWAYS_INLINE bool MayBeMistypedKey(const char* p, std::size_t at) {
+  const char c = p[at];
+  if (c == 'e' || c == 's' || c == 'E' || c == 'S' || c == '-' || c == '$' || c == '"' ||
+      c == '\'') {
+    return true;
+  }
+  std::size_t end = at;
+  while (end - at <= kLongestName && !EndsName(p[end]) && p[end] != ':') {
+    ++end;
+  }
+  return end != at && end - at <= kLongestName && (IsBlank(p[end]) || p[end] == ':');
+}
+
 // Whether the allow-comment words may follow the blanks and comment marks
 // from `at`: they start with 'z'.
 ZP5_ALWAYS_INLINE bool MayBeAllowComment(const char* p, std::size_t at) {
@@ -134,7 +164,9 @@ constexpr std::array<uint8_t, 256> kByteFlags = [] {
   for (std::size_t c = 0x80; c < 256; ++c) {
     flags[c] |= kAskFirst;
   }
-  add({' ', '\t', '"', '/', 'z'}, kAskFirst);
+  // '\'', 'e', 's', '-', '$': a quoted key, "export ", "set ", "- ", "$"
+  // before one (HoldsMistypedKey).
+  add({' ', '\t', '"', '/', 'z', '\'', 'e', 's', '-', '$'}, kAskFirst);
   add({';', '#'}, kCommentMark);
   add({kOutFileFirst, kCStringFirst, kRangeFirst}, kKeyFirst);
   add({'=', '\r', '\n'}, kEndsNameAlone);
@@ -145,27 +177,55 @@ constexpr std::array<uint8_t, 256> kByteFlags = [] {
 
 ZP5_ALWAYS_INLINE uint8_t FlagsOf(char c) { return kByteFlags[static_cast<unsigned char>(c)]; }
 
-// Whether one of a name's possible last bytes, the sixth to the ninth of
-// the line at `p`, ends a name, or a byte beyond ASCII stands among its
-// first kHiddenKeyBytes bytes (`size` of them at most). With SSE2 it reads
-// kHiddenKeyBytes bytes whatever `size` is, and a byte below '!' counts as
-// ending a name: both only send a line to WantsSkippedLine that the exact
-// test would not need.
-ZP5_ALWAYS_INLINE bool HasNameEndOrByteBeyondAscii(const char* p, std::size_t size) {
+// Whether a byte beyond ASCII stands among the first kHiddenKeyBytes bytes
+// of the line at `p` (`size` of them at most). With SSE2 it reads
+// kHiddenKeyBytes bytes whatever `size` is: that only sends a line to
+// WantsSkippedLine that the exact test would not need.
+ZP5_ALWAYS_INLINE bool HasByteBeyondAsciiAt(const char* p, std::size_t size) {
 #ifdef ZP5_HAVE_SSE2
   static_assert(kHiddenKeyBytes == 32, "two vectors");
   (void)size;
   const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-  const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('=')),
-                                    _mm_cmplt_epi8(first, _mm_set1_epi8('!')));
-  const __m128i nameEnds =
-      _mm_and_si128(ends, _mm_setr_epi8(0, 0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0));
-  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(first, second), nameEnds)) != 0;
+  return _mm_movemask_epi8(_mm_or_si128(first, second)) != 0;
 #else
-  return EndsName(p[5]) || EndsName(p[6]) || EndsName(p[7]) || EndsName(p[8]) ||
-         HasByteBeyondAscii(std::string_view(p, size));
+  return HasByteBeyondAscii(std::string_view(p, size));
 #endif
+}
+
+// Where the first byte that ends a name ('=', ':', a blank, CR, LF) stands
+// among the first nine of the line at `p`; more than kLongestName when none
+// does. With SSE2 any byte
+// below '!' ends it too (a control byte then sends the line on to a closer
+// look, which the exact test would not need).
+ZP5_ALWAYS_INLINE std::size_t FirstNameEnd(const char* p) {
+#ifdef ZP5_HAVE_SSE2
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')),
+                                                 _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'))),
+                                    _mm_cmplt_epi8(bytes, _mm_set1_epi8('!')));
+  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends)) | (1u << (kLongestName + 1));
+  return static_cast<std::size_t>(std::countr_zero(mask));
+#else
+  std::size_t end = 0;
+  while (end <= kLongestName && !EndsName(p[end]) && p[end] != ':') {
+    ++end;
+  }
+  return end;
+#endif
+}
+
+// The near-key check's quick test of the name of `size` bytes at `p`
+// (MayBeNearKeyName, inlined): a key's first two or last two bytes, in any
+// letter case.
+ZP5_ALWAYS_INLINE bool MayBeKeyNameAt(const char* p, std::size_t size) {
+  const auto lower = [](char c) { return static_cast<char>(c | 0x20); };
+  const char a = lower(p[0]);
+  const char b = lower(p[1]);
+  const char y = lower(p[size - 2]);
+  const char z = p[size - 1] == '5' ? '5' : lower(p[size - 1]);
+  return (a == 'o' && b == 'u') || (a == 'c' && b == 's') || (a == 'm' && (b == 'a' || b == 'i')) ||
+         (y == 'l' && z == 'e') || (y == 'n' && z == 'g') || (y == 'p' && z == '5');
 }
 
 // What a glance at a line's first bytes tells of it.
@@ -195,20 +255,30 @@ ZP5_ALWAYS_INLINE Glance GlanceAt(const char* p, const char* end) {
     if ((first & kAskFirst) != 0) {
       return Glance::kAsk;
     }
-    if (StartsLikeKey(p)) {
+    // A key's name whole: a key, or one with another separator ("maxZP5 1").
+    // Its first two bytes alone ("minimum=2", "Output=x") make no key.
+    if (StartsLikeKey(p) && StartsWithKeyName(p)) {
       return Glance::kWanted;
     }
   }
-  // No blank, quote or allow-comment word first: no near key's name ends at
-  // the sixth to ninth byte, or the first byte ends it already (an empty
-  // line), and no byte beyond ASCII among the first ones.
+  // No blank, quote or allow-comment word first, no byte beyond ASCII among
+  // the first ones: only a name of five to eight bytes that may be a key's
+  // one edit away ("MaxZP5=", "OutFlie="), or a blank after a shorter
+  // piece ("Out File="), can show anything. The first byte ending a name,
+  // among the first nine, tells ("Colour=", "x=1", "Offset=3": none).
   const auto size = static_cast<std::size_t>(end - p);
-  if (size > kLongestName) {
-    return HasNameEndOrByteBeyondAscii(p, size) ? Glance::kAsk : Glance::kPassed;
+  if (HasByteBeyondAsciiAt(p, size)) {
+    return Glance::kAsk;
   }
-  return (first & kEndsNameAlone) != 0 && !HasByteBeyondAscii(std::string_view(p, size))
-             ? Glance::kPassed
-             : Glance::kAsk;
+  const std::size_t nameEnd = FirstNameEnd(p);
+  if (nameEnd > kLongestName || p[nameEnd] == '\r' || p[nameEnd] == '\n') {
+    return Glance::kPassed;  // no name that ends in time, or no '=' nor blank after it
+  }
+  if (nameEnd < kShortestName) {
+    // "x=1", "id: 3"; "Out File"
+    return p[nameEnd] == '=' || p[nameEnd] == ':' ? Glance::kPassed : Glance::kAsk;
+  }
+  return MayBeKeyNameAt(p, nameEnd) ? Glance::kAsk : Glance::kPassed;
 }
 static_assert(kShortestName == 5 && kLongestName == 8, "the name ends GlanceAt reads");
 
@@ -278,8 +348,18 @@ bool WantsSkippedLine(std::string_view line) {
   // A key, or a key's name as another format writes it (after blanks, in
   // quotes, with ':' or a blank for '='): its first two bytes.
   const std::size_t name = p[at] == '"' ? at + 1 : at;
-  if (StartsLikeKey(p + name)) {
+  if (StartsLikeKey(p + name) && (name != 0 || StartsWithKeyName(p))) {
     return true;
+  }
+  // Only where the glance looks: the checker tells such a key there alone.
+  if (MayBeMistypedKey(p, at) && HoldsMistypedKey(line)) {
+    std::string_view text = line.substr(0, line.size() - 1);
+    if (!text.empty() && text.back() == '\r') {
+      text.remove_suffix(1);
+    }
+    if (GlanceLooksAt(text)) {
+      return true;
+    }
   }
   if (MayBeAllowComment(p, at)) {
     return MayBeNoted(line, at);
@@ -294,6 +374,17 @@ bool WantsSkippedLine(std::string_view line) {
   }
   std::size_t nameEnd = 0;
   return HasNearKeyShape(p, at, nameEnd) && MayBeNoted(line, at);
+}
+
+bool GlanceLooksAt(std::string_view text) {
+  // The line, its LF, and zero bytes for what the glance may read past it.
+  char line[kHiddenKeyBytes + kLongestName + 2] = {};
+  const std::size_t size = std::min(text.size(), kHiddenKeyBytes);
+  std::memcpy(line, text.data(), size);
+  line[size] = '\n';
+  // A line longer than kHiddenKeyBytes: its bytes beyond are never read.
+  const std::size_t lineSize = text.size() < kHiddenKeyBytes ? size + 1 : sizeof line - 1;
+  return GlanceAt(line, line + lineSize) != Glance::kPassed;
 }
 
 }  // namespace zp5::check

@@ -60,6 +60,13 @@ bool WantsSkippedLine(std::string_view line);
 /// line marks; the others are asked of WantsSkippedLine.
 std::size_t FindWantedSkippedLine(const MarkedText& text, std::size_t from);
 
+/// True when the search's glance at a line, `text` without its line break
+/// (as zp5 reads it), hands the line on to WantsSkippedLine: a check that
+/// finds something only in such lines finds it whether the line goes by in
+/// bulk or not. "export maxZP5=1", "Out File=a.c" -> true; "Colour=blue"
+/// -> false.
+bool GlanceLooksAt(std::string_view text);
+
 }  // namespace zp5::check
 
 #endif  // ZP5_CHECK_SKIPPED_LINE_SEARCH_H

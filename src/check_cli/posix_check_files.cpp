@@ -17,6 +17,41 @@ namespace {
 
 bool IsAbsolute(const std::string& name) { return !name.empty() && name[0] == '/'; }
 
+// Links open follows before it gives up (ELOOP), as Linux does.
+constexpr int kLinksFollowed = 40;
+
+// Where `path`, a symbolic link to no file, leads: the links followed one
+// by one, as the open zp5 makes with O_CREAT does. Empty when they loop or
+// one cannot be read.
+std::string GetLinkTarget(std::string path) {
+  for (int i = 0; i < kLinksFollowed; ++i) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      return path;
+    }
+    char target[4096];
+    const ssize_t size = ::readlink(path.c_str(), target, sizeof target);
+    if (size <= 0 || static_cast<std::size_t>(size) == sizeof target) {
+      return {};
+    }
+    const std::string to(target, static_cast<std::size_t>(size));
+    if (to[0] == '/') {
+      path = to;
+    } else {
+      path = FolderOf(path);
+      path += '/';
+      path += to;
+    }
+  }
+  return {};
+}
+
+// Whether `info` is the device `name` ("/dev/full"), by its device number.
+bool IsDevice(const struct stat& info, const char* name) {
+  struct stat device {};
+  return ::stat(name, &device) == 0 && S_ISCHR(device.st_mode) && device.st_rdev == info.st_rdev;
+}
+
 }  // namespace
 
 std::string_view FolderSeparators() { return "/"; }
@@ -90,7 +125,7 @@ OutputProbe FileInput::ProbeOutput(const std::string& name) {
     outputProblem_ = std::strerror(error);
     return OutputProbe::kFails;
   };
-  const std::string path = IsAbsolute(name) ? name : folder_ + "/" + name;
+  std::string path = IsAbsolute(name) ? name : folder_ + "/" + name;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
     if (static_cast<uint64_t>(info.st_dev) == device_ &&
@@ -100,13 +135,32 @@ OutputProbe FileInput::ProbeOutput(const std::string& name) {
     if (S_ISDIR(info.st_mode)) {
       return fails(EISDIR);
     }
+    if (S_ISSOCK(info.st_mode)) {
+      return fails(ENXIO);  // a socket is never opened as a file
+    }
     if (::access(path.c_str(), W_OK) != 0) {
       return fails(errno);
+    }
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+      // /dev/full refuses every write, /dev/null and /dev/zero take them;
+      // any other device only a write would tell.
+      if (IsDevice(info, "/dev/full")) {
+        return OutputProbe::kWriteFails;
+      }
+      return IsDevice(info, "/dev/null") || IsDevice(info, "/dev/zero") ? OutputProbe::kOpens
+                                                                        : OutputProbe::kDevice;
     }
     return S_ISFIFO(info.st_mode) ? OutputProbe::kFifo : OutputProbe::kOpens;
   }
   if (errno != ENOENT) {
     return fails(errno);
+  }
+  // A symbolic link to no file: zp5 creates the file it leads to.
+  if (struct stat link{}; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    path = GetLinkTarget(path);
+    if (path.empty()) {
+      return fails(ELOOP);
+    }
   }
   if (path.back() == '/') {
     return fails(EISDIR);  // a new file's name cannot end in '/'

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -577,6 +579,60 @@ TEST(CheckCli, OutputThatCannotBeCreatedIsAnErrorWithItsReason) {
     RunOptions zp5 = options;
     zp5.command.clear();
     EXPECT_EQ(RunZp5(scratch, zp5).status, 2) << n.name;
+  }
+}
+
+// The output as odd files make it: the prediction's status is zp5's own.
+TEST(CheckCli, OddOutputsArePredictedAsZp5FaresOnThem) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  } kOutputs[] = {
+      {"a link into a missing folder",
+       [](const fs::path& w) { fs::create_symlink("gone/t.c", w / "out"); }},
+      {"a link to no file", [](const fs::path& w) { fs::create_symlink("t.c", w / "out"); }},
+      {"links to no file",
+       [](const fs::path& w) {
+         fs::create_symlink("next", w / "out");
+         fs::create_symlink("gone/t.c", w / "next");
+       }},
+      {"links in a loop",
+       [](const fs::path& w) {
+         fs::create_symlink("next", w / "out");
+         fs::create_symlink("out", w / "next");
+       }},
+      {"a link to a folder",
+       [](const fs::path& w) {
+         fs::create_directory(w / "folder");
+         fs::create_symlink("folder", w / "out");
+       }},
+      {"a socket",
+       [](const fs::path& w) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const std::string path = (w / "out").string();
+         ASSERT_LT(path.size(), sizeof address.sun_path);
+         std::copy(path.begin(), path.end(), address.sun_path);
+         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         ::close(fd);
+       }},
+      {"a link to /dev/full",
+       [](const fs::path& w) { fs::create_symlink("/dev/full", w / "out"); }},
+      {"a link to /dev/null",
+       [](const fs::path& w) { fs::create_symlink("/dev/null", w / "out"); }},
+  };
+  for (const auto& o : kOutputs) {
+    Scratch scratch;
+    o.make(scratch.work());
+    WriteFile(scratch.work() / "zp5.ini", "OutFile=out\nmaxZP5=100\nminZP5=0\n");
+    const RunResult explained = Check(scratch, {"--explain"});
+    RunOptions zp5;
+    zp5.command.clear();
+    const int status = RunZp5(scratch, zp5).status;
+    EXPECT_NE(explained.stdoutText.find("exit status " + std::to_string(status)), std::string::npos)
+        << o.what << ": " << explained.stdoutText;
+    EXPECT_EQ(explained.status, status == 0 ? 0 : 1) << o.what;
   }
 }
 

@@ -21,6 +21,7 @@
 #include "check_cli/fix_file.h"
 #include "console.h"
 #include "memory_host.h"
+#include "repro/configurations.h"
 
 namespace zp5::check {
 namespace {
@@ -116,11 +117,20 @@ const CodeCase kCodeCases[] = {
      "write 'OutFile=t.c'", "ends with white space"},
     {"ctrl-z", "warning", "OutFile=t.c\nmaxZP5=100\nmin\x1aZP5=0\n", 3, 4, "remove the Ctrl-Z",
      "never read"},
-    {"outfile-later", "note", "OutFile=t.c\nmaxZP5=100\nminZP5=0\nOutFile=u.c\n", 4, 1, "",
+    // A key zp5 never reads: a note where its value is the one read, a
+    // warning where it is another.
+    {"outfile-later", "note", "OutFile=t.c\nmaxZP5=100\nminZP5=0\nOutFile=t.c\n", 4, 1, "",
      "(line 1)"},
-    {"maxzp5-replaced", "note", "OutFile=t.c\nmaxZP5=5\nmaxZP5=100\nminZP5=0\n", 2, 1, "",
+    {"outfile-conflict", "warning", "OutFile=t.c\nmaxZP5=100\nminZP5=0\nOutFile=u.c\n", 4, 9,
+     "remove this line, or write this name in line 1", "zp5 writes t.c, not u.c"},
+    {"maxzp5-replaced", "note", "OutFile=t.c\nmaxZP5=100\nmaxZP5=1e2\nminZP5=0\n", 2, 1, "",
      "line 3"},
-    {"minzp5-later", "note", "OutFile=t.c\nmaxZP5=100\nminZP5=0\nminZP5=1\n", 4, 1, "", "(line 3)"},
+    {"maxzp5-conflict", "warning", "OutFile=t.c\nmaxZP5=5\nmaxZP5=100\nminZP5=0\n", 2, 8,
+     "remove the line that is not meant", "zp5 takes maxZP5=100, not 5"},
+    {"minzp5-later", "note", "OutFile=t.c\nmaxZP5=100\nminZP5=0\nminZP5= 0.0\n", 4, 1, "",
+     "(line 3)"},
+    {"minzp5-conflict", "warning", "OutFile=t.c\nmaxZP5=100\nminZP5=0\nminZP5=-0\n", 4, 8,
+     "write its value in line 3", "zp5 takes minZP5=0, not -0"},
     {"digits-dropped", "note", "OutFile=t.c\nmaxZP5=100.00000000000000000001\nminZP5=0\n", 2, 8, "",
      "18 significant digits"},
     {"no-final-line-break", "note", "OutFile=t.c\nmaxZP5=100\nminZP5=0\nCString=};", 4, 11,
@@ -166,6 +176,14 @@ const CodeCase kCodeCases[] = {
     {"outfile-windows-path", "warning", "OutFile=C:\\fw\\t.c\nmaxZP5=100\nminZP5=0\n", 1, 9,
      "relative to the configuration's folder", "drive letter"},
 #endif
+    {"outfile-punctuation", "warning", "OutFile=pwm.c,\nmaxZP5=100\nminZP5=0\n", 1, 14,
+     "write 'OutFile=pwm.c'", "',' ends the output name"},
+    {"outfile-lookalike", "warning",
+     "OutFile=pwm\xe2\x80\xa4"
+     "c\nmaxZP5=100\nminZP5=0\n",
+     1, 12, "write 'OutFile=pwm.c'", "U+2024 (one dot leader"},
+    {"outfile-quoted", "warning", "OutFile=\xc2\xabpwm.c\xc2\xbb\nmaxZP5=100\nminZP5=0\n", 1, 9,
+     "write 'OutFile=pwm.c'", "typographic quotes"},
     {"outfile-config-case", "warning", "OutFile=ZP5.INI\nmaxZP5=100\nminZP5=0\n", 1, 9,
      "name another file", "letter case"},
     {"outfile-strange-char", "warning", "OutFile=t\x01.c\nmaxZP5=100\nminZP5=0\n", 1, 10, "",
@@ -174,6 +192,49 @@ const CodeCase kCodeCases[] = {
      "a blank"},
     {"unknown-code", "warning", "; zp5-check: allow wrapp\nOutFile=t.c\nmaxZP5=100\nminZP5=0\n", 1,
      20, "the codes", "'wrapp' is no code"},
+    {"c-opener-after-table", "warning",
+     "OutFile=t.c\nmaxZP5=100\nminZP5=0\nCString=const unsigned char pwm[256] = {\nCString=};\n", 4,
+     40, "move the line before the first \"minZP5=\" line", "after the 256 rows"},
+    {"c-closer-before-table", "warning",
+     "OutFile=t.c\nCString=uint8_t pwm[] = {\nCString=};\nmaxZP5=100\nminZP5=0\n", 3, 9,
+     "move the line after", "closes the array before the table"},
+    {"c-unbalanced", "warning",
+     "OutFile=t.c\nCString=int t[256] = {\nmaxZP5=100\nminZP5=0\nCString=}};\n", 5, 10,
+     "remove the second '}'", "one '}' too many"},
+    {"c-unbalanced", "warning",
+     "OutFile=t.c\nCString=int t[256] = {{\nmaxZP5=100\nminZP5=0\nCString=};\n", 2, 22,
+     "write one '{' here", "two '{' open the array"},
+    {"c-unbalanced", "warning",
+     "OutFile=t.c\nCString=int t[256] = {\nmaxZP5=100\nminZP5=0\nCString=) ;\n", 5, 9,
+     "its own kind", "this ')' closes a '{'"},
+    {"c-array-size", "warning",
+     "OutFile=t.c\nCString=uint8_t t[0xFF] = {\nmaxZP5=100\nminZP5=0\nCString=};\n", 2, 19,
+     "write 256", "declared with 255 entries"},
+    {"c-no-brace", "warning",
+     "OutFile=t.c\nCString=uint8_t t[256] =\nmaxZP5=100\nminZP5=0\nCString=};\n", 2, 24,
+     "write '{' after the '='", "no '{'"},
+    {"c-no-semicolon", "warning",
+     "OutFile=t.c\nCString=uint8_t t[256] = {\nmaxZP5=100\nminZP5=0\nCString=}\n", 5, 9,
+     "write ';' after the '}'", "without ';'"},
+    {"c-unterminated", "warning",
+     "OutFile=t.c\nCString=char n[] = \"pwm;\nCString=uint8_t t[] = {\nmaxZP5=100\nminZP5=0\n"
+     "CString=};\n",
+     2, 20, "close it with '\"'", "the string opened here ends with the line"},
+    {"c-unterminated", "warning",
+     "OutFile=t.c\nCString=uint8_t t[] = { /* PWM\nmaxZP5=100\nminZP5=0\nCString=};\n", 2, 25,
+     "close it with '*/'", "runs on into the header comment"},
+    {"c-typographic", "warning",
+     "OutFile=t.c\nCString=#include \xe2\x80\x9cpwm.h\xe2\x80\x9d\nCString=uint8_t t[] = {\n"
+     "maxZP5=100\nminZP5=0\nCString=};\n",
+     2, 18, "write '\"'", "U+201C"},
+    {"c-continuation", "warning",
+     "OutFile=t.c\nCString=#define PWM_MAX 100 \\\n  /* percent */\nCString=uint8_t t[] = {\n"
+     "maxZP5=100\nminZP5=0\nCString=};\n",
+     2, 29, "start line 3 with 'CString='", "line 3 after it is no \"CString=\" line"},
+    {"c-unbalanced", "warning", "OutFile=t.c\nCString=uint8_t t[256] = {\nmaxZP5=100\nminZP5=0\n",
+     2, 26, "'CString=};'", "a C source file is compiled on its own"},
+    {"c-no-trailer", "note", "OutFile=t.inc\nCString=uint8_t t[256] = {\nmaxZP5=100\nminZP5=0\n", 2,
+     26, "'CString=};'", "a file that includes this one closes it"},
     {"last-entry-short", "note", "OutFile=t.c\nmaxZP5=255\nminZP5=0\n", 2, 8,
      "for entries up to 255, write maxZP5=256", "last entry is 254 (exact value 254.0039062)"},
     {"flat-range", "warning", "OutFile=t.c\nmaxZP5=0.4\nminZP5=0.3\n", 3, 8, "",
@@ -279,14 +340,41 @@ TEST(Check, NearKeysAndOtherSkippedLines) {
     const char* line;
     const char* fix;  // nullptr: no finding
   } kLines[] = {
-      {" minZP5=3", "write 'minZP5=3'"},
+      // Above the "minZP5=" line zp5 reads, the fix would change the range.
+      {" minZP5=3",
+       "write 'minZP5=3' (not done for you: zp5 would then take its lower end from "
+       "this line in place of line 4)"},
       {"\tCString=z", "write 'CString=z'"},
       {"MaxZP5=5", "write 'maxZP5=5'"},
       {"cstring=x", "write 'CString=x'"},
       {"maxZP=1", "write 'maxZP5=1'"},
       {"CStrng=x y", "write 'CString=x y'"},
       {"OutFil=a.c", "write 'OutFile=a.c'"},
-      {"minZP5 =\t7", "write 'minZP5=7'"},
+      {"minZP5 =\t7",
+       "write 'minZP5=7' (not done for you: zp5 would then take its lower end "
+       "from this line in place of line 4)"},
+      // One model of a mistyped key: case, a prefix, a split name, other
+      // formats' separators, one edit or one swap.
+      {"minPZ5=0", "write 'minZP5=0'"},
+      {"OutFlie=a.c", "write 'OutFile=a.c'"},
+      {"Out File=a.c", "write 'OutFile=a.c'"},
+      {"max ZP5 = 100", "write 'maxZP5=100'"},
+      {"export maxZP5=100", "write 'maxZP5=100'"},
+      {"set maxZP5=100", "write 'maxZP5=100'"},
+      {"- maxZP5: 100", "write 'maxZP5=100'"},
+      {"$maxZP5=100", "write 'maxZP5=100'"},
+      {"maxZP5 := 100", "write 'maxZP5=100'"},
+      {"maxZP5 => 100", "write 'maxZP5=100'"},
+      {"OutFlie: a.c", "write 'OutFile=a.c'"},
+      {"CString const uint8_t t[256] = {", "write 'CString=const uint8_t t[256] = {'"},
+      {"OutFile = a.c", "write 'OutFile=a.c'"},
+      {"CString = };", "write 'CString=};'"},
+      {"export PATH=/usr/bin", nullptr},
+      {"set -e", nullptr},
+      {"- item: 3", nullptr},
+      {"maximum: 100", nullptr},
+      {"Colour=green ; another tool's setting", nullptr},
+      {"Offset=3", nullptr},
       {"; comment", nullptr},
       {"[zp5]", nullptr},
       {"max=1", nullptr},
@@ -398,6 +486,186 @@ TEST(Fixes, InPlaceRefusesAFileThatChangedDuringTheCheck) {
   std::remove(path.c_str());
 }
 
+// C as it is written in many styles, around the table: no finding.
+TEST(CText, CorrectCInCommonStylesChecksClean) {
+  const std::pair<const char*, std::string_view> kCases[] = {
+      {"allman",
+       "OutFile=pwm.c\n"
+       "CString=static const unsigned char pwm_duty[256] =\n"
+       "CString={\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=};\n"},
+      {"attr",
+       "OutFile=pwm.c\n"
+       "CString=__attribute__((section(\".rodata.pwm\"), aligned(4)))\n"
+       "CString=const uint8_t pwm[256] __attribute__((used)) = {\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=};\n"},
+      {"bare",
+       "OutFile=pwm.inc\n"
+       "CString=/* rows only, included inside braces elsewhere */\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"},
+      {"blockc",
+       "OutFile=pwm.c\n"
+       "CString=/*\n"
+       "CString= * PWM duty table.\n"
+       "CString= * Don't edit: generated by zp5.\n"
+       "CString= */\n"
+       "CString=const uint8_t pwm[256U] =\n"
+       "CString=    {\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=    };\n"},
+      {"cpp",
+       "OutFile=pwm.cpp\n"
+       "CString=#include <array>\n"
+       "CString=namespace fw {\n"
+       "CString=constexpr std::array<std::uint8_t, 256> pwm = {{\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=}};\n"
+       "CString=}  // namespace fw\n"},
+      {"crlf",
+       "OutFile=pwm.c\r\n"
+       "CString=const uint8_t pwm[256] = {\r\n"
+       "maxZP5=100\r\n"
+       "minZP5=0\r\n"
+       "CString=};\r\n"},
+      {"designated",
+       "OutFile=pwm.c\n"
+       "CString=struct t { int n; const uint8_t *v; };\n"
+       "CString=static const uint8_t v[256] = {\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=};\n"
+       "CString=const struct t tab = { .n = 256, .v = v };\n"
+       "CString=const struct t arr[] = { [0] = { .n = 1 }, [1] = { .n = 2 } };\n"},
+      {"externc",
+       "OutFile=pwm.h\n"
+       "CString=#ifndef PWM_H\n"
+       "CString=#define PWM_H\n"
+       "CString=#ifdef __cplusplus\n"
+       "CString=extern \"C\" {\n"
+       "CString=#endif\n"
+       "CString=static const uint8_t pwm[0x100] = {\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=};\n"
+       "CString=#ifdef __cplusplus\n"
+       "CString=}\n"
+       "CString=#endif\n"
+       "CString=#endif /* PWM_H */\n"},
+      {"knr",
+       "OutFile=pwm.c\n"
+       "CString=/* PWM duty */\n"
+       "CString=#include <stdint.h>\n"
+       "CString=#include \"pwm.h\"\n"
+       "CString=\n"
+       "CString=const uint8_t pwm_duty[256] = {\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=};\n"},
+      {"macro",
+       "OutFile=pwm.c\n"
+       "CString=#define DEFINE_TABLE(name) const uint8_t name[256] = {\n"
+       "CString=#define LONG_MACRO(x) \\\n"
+       "CString=    ((x) + 1)\n"
+       "CString=DEFINE_TABLE(pwm)\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=};\n"},
+      {"noleader",
+       "OutFile=pwm.inc\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=, 255\n"},
+      {"octal",
+       "OutFile=pwm.c\n"
+       "CString=const uint8_t pwm[0400] = {\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=};\n"},
+      {"pragma",
+       "OutFile=pwm.c\n"
+       "CString=#pragma once\n"
+       "CString=#if defined(__AVR__)\n"
+       "CString=#include <avr/pgmspace.h>\n"
+       "CString=#define TABLE_ATTR PROGMEM\n"
+       "CString=#else\n"
+       "CString=#define TABLE_ATTR\n"
+       "CString=#endif\n"
+       "CString=const uint8_t TABLE_ATTR pwm[TABLE_SIZE] = {\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=};\n"},
+      {"entries before the table",
+       "OutFile=pwm.c\n"
+       "CString=const uint8_t t[258] = { 0, 1,\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=};\n"},
+      {"several",
+       "OutFile=pwm.c\n"
+       "CString=const int other[3] = { 1, 2, 3 };\n"
+       "CString=struct s { int a; char b[4]; };\n"
+       "CString=void f(void) { if (other[0]) { return; } }\n"
+       "CString=const uint8_t pwm[] = { // the table\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=}; /* end */\n"
+       "CString=const unsigned pwm_size = sizeof pwm / sizeof pwm[0];\n"
+       "CString=const char *name = \"pwm {[(\";\n"
+       "CString=const char c = '}';\n"},
+      {"trailernote",
+       "OutFile=pwm.c\n"
+       "CString=const uint8_t pwm[256] = {\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=}; // closed\n"
+       "CString=#if 0\n"
+       "CString=it's fine\n"
+       "CString=#endif\n"},
+      {"twod",
+       "OutFile=pwm.c\n"
+       "CString=const uint8_t pwm[1][256] = {{\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=}};\n"},
+      {"utf8c",
+       "OutFile=pwm.c\n"
+       "CString=/* Tabelle f\xc3\xbc"
+       "r die Helligkeit \xe2\x80\x93"
+       " \xe2\x80\x9c"
+       "PWM\xe2\x80\x9d"
+       " */\n"
+       "CString=const char *title = \"Gr\xc3\xb6"
+       "\xc3\x9f"
+       "e \xe2\x80\x93"
+       " \xe2\x80\x9c"
+       "x\xe2\x80\x9d"
+       "\";\n"
+       "CString=const uint8_t pwm[256] = { // \xe2\x80\x98"
+       "duty\xe2\x80\x99"
+       "\n"
+       "maxZP5=100\n"
+       "minZP5=0\n"
+       "CString=};\n"},
+  };
+  for (const auto& [name, ini] : kCases) {
+    const CheckResult result = Check(ini);
+    EXPECT_EQ(result.Status(), 0) << name;
+    EXPECT_EQ(Codes(result), std::vector<std::string>{}) << name;
+  }
+  // An array the file leaves open for the file that includes it: a note.
+  const CheckResult open =
+      Check("OutFile=pwm.inc\nCString=const uint8_t pwm[256] = {\nmaxZP5=100\nminZP5=0\n");
+  EXPECT_EQ(open.Status(), 0);
+  EXPECT_EQ(Codes(open), std::vector<std::string>{"c-no-trailer"});
+}
+
 TEST(Check, CorrectConfigurationsCheckClean) {
   for (const char* ini : {
            "OutFile=t.c\nCString=x\nmaxZP5=100\nminZP5=0\nCString=};\n",
@@ -438,11 +706,13 @@ TEST(Check, GccFormatShowsTheLineAndACaret) {
             "    2 | \tmaxZP5 = 100\n"
             "      | ^\n"
             "cfg/zp5.ini:2:1: note: write 'maxZP5=100'\n"
-            "cfg/zp5.ini:3:1: warning: no \"maxZP5=\" line before this first \"minZP5=\" line: "
-            "the upper end is 0 [no-maxzp5]\n"
-            "    3 | minZP5=0\n"
+            // The missing key's finding stands at the only line written like it.
+            "cfg/zp5.ini:2:1: warning: no \"maxZP5=\" line before the first \"minZP5=\" line "
+            "(line 3): the upper end is 0; this line, which zp5 skips, is the only one written "
+            "like it [no-maxzp5]\n"
+            "    2 | \tmaxZP5 = 100\n"
             "      | ^\n"
-            "cfg/zp5.ini:3:1: note: add a line 'maxZP5=NUMBER' before line 3\n"
+            "cfg/zp5.ini:2:1: note: write 'maxZP5=100' here\n"
             "cfg/zp5.ini:3:8: warning: both ends are 0: every entry of the table is the same "
             "[flat-range]\n"
             "    3 | minZP5=0\n"
@@ -488,7 +758,18 @@ TEST(Check, JsonEscapesEveryByte) {
   EXPECT_EQ(JsonString("\xff\xd0\x9d\xc0\x80"), "\"\\u00ff\xd0\x9d\\u00c0\\u0080\"");
   const CheckReport report = CheckConfigurationBytes("a\"b.ini", "OutFile=\xfft.c\n");
   EXPECT_EQ(report.json.substr(0, 40), "{\"formatVersion\": 2, \"file\": \"a\\\"b.ini\",");
-  EXPECT_NE(report.json.find("\"output\": \"\\u00fft.c\""), std::string::npos) << report.json;
+  EXPECT_NE(report.json.find("\"output\": \"\\u00fft.c\", \"outputBytes\": \"ff742e63\""),
+            std::string::npos)
+      << report.json;
+  // A folder named with the byte 0xE9 and one named U+00E9 give two
+  // documents: the bytes go beside the text.
+  const CheckReport latin = CheckConfigurationBytes("\xe9/zp5.ini", "OutFile=t.c\n");
+  const CheckReport utf8 = CheckConfigurationBytes("\xc3\xa9/zp5.ini", "OutFile=t.c\n");
+  EXPECT_NE(latin.json, utf8.json);
+  EXPECT_NE(latin.json.find("\"file\": \"\\u00e9/zp5.ini\", \"fileBytes\": \"e92f7a70352e696e69\""),
+            std::string::npos)
+      << latin.json;
+  EXPECT_EQ(utf8.json.find("fileBytes"), std::string::npos);
 }
 
 TEST(Check, SvgIsThePlotOfThePredictedRows) {
@@ -520,6 +801,29 @@ const std::string kUtf16Le = Utf16("OutFile=t.c\r\nmaxZP5=100\r\nminZP5=0\r\n", 
 const std::string kUtf16Be = Utf16("OutFile=t.c\nmaxZP5=100\nminZP5=0\n", true, true);
 
 const FixCase kFixCases[] = {
+    {"outfile-punctuation", "OutFile=\"pwm.c\";\nmaxZP5=100\nminZP5=0\n",
+     "OutFile=pwm.c\nmaxZP5=100\nminZP5=0\n"},
+    {"outfile-lookalike",
+     "OutFile=gen\xe2\x88\x95pwm\xef\xbc\x8e"
+     "c\r\nmaxZP5=100\nminZP5=0\n",
+     "OutFile=gen/pwm.c\nmaxZP5=100\nminZP5=0\n"},
+    {"outfile-quoted", "OutFile=\xe2\x80\x9cpwm.c\xe2\x80\x9d,\nmaxZP5=100\nminZP5=0\n",
+     "OutFile=pwm.c\nmaxZP5=100\nminZP5=0\n"},
+    {"c-unbalanced",
+     "OutFile=t.c\r\nCString=int t[256] = {\r\nmaxZP5=100\r\nminZP5=0\r\nCString=}};\r\n",
+     "OutFile=t.c\nCString=int t[256] = {\nmaxZP5=100\nminZP5=0\nCString=};\n"},
+    {"c-array-size",
+     "OutFile=t.c\nCString=uint8_t t[0377u] = {\nmaxZP5=100\nminZP5=0\nCString=};\n",
+     "OutFile=t.c\nCString=uint8_t t[256] = {\nmaxZP5=100\nminZP5=0\nCString=};\n"},
+    {"c-no-brace", "OutFile=t.c\nCString=uint8_t t[] =\nmaxZP5=100\nminZP5=0\nCString=};\n",
+     "OutFile=t.c\nCString=uint8_t t[] = {\nmaxZP5=100\nminZP5=0\nCString=};\n"},
+    {"c-no-semicolon", "OutFile=t.c\nCString=uint8_t t[] = {\nmaxZP5=100\nminZP5=0\nCString=}\r\n",
+     "OutFile=t.c\nCString=uint8_t t[] = {\nmaxZP5=100\nminZP5=0\nCString=};\n"},
+    {"c-typographic",
+     "OutFile=t.c\nCString=#include \xe2\x80\x9cpwm.h\xe2\x80\x9d // \xe2\x80\x9cok\xe2\x80\x9d\n"
+     "CString=uint8_t t[] = {\nmaxZP5=100\nminZP5=0\nCString=};\n",
+     "OutFile=t.c\nCString=#include \"pwm.h\" // \xe2\x80\x9cok\xe2\x80\x9d\n"
+     "CString=uint8_t t[] = {\nmaxZP5=100\nminZP5=0\nCString=};\n"},
     {"utf16", kUtf16Le, "OutFile=t.c\r\nmaxZP5=100\r\nminZP5=0\r\n"},
     {"utf16", kUtf16Be, "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
     {"near-key", "OutFile=t.c\r\nmaxZP5 = 100\r\nminZP5=0\r\n",
@@ -572,6 +876,26 @@ const FixCase kFixCases[] = {
      "OutFile=t.c\nmaxZP5=100\nminZP5=0\n"},
 };
 
+// A missing key's finding points at the one line written like it.
+TEST(Check, MissingKeyPointsAtTheOnlyLineWrittenLikeIt) {
+  const CheckResult min = Check("OutFile=t.c\nmaxZP5=100\nminPZ5=0\n");
+  const Finding* missing = FindCode(min, "no-minzp5");
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->line, 3u);
+  EXPECT_EQ(missing->fix, "write 'minZP5=0' here");
+  const CheckResult name = Check("Out File=t.c\nmaxZP5=100\nminZP5=0\n");
+  ASSERT_NE(FindCode(name, "no-outfile"), nullptr);
+  EXPECT_EQ(FindCode(name, "no-outfile")->line, 1u);
+  EXPECT_EQ(FindCode(name, "no-outfile")->column, 1u);
+  EXPECT_NE(FindCode(name, "no-outfile")->message.find("the only one"), std::string::npos);
+  // Two candidates: the finding stays at the first line, as before.
+  const CheckResult two = Check("; x\nOutFile=t.c\nmaxZP5=100\n minZP5=0\nminzp5=0\n");
+  ASSERT_NE(FindCode(two, "no-minzp5"), nullptr);
+  EXPECT_EQ(FindCode(two, "no-minzp5")->line, 1u);
+  EXPECT_EQ(FindCode(two, "no-minzp5")->fix,
+            "add a line 'minZP5=NUMBER' after the \"maxZP5=\" line");
+}
+
 TEST(Fixes, RemoveTheirFindingAndGiveTheTableMeant) {
   for (const FixCase& c : kFixCases) {
     const std::string ini(c.ini);
@@ -586,6 +910,47 @@ TEST(Fixes, RemoveTheirFindingAndGiveTheTableMeant) {
     EXPECT_EQ(got.status, want.status) << fixed;
     EXPECT_EQ(got.files.outName, want.files.outName) << fixed;
     EXPECT_EQ(got.files.out, want.files.out) << fixed;
+  }
+}
+
+// Every certain fix applied once, as --fix applies them: the file it gives
+// holds no finding that still has a certain fix.
+void ExpectFixedInOnePass(const std::string& ini) {
+  const CheckResult result = Check(ini);
+  const FixPlan plan = PlanFixes(result.findings.Shown());
+  if (plan.edits.empty()) {
+    return;
+  }
+  const std::string fixed = ApplyEdits(ini, plan.edits);
+  const CheckResult after = Check(fixed);
+  for (const Finding* finding : after.findings.Shown()) {
+    EXPECT_TRUE(finding->edits.empty())
+        << GetCodeName(finding->code) << " left at line " << finding->line << "\n"
+        << testing::PrintToString(ini) << "\n--- fixed:\n"
+        << testing::PrintToString(fixed);
+  }
+}
+
+TEST(Fixes, EveryCertainFixIsRightInOnePass) {
+  for (const CodeCase& c : kCodeCases) {
+    ExpectFixedInOnePass(std::string(c.ini));
+  }
+  for (const FixCase& c : kFixCases) {
+    ExpectFixedInOnePass(std::string(c.ini));
+  }
+  for (const char* ini : {
+           "OutFile = pwm.c\nmaxZP5 = 100\nminZP5 = 0\nCString = };\n",
+           "OutFile=t.c\nCString=uint8_t t[255] =\nmaxZP5=100\nminZP5=0\nCString=}\n",
+           "OutFile=t.c\nCString=uint8_t t[256] = {\nmaxZP5=100\nminZP5=0\nCString=}},\n",
+       }) {
+    ExpectFixedInOnePass(ini);
+  }
+  // Seeded configurations, some of their lines written as other tools write
+  // keys (a bounded number here; the report ran all of them).
+  repro::Choices rng(repro::kSeed);
+  for (int i = 0; i < 400; ++i) {
+    std::string ini = repro::MakeConfiguration(rng).text;
+    ExpectFixedInOnePass(ini);
   }
 }
 
@@ -775,6 +1140,13 @@ TEST(Formats, SarifHasTheRulesRegionsAndFixes) {
                        "\"byteLength\": 13}, \"insertedContent\": {\"text\": \"maxZP5=100\"}}]"),
             std::string::npos)
       << sarif;
+  // An edit's text that is no UTF-8 goes as its bytes, in base64; a name's
+  // bytes are %-escaped in its URI, every one kept.
+  const CheckResult latin = Check("OutFile=t\xe9.c \nmaxZP5=100\nminZP5=0\n");
+  const std::string bytes = FormatSarif({"\xe9/zp5.ini"}, {&latin}, "1.2.3");
+  EXPECT_NE(bytes.find("\"insertedContent\": {\"binary\": \"dOkuYw==\"}"), std::string::npos)
+      << bytes;
+  EXPECT_NE(bytes.find("\"uri\": \"%E9/zp5.ini\""), std::string::npos);
   for (std::size_t i = 0; i < kCodeCount; ++i) {
     EXPECT_FALSE(GetCodeSummary(static_cast<Code>(i)).empty()) << i;
   }

@@ -355,16 +355,18 @@ TEST(LspSession, CodeActionsApplyTheCertainFixes) {
                  ask(6, 0, 3, json::array({"quickfix"})) +
                  ask(7, 2, 2, json::array({"source.fixAll"})) + ask(8, 3, 3, nullptr) + Close());
   const json line1 = (*session.Reply(5))["result"];
-  // near-key's quick fix, its allow, and all of them
-  ASSERT_EQ(line1.size(), 3U) << line1.dump();
+  // near-key's quick fix, its allow, no-maxzp5's allow (the missing key's
+  // finding stands at the only line written like it), and all of them
+  ASSERT_EQ(line1.size(), 4U) << line1.dump();
   EXPECT_EQ(line1[0]["kind"], "quickfix");
   EXPECT_NE(line1[0]["title"].get<std::string>().find("[near-key]"), std::string::npos);
   std::string mended = ini;
   mended.replace(mended.find("maxZP5 = 100"), 12, "maxZP5=100");
   EXPECT_EQ(Applied(ini, line1[0]), mended);
   EXPECT_EQ(line1[1]["title"], "Allow [near-key] on this line");
-  EXPECT_EQ(line1[2]["kind"], "source.fixAll");
-  const std::string fixed = Applied(ini, line1[2]);
+  EXPECT_EQ(line1[2]["title"], "Allow [no-maxzp5] on this line");
+  EXPECT_EQ(line1[3]["kind"], "source.fixAll");
+  const std::string fixed = Applied(ini, line1[3]);
   // Every certain fix applied: the text checks clean of those codes.
   const Session again = RunSession(Initialize() + OpenDocument(fixed) + Close());
   const json left =

@@ -91,6 +91,15 @@ TEST(SkippedLineSearch, WantsTheLinesTheChecksLookAt) {
       "\xef\xbb\xbfmaxZP5=1\n",
       "m\xd0\xb0xZP5=100\n",
       "\xc2\xa0maxZP5=1\n",
+      // A key as other formats and slips write it.
+      "export maxZP5=1\n",
+      "set minZP5=0\n",
+      "- maxZP5: 100\n",
+      "$maxZP5=1\n",
+      "Out File=a.c\n",
+      "maxZP5 := 1\n",
+      "minPZ5=0\n",
+      "CString const char x[] = {\n",
   };
   for (const char* line : kWanted) {
     EXPECT_TRUE(WantsSkippedLine(line)) << testing::PrintToString(line);
@@ -109,6 +118,10 @@ TEST(SkippedLineSearch, WantsTheLinesTheChecksLookAt) {
       "[section]\n",
       "; zp5 check allow wrap\n",
       "Width = 3\n",
+      "export PATH=/usr/bin\n",
+      "set -e\n",
+      "- item: 3\n",
+      "speed=3\n",
   };
   for (const char* line : kPassed) {
     EXPECT_FALSE(WantsSkippedLine(line)) << testing::PrintToString(line);
@@ -122,12 +135,20 @@ TEST(SkippedLineSearch, WantsTheLinesTheChecksLookAt) {
 // blanks, comment marks and bytes beyond ASCII: each line the search lets
 // pass shows nothing to the line checks.
 TEST(SkippedLineSearch, NoLineItPassesHasAFinding) {
-  const std::array<std::string_view, 30> kPieces = {
-      "maxZP5", "MaxZP5",  "minZP",      "inZP5",  "OutFile",    "utFile",       "CString",
-      "CStrin", "xmaxZP5", "zp5-check:", " allow", "-next-line", " wrap",        "near-key",
-      ",bom",   ";",       "#",          "/",      " ",          "\t",           "=",
-      ":",      "\"",      "x",          "1",      "\xc2\xa0",   "\xef\xbb\xbf", "\xd0\xb0",
-      "Colour", "\r"};
+  const std::array<std::string_view, 40> kPieces = {"maxZP5",     "MaxZP5",   "minZP",
+                                                    "inZP5",      "OutFile",  "utFile",
+                                                    "CString",    "CStrin",   "xmaxZP5",
+                                                    "zp5-check:", " allow",   "-next-line",
+                                                    " wrap",      "near-key", ",bom",
+                                                    ";",          "#",        "/",
+                                                    " ",          "\t",       "=",
+                                                    ":",          "\"",       "x",
+                                                    "1",          "\xc2\xa0", "\xef\xbb\xbf",
+                                                    "\xd0\xb0",   "Colour",   "\r",
+                                                    "export ",    "set ",     "- ",
+                                                    "$",          "Out ",     "File",
+                                                    ":=",         "=>",       "'",
+                                                    "mxaZP5"};
   std::mt19937 random(26);
   std::size_t passed = 0;
   for (int i = 0; i < 60000; ++i) {
@@ -217,7 +238,7 @@ Marked MarkText(const std::string& text, char slack) {
 // CR LF ends, an unended last line or none, and slack that reads as a byte
 // beyond ASCII, a 'z' or a blank.
 TEST(SkippedLineSearch, SearchFindsTheLinesEachLineTestWants) {
-  const std::array<std::string_view, 34> kPieces = {"; a comment",
+  const std::array<std::string_view, 38> kPieces = {"; a comment",
                                                     "#",
                                                     ";",
                                                     " ",
@@ -250,7 +271,11 @@ TEST(SkippedLineSearch, SearchFindsTheLinesEachLineTestWants) {
                                                     "aaaaaaaaaaaaaaaaaaaaaaaaaaaa",
                                                     "\x01",
                                                     "\r",
-                                                    "# zp5-check: allow near-key"};
+                                                    "# zp5-check: allow near-key",
+                                                    "export ",
+                                                    "- ",
+                                                    "Out ",
+                                                    "set "};
   std::mt19937 random(2626);
   std::size_t wanted = 0;
   std::size_t passed = 0;

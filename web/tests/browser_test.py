@@ -528,7 +528,12 @@ def check_big_files(driver, scratch, label):
             n += 1
         path.write_text("".join(parts))
         if kind == "near-key lines":
-            (scratch / "big-slow.ini").write_text("".join(parts))
+            # Four times as long: past its first findings zp5-check counts near
+            # keys without making them, and the run must still be going when
+            # newer text comes.
+            slow = "".join(parts) + "".join(parts[1:]) * 3
+            (scratch / "big-slow.ini").write_text(slow)
+            slow_size = f"{len(slow.encode()) / 1e6:.1f} MB"
         watch_long_tasks(driver)
         before = renders(driver)
         started = time.monotonic()
@@ -588,7 +593,7 @@ def check_big_files(driver, scratch, label):
         lambda d: "IndexedDB" in d.execute_script("return window.zp5Playground.kept"))
     driver.refresh()
     WebDriverWait(driver, 60).until(lambda d: renders(d) >= 1)
-    check(text_of(driver, "doc-info").startswith("10.0 MB"), f"after a reload: the big file ({text_of(driver, 'doc-info')})")
+    check(text_of(driver, "doc-info").startswith(slow_size), f"after a reload: the big file ({text_of(driver, 'doc-info')})")
 
 
 def open_bytes(driver, scratch, data):
