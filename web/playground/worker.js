@@ -8,14 +8,18 @@
 // In:  {id, bytes: ArrayBuffer}
 // Out: {ready: true, codes: [{name, severity, summary}]} once, then for each run
 //      {id, status, wroteOutput, out, outName, stdout, stderr, explain, svg,
-//       diagnostics (the first DIAGNOSTICS_SENT), total, omitted, prediction,
-//       marks: Int32Array of line, rank pairs, runMs}
+//       diagnostics (the first DIAGNOSTICS_SENT, each with wholeFile), total,
+//       omitted, prediction, ranks: Uint8Array of each line's worst finding
+//       (index: the line from 1), runMs}
 "use strict";
 
 const PART = { out: 0, outName: 1, stdout: 2, stderr: 3, json: 4, explain: 5, svg: 6 };
 const RANK = { note: 1, warning: 2, error: 3 };
 // The list shows this many findings; the lines of all of them are marked.
 const DIAGNOSTICS_SENT = 500;
+// The codes whose findings are about the whole file: zp5-check gives them
+// line 1, column 1, but they say nothing about line 1.
+const WHOLE_FILE = new Set(["no-outfile", "no-minzp5", "config-not-writable"]);
 
 const decoder = new TextDecoder("utf-8");
 const ready = createZp5Module();
@@ -58,12 +62,15 @@ onmessage = (event) => {
     const r = runCore(core, new Uint8Array(bytes));
     const report = JSON.parse(decoder.decode(r.json));
     const found = report.diagnostics || [];
-    const marks = new Int32Array(found.length * 2);
-    let n = 0;
+    let lines = 0;
     for (const d of found) {
-      if (d.line !== null) {
-        marks[n++] = d.line;
-        marks[n++] = RANK[d.severity] || 1;
+      d.wholeFile = WHOLE_FILE.has(d.code);
+      lines = Math.max(lines, d.wholeFile ? 0 : d.line);
+    }
+    const ranks = new Uint8Array(lines + 1);
+    for (const d of found) {
+      if (!d.wholeFile) {
+        ranks[d.line] = Math.max(ranks[d.line], RANK[d.severity] || 1);
       }
     }
     const reply = {
@@ -80,10 +87,10 @@ onmessage = (event) => {
       total: found.length,
       omitted: report.omitted || {},
       prediction: report.prediction || {},
-      marks: marks.slice(0, n),
+      ranks,
       runMs: performance.now() - started,
     };
     postMessage(reply, [reply.out.buffer, reply.stdout.buffer, reply.stderr.buffer,
-                        reply.outName.buffer, reply.marks.buffer]);
+                        reply.outName.buffer, reply.ranks.buffer]);
   });
 };

@@ -1,0 +1,70 @@
+// Share links: the configuration's bytes compressed (deflate) in the
+// fragment of the page's address, which browsers never send to a server,
+// with the version of the playground that made the link.
+import { binaryString, concat, fromBinaryString } from "./bytes.js";
+
+export const LINK_KEY = "zp5=";
+const VERSION_KEY = "&v=";
+// The longest link made: far below what browsers take (Chromium: 2 MB),
+// so that mail and chat programs pass it whole.
+export const LINK_CHARS = 64 * 1024;
+// The most a link may expand to. A link is for sharing a configuration, and
+// deflate expands up to about 1,000 times: a 1.9 M-character link would
+// give 1.4 GB. Inflating stops here; a larger file is opened as a file.
+export const LINK_BYTES = 16 * 1000 * 1000;
+
+export class LinkTooLarge extends Error {}
+
+function base64url(bytes) {
+  return btoa(binaryString(bytes)).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+}
+
+function fromBase64url(s) {
+  return fromBinaryString(atob(s.replace(/-/g, "+").replace(/_/g, "/")));
+}
+
+export function pageAddress() {
+  return location.href.split("#")[0];
+}
+
+/** Whether `hash` (location.hash) holds a configuration. */
+export function isLink(hash) {
+  return hash.startsWith("#" + LINK_KEY);
+}
+
+/** The link of `bytes` made by version `version`. */
+export async function makeLink(bytes, version) {
+  const out = new Blob([bytes]).stream().pipeThrough(new CompressionStream("deflate-raw"));
+  const packed = new Uint8Array(await new Response(out).arrayBuffer());
+  return pageAddress() + "#" + LINK_KEY + base64url(packed) + VERSION_KEY +
+         encodeURIComponent(version);
+}
+
+/** The bytes and the version (null for a link that says none) of a link's
+ * fragment. Inflates in the stream's chunks, so the page stays responsive,
+ * and stops with LinkTooLarge past `cap` bytes, keeping nothing. */
+export async function readLink(hash, cap = LINK_BYTES) {
+  const body = hash.slice(1 + LINK_KEY.length);
+  const at = body.indexOf(VERSION_KEY);
+  const data = at === -1 ? body : body.slice(0, at);
+  const version = at === -1 ? null : decodeURIComponent(body.slice(at + VERSION_KEY.length));
+  const stream = new Blob([fromBase64url(data)]).stream()
+    .pipeThrough(new DecompressionStream("deflate-raw"));
+  const reader = stream.getReader();
+  const chunks = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) {
+      break;
+    }
+    size += value.length;
+    if (size > cap) {
+      chunks.length = 0;
+      await reader.cancel();
+      throw new LinkTooLarge(`expands to more than ${cap.toLocaleString("en")} bytes`);
+    }
+    chunks.push(value);
+  }
+  return { bytes: concat(chunks), version };
+}
