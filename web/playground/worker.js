@@ -5,12 +5,15 @@
 // the page starts that function's text as a worker made from a Blob, which
 // works when the page is opened as a local file too.
 //
-// In:  {id, bytes: ArrayBuffer}
+// In:  {id, bytes: ArrayBuffer}, or the editor's text in pieces of whole
+//      lines, {id, piece, last, lineEnd} each: joined by line breaks and
+//      encoded here as UTF-8 with its line breaks written as lineEnd (which
+//      on 10 MB takes longer than a page may pause)
 // Out: {ready: true, codes: [{name, severity, summary}]} once, then for each run
 //      {id, status, wroteOutput, out, outName, stdout, stderr, explain, svg,
 //       diagnostics (the first DIAGNOSTICS_SENT, each with wholeFile), total,
 //       omitted, prediction, ranks: Uint8Array of each line's worst finding
-//       (index: the line from 1), runMs}
+//       (index: the line from 1), ini: the bytes run over, runMs}
 "use strict";
 
 const PART = { out: 0, outName: 1, stdout: 2, stderr: 3, json: 4, explain: 5, svg: 6 };
@@ -22,6 +25,7 @@ const DIAGNOSTICS_SENT = 500;
 const WHOLE_FILE = new Set(["no-outfile", "no-minzp5", "config-not-writable"]);
 
 const decoder = new TextDecoder("utf-8");
+const encoder = new TextEncoder();
 const ready = createZp5Module();
 
 function runCore(core, bytes) {
@@ -55,11 +59,29 @@ ready.then((core) => {
   postMessage({ ready: true, codes: codesOf(core) });
 });
 
+let pieces = { id: 0, texts: [] };  // the text of a run coming in pieces
+
 onmessage = (event) => {
-  const { id, bytes } = event.data;
+  const { id, piece, last, lineEnd } = event.data;
+  if (piece !== undefined) {
+    if (pieces.id !== id) {
+      pieces = { id, texts: [] };
+    }
+    pieces.texts.push(piece);
+    if (last) {
+      const text = pieces.texts.join("\n");
+      pieces = { id: 0, texts: [] };
+      run(id, encoder.encode(lineEnd === "\n" ? text : text.replace(/\n/g, lineEnd)));
+    }
+    return;
+  }
+  run(id, new Uint8Array(event.data.bytes));
+};
+
+function run(id, ini) {
   ready.then((core) => {
     const started = performance.now();
-    const r = runCore(core, new Uint8Array(bytes));
+    const r = runCore(core, ini);
     const report = JSON.parse(decoder.decode(r.json));
     const found = report.diagnostics || [];
     let lines = 0;
@@ -88,9 +110,10 @@ onmessage = (event) => {
       omitted: report.omitted || {},
       prediction: report.prediction || {},
       ranks,
+      ini,
       runMs: performance.now() - started,
     };
     postMessage(reply, [reply.out.buffer, reply.stdout.buffer, reply.stderr.buffer,
-                        reply.outName.buffer, reply.ranks.buffer]);
+                        reply.outName.buffer, reply.ranks.buffer, ini.buffer]);
   });
-};
+}

@@ -86,16 +86,19 @@ def expected_output(examples, name):
     return out_name, (examples / name / f"{stem}.expected.{ext}").read_bytes()
 
 
+def editor_text(driver):
+    return driver.execute_script("return window.zp5Playground.view.state.doc.toString()")
+
+
 def select_line(driver, line):
     """Selects line `line` (from 1) of the editor, as a user would drag over it."""
     driver.execute_script(
-        """const e = document.getElementById('ini'); const rows = e.value.split('\\n');
-           let at = 0; for (let i = 0; i < arguments[0] - 1; ++i) at += rows[i].length + 1;
-           e.focus(); e.setSelectionRange(at, at + rows[arguments[0] - 1].length);""", line)
+        """const v = window.zp5Playground.view, l = v.state.doc.line(arguments[0]);
+           v.focus(); v.dispatch({selection: {anchor: l.from, head: l.to}});""", line)
 
 
 def line_number(driver, prefix):
-    rows = driver.find_element(By.ID, "ini").get_property("value").split("\n")
+    rows = editor_text(driver).split("\n")
     return next(i + 1 for i, row in enumerate(rows) if row.startswith(prefix))
 
 
@@ -103,7 +106,7 @@ def type_over_line(driver, prefix, typed):
     line = line_number(driver, prefix)
     before = renders(driver)
     select_line(driver, line)
-    driver.find_element(By.ID, "ini").send_keys(typed)
+    ActionChains(driver).send_keys(typed).perform()
     wait_for_render(driver, before)
     return line
 
@@ -151,25 +154,28 @@ def check_near_key(driver):
     check(text_of(driver, "status") == "0", "maxZP5 = 100: status 0")
     found = driver.find_elements(By.CSS_SELECTOR, f"#diagnostics li[data-code='near-key'][data-line='{line}']")
     check(len(found) == 1, f"maxZP5 = 100: one near-key diagnostic on line {line}")
-    marked = driver.find_elements(By.CSS_SELECTOR, f"#marks .mark.warning[data-line='{line}']")
-    check(len(marked) == 1, f"maxZP5 = 100: editor line {line} is marked")
-    # The mark lies beside the line's number.
-    number_top = driver.execute_script(
-        """const g = document.getElementById('gutter'), r = document.createRange();
-           const t = g.firstChild.firstChild, at = t.data.split('\\n').indexOf(String(arguments[0]));
-           const before = t.data.split('\\n').slice(0, at).join('\\n').length + (at > 0 ? 1 : 0);
-           r.setStart(t, before); r.setEnd(t, before + String(arguments[0]).length);
-           return r.getBoundingClientRect().top;""", line)
-    mark_top = driver.execute_script("return arguments[0].getBoundingClientRect().top", marked[0])
-    check(abs(number_top - mark_top) <= 4, f"the mark of line {line} lies beside its number "
-          f"({mark_top} against {number_top})")
+    marked = driver.find_elements(By.CSS_SELECTOR, f".cm-zp5-marks .mark.warning[data-line='{line}']")
+    check(len(marked) == 1, f"maxZP5 = 100: editor line {line} is marked in the gutter")
+    # The mark lies beside the line's number, and the line itself is marked
+    # and its finding underlined.
+    tops = driver.execute_script(
+        """const n = [...document.querySelectorAll('.cm-lineNumbers .cm-gutterElement')]
+             .find(e => e.textContent === String(arguments[0]));
+           const v = window.zp5Playground.view, line = v.state.doc.line(arguments[0]);
+           const row = v.domAtPos(line.from).node;
+           const row_el = row.nodeType === 1 ? row.closest('.cm-line') : row.parentElement.closest('.cm-line');
+           return [n.getBoundingClientRect().top, arguments[1].getBoundingClientRect().top,
+                   row_el.getBoundingClientRect().top, row_el.className,
+                   !!row_el.querySelector('.cm-lintRange-warning')];""", line, marked[0])
+    check(abs(tops[0] - tops[1]) <= 4 and abs(tops[0] - tops[2]) <= 4,
+          f"the mark of line {line} lies beside its number and its line ({tops})")
+    check("cm-zp5-line warning" in tops[3] and tops[4], f"line {line} is marked and underlined: {tops}")
     # The diagnostic's button puts the caret on its line, for the keyboard.
     found[0].find_element(By.CSS_SELECTOR, "button").send_keys(Keys.ENTER)
-    start = driver.execute_script("return document.getElementById('ini').selectionStart")
     check(driver.switch_to.active_element.get_attribute("id") == "ini"
           and driver.execute_script(
-              "return document.getElementById('ini').value.slice(0, arguments[0]).split('\\n').length",
-              start) == line, "the diagnostic's button goes to its line")
+              "const v = window.zp5Playground.view; return v.state.doc.lineAt(v.state.selection.main.head).number")
+          == line, "the diagnostic's button goes to its line")
     return line
 
 
@@ -188,8 +194,12 @@ def check_no_minzp5(driver):
     check(text_of(driver, "stderr") == "Check papametrs K and maxAmpl.\n",
           "without minZP5=: the message")
     found = driver.find_elements(By.CSS_SELECTOR, "#diagnostics li[data-code='no-minzp5']")
-    check(len(found) == 1 and found[0].get_attribute("data-line") == "1",
-          "without minZP5=: the no-minzp5 diagnostic, about the whole file, at line 1")
+    check(len(found) == 1 and found[0].get_attribute("data-whole-file") == "true"
+          and found[0].find_element(By.CSS_SELECTOR, ".where").text == "zp5.ini",
+          "without minZP5=: the no-minzp5 diagnostic, about the whole file")
+    # A finding about the whole file marks no line: the OutFile= line stays unmarked.
+    check(driver.find_elements(By.CSS_SELECTOR, ".cm-zp5-marks .mark[data-line='1'], .cm-zp5-line") == [],
+          "without minZP5=: line 1 is not marked")
 
 
 def plot_marks(driver):
@@ -287,8 +297,9 @@ def set_text(driver, value):
     """Puts `value` into the editor as typing would, and waits for its run."""
     before = renders(driver)
     driver.execute_script(
-        """const e = document.getElementById('ini'); e.value = arguments[0];
-           e.dispatchEvent(new Event('input'));""", value)
+        """const v = window.zp5Playground.view;
+           v.dispatch({changes: {from: 0, to: v.state.doc.length, insert: arguments[0]},
+                       userEvent: 'input.type'});""", value)
     wait_for_render(driver, before)
 
 
@@ -404,7 +415,7 @@ def check_kept(driver, examples):
         lambda d: d.execute_script("return window.zp5Playground.kept") == "Kept in this browser.")
     driver.refresh()
     WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) >= 1)
-    check(driver.find_element(By.ID, "ini").get_property("value") == "OutFile=kept.c\nmaxZP5=7\nminZP5=0",
+    check(editor_text(driver) == "OutFile=kept.c\nmaxZP5=7\nminZP5=0",
           "after a reload: the edited text")
     check(text_of(driver, "out-name") == "kept.c", "after a reload: its run")
     check(selector_shows(driver) == "pwm-duty (edited)", "after a reload: still shown as edited")
@@ -417,7 +428,7 @@ def check_kept(driver, examples):
     before = renders(driver)
     driver.find_element(By.ID, "undo").click()
     wait_for_render(driver, before)
-    check(driver.find_element(By.ID, "ini").get_property("value") == "OutFile=kept.c\nmaxZP5=7\nminZP5=0"
+    check(editor_text(driver) == "OutFile=kept.c\nmaxZP5=7\nminZP5=0"
           and selector_shows(driver) == "pwm-duty (edited)", "undo brings the edited text back")
     # An unedited example is replaced without a word.
     driver.execute_script(choose, "pwm-duty")
@@ -443,8 +454,10 @@ def check_link(driver, downloads):
     driver.find_element(By.ID, "copy-link").click()
     WebDriverWait(driver, WAIT_S).until(lambda d: d.find_element(By.ID, "link").get_property("value"))
     link = driver.find_element(By.ID, "link").get_property("value")
-    check("#zp5=" in link and re.fullmatch(r"[A-Za-z0-9_-]+", link.split("#zp5=")[1]),
-          f"the link: base64url in the fragment: {link[:80]}")
+    version = driver.execute_script("return window.zp5Playground.version")
+    check("#zp5=" in link and re.fullmatch(r"[A-Za-z0-9_-]+&v=" + re.escape(version),
+                                            link.split("#zp5=")[1]),
+          f"the link: base64url in the fragment, then the version {version}: {link[:80]}")
     set_text(driver, "OutFile=other.c\nmaxZP5=1\nminZP5=0\n")
     driver.get(link)
     WebDriverWait(driver, WAIT_S).until(lambda d: selector_shows(d) == "from a link")
@@ -454,6 +467,16 @@ def check_link(driver, downloads):
     check(select_value(driver, "line-ends") == "crlf", "the link opened: CR LF shown")
     check(driver.execute_script("return location.hash") == "", "the fragment is dropped once read")
     check("in place of your kept text" in notice(driver), "the kept text it replaced can come back")
+    check("version" not in notice(driver), f"a link of this version says no more: {notice(driver)!r}")
+    # A link of another version, and one from before links said theirs, open and say so.
+    data = link.split("#zp5=")[1].split("&v=")[0]
+    for fragment, said in ((f"#zp5={data}&v=0.9.0", f"made with zp5 0.9.0; this page runs zp5 {version}"),
+                           (f"#zp5={data}", f"does not say which version of zp5 made it")):
+        set_text(driver, "OutFile=other.c\nmaxZP5=1\nminZP5=0\n")
+        driver.execute_script("location.hash = arguments[0]", fragment)
+        WebDriverWait(driver, WAIT_S).until(lambda d: said in notice(d))
+        check(download_bytes(driver, downloads, "download-ini", "zp5.ini") == bytes_,
+              f"{fragment[:20]}…: the very bytes")
     # Random text does not compress: beyond what a link holds.
     import random
     rng = random.Random(25)
@@ -506,14 +529,100 @@ def longest_task(driver):
     return driver.execute_script("window.observer.disconnect(); return window.longest")
 
 
+def frame(driver):
+    """Waits for the page's next frame and the tasks queued before it."""
+    driver.execute_async_script(
+        "const done = arguments[0]; requestAnimationFrame(() => setTimeout(done, 0))")
+
+
+def check_big_edits(driver, label, measured):
+    """In a 10 MB document: typing, scrolling and applying a fix leave no
+    main-thread task over 50 ms, and the result follows within 1 s of the
+    last keystroke."""
+    driver.execute_script("""
+        window.lastKey = 0;
+        document.addEventListener('keydown', e => { window.lastKey = performance.now(); }, true);
+        const v = window.zp5Playground.view;
+        v.focus(); v.dispatch({selection: {anchor: v.state.doc.length}, scrollIntoView: true});""")
+    frame(driver)
+    watch_long_tasks(driver)
+    before = renders(driver)
+    for key in "CString=x":
+        ActionChains(driver).send_keys(key).perform()
+    wait_quiet(driver, before)
+    time.sleep(0.5)
+    longest = longest_task(driver)
+    after = driver.execute_script("return window.zp5Playground.lastRenderAt - window.lastKey")
+    check(editor_text(driver).endswith("\nCString=x"), "typed at the end of 10 MB")
+    check(longest <= 50, f"{label}: typing in 10 MB, a main-thread task of {longest:.0f} ms")
+    check(0 < after <= 1000, f"{label}: the result {after:.0f} ms after the last keystroke in 10 MB")
+    measured.append(f"typing in 10 MB: longest task {longest:.0f} ms, result {after:.0f} ms after "
+                    "the last keystroke")
+    watch_long_tasks(driver)
+    for at in (0.5, 0.25, 0.75, 0.0):
+        driver.execute_script(
+            "const s = window.zp5Playground.view.scrollDOM; s.scrollTop = arguments[0] * s.scrollHeight",
+            at)
+        frame(driver)
+    shown = driver.execute_script("return document.querySelectorAll('.cm-line').length")
+    longest = longest_task(driver)
+    check(longest <= 50, f"{label}: scrolling 10 MB, a main-thread task of {longest:.0f} ms")
+    check(0 < shown < 100, f"{label}: the editor draws the lines in view ({shown})")
+    measured.append(f"scrolling: longest task {longest:.0f} ms")
+    line = int(driver.find_element(By.CSS_SELECTOR, "#diagnostics li[data-code='near-key']")
+               .get_attribute("data-line"))
+    watch_long_tasks(driver)
+    before = renders(driver)
+    driver.find_element(By.CSS_SELECTOR, "#diagnostics li[data-code='near-key'] button.apply").click()
+    wait_quiet(driver, before)
+    time.sleep(0.5)
+    longest = longest_task(driver)
+    fixed = driver.execute_script(
+        "return window.zp5Playground.view.state.doc.line(arguments[0]).text", line)
+    check(re.fullmatch(r"maxZP5=\d+", fixed), f"the fix in 10 MB: line {line} reads {fixed!r}")
+    check(longest <= 50, f"{label}: a fix in 10 MB, a main-thread task of {longest:.0f} ms")
+    measured.append(f"a fix: longest task {longest:.0f} ms")
+
+
+def check_paste(driver, label, measured):
+    """10 MB pasted into the editor: no main-thread task over 400 ms, the
+    pasted lines edited as any other, the result within seconds."""
+    set_text(driver, "")
+    watch_long_tasks(driver)
+    before = renders(driver)
+    took = driver.execute_async_script("""
+        const done = arguments[0], v = window.zp5Playground.view;
+        const lines = ['OutFile=pasted.c', 'maxZP5=100', 'minZP5=0'];
+        for (let i = 0; lines.length < 725000; ++i) lines.push('CString=' + i);
+        const data = new DataTransfer();
+        data.setData('text/plain', lines.join('\\r\\n') + '\\r\\n');
+        setTimeout(() => {
+          const started = performance.now();
+          v.focus();
+          v.contentDOM.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true,
+                                                                  cancelable: true}));
+          requestAnimationFrame(() => setTimeout(() => done(performance.now() - started), 0));
+        }, 100);""")
+    wait_quiet(driver, before)
+    time.sleep(0.5)
+    longest = longest_task(driver)
+    check(text_of(driver, "out-name") == "pasted.c" and text_of(driver, "status") == "0",
+          "10 MB pasted: its run")
+    check(driver.execute_script("return window.zp5Playground.view.state.doc.lines") == 725001
+          and "\r" not in driver.execute_script(
+              "return window.zp5Playground.view.state.doc.sliceString(0, 1000)"),
+          "10 MB pasted: its CR LF lines are lines")
+    check(longest <= 400, f"{label}: pasting 10 MB, a main-thread task of {longest:.0f} ms")
+    measured.append(f"pasting 10 MB: {took:.0f} ms to the next frame, longest task {longest:.0f} ms")
+
+
 def check_big_files(driver, scratch, label):
     """10 MB configurations opened from a file: no main-thread task over
-    200 ms, the result within seconds, the big view drawing only the lines
-    in view; a run superseded by newer text is dropped; kept in IndexedDB."""
+    200 ms, the result within seconds, edited in the editor as any other
+    (which draws only the lines in view); a run superseded by newer text is
+    dropped; kept in IndexedDB."""
     head = "OutFile=big.c\nmaxZP5=100\nminZP5=0\n"
-    # The first stays below the size the big view takes over, in the text area.
     kinds = [
-        ("near-key lines, in the text area", lambda n: f"maxZP5 = {n % 1000}\n", 46_000),
         ("near-key lines", lambda n: f"maxZP5 = {n % 1000}\n", 10_000_000),
         ("short lines", lambda n: f";{n % 97}\n", 10_000_000),
         ("CString lines", lambda n: f"CString=x{n % 97}\n", 10_000_000),
@@ -543,12 +652,10 @@ def check_big_files(driver, scratch, label):
         check(longest <= 200, f"{label}, {kind}: a main-thread task of {longest:.0f} ms")
         check(took < 15, f"{label}, {kind}: the result took {took:.1f} s")
         check(text_of(driver, "out-name") == "big.c", f"{kind}: its run")
-        if wanted < 10_000_000:
-            check(driver.find_element(By.ID, "ini").is_displayed(), f"{kind}: in the text area")
-            continue
-        rows = driver.find_elements(By.CSS_SELECTOR, "#big-lines .row")
-        check(0 < len(rows) < 60, f"{kind}: the big view draws the lines in view ({len(rows)})")
-    check(driver.find_element(By.ID, "ini").is_displayed() is False, "a big file is not in the text area")
+        check(driver.execute_script("return window.zp5Playground.view.state.readOnly") is False,
+              f"{kind}: editable")
+        if kind == "near-key lines":
+            check_big_edits(driver, label, measured)
     # CR LF chosen for the last one: every line break rewritten, no long task.
     watch_long_tasks(driver)
     before = renders(driver)
@@ -562,6 +669,7 @@ def check_big_files(driver, scratch, label):
     check(text_of(driver, "status") == "0" and text_of(driver, "out-name") == "big.c",
           "CR LF for 10 MB: its run")
     measured.append(f"CR LF chosen for the last: longest task {longest:.0f} ms")
+    check_paste(driver, label, measured)
     print(f"{label}: " + "; ".join(measured))
     WebDriverWait(driver, WAIT_S).until(
         lambda d: "IndexedDB" in d.execute_script("return window.zp5Playground.kept"))
@@ -669,7 +777,7 @@ def check_schemes(driver, shots, label):
         time.sleep(0.2)
         colours = driver.execute_script("""
             const lum = c => { const [r, g, b] = c.match(/\\d+/g).map(Number); return (r + g + b) / 3; };
-            const s = getComputedStyle(document.body), e = getComputedStyle(document.getElementById('ini'));
+            const s = getComputedStyle(document.body), e = getComputedStyle(document.querySelector('.cm-line'));
             return [lum(s.backgroundColor), lum(s.color), lum(e.color)];""")
         dark = scheme == "dark"
         check((colours[0] < 60 and colours[1] > 180 and colours[2] > 180) if dark

@@ -4,9 +4,23 @@
 // run of older text still going is stopped by starting a new worker, a run
 // waiting is dropped.
 
+// A piece of text is a node of the editor's document tree of at most
+// PIECE_CHARS characters, or a single line; a task posts pieces until it has
+// posted TASK_CHARS characters.
+const PIECE_CHARS = 256 * 1024;
+const TASK_CHARS = 1024 * 1024;
+
+function piecesOf(doc) {
+  if (!doc.children || doc.length <= PIECE_CHARS) {
+    return [doc];
+  }
+  return doc.children.flatMap(piecesOf);
+}
+
 export class Core {
   /** `hooks`: {ready(codes), result(message, run), failed(text), posted(size)};
-   * a run is {bytes, doc}: the bytes it runs over and the text they are of. */
+   * a run is {bytes, doc, lineEnd}: the bytes it runs over (null: those of
+   * the text, which the worker encodes) and the text they are of. */
   constructor(hooks, stats) {
     this.hooks = hooks;
     this.stats = stats;  // counts for the tests: runsPosted, dropped, restarts
@@ -45,9 +59,32 @@ export class Core {
     }
     this.inFlight = id;
     this.stats.runsPosted += 1;
-    this.hooks.posted(run.bytes.length);
-    const copy = run.bytes.slice();
-    this.worker.postMessage({ id, bytes: copy.buffer }, [copy.buffer]);
+    if (run.bytes) {
+      this.hooks.posted(run.bytes.length);
+      const copy = run.bytes.slice();
+      this.worker.postMessage({ id, bytes: copy.buffer }, [copy.buffer]);
+    } else {
+      this.hooks.posted(run.doc.length);
+      this.postText(id, piecesOf(run.doc), 0, run.lineEnd);
+    }
+  }
+
+  // The text goes in pieces of whole lines, a few a task, so that no task
+  // of the page makes or copies a string of the whole text (10 MB took
+  // 60 to 90 ms); the worker joins them. A newer run stops the posting.
+  postText(id, pieces, first, lineEnd) {
+    if (id !== this.runId) {
+      return;
+    }
+    let i = first;
+    for (let chars = 0; i < pieces.length && chars < TASK_CHARS; ++i) {
+      chars += pieces[i].length;
+      this.worker.postMessage({ id, piece: pieces[i].toString(), last: i === pieces.length - 1,
+                                lineEnd });
+    }
+    if (i < pieces.length) {
+      setTimeout(() => this.postText(id, pieces, i, lineEnd), 0);
+    }
   }
 
   received(message) {
@@ -66,6 +103,7 @@ export class Core {
     this.stats.pending = false;
     const run = this.runs.get(message.id);
     this.runs = new Map();
+    run.bytes = message.ini;
     this.hooks.result(message, run);
   }
 }

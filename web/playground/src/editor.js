@@ -5,7 +5,8 @@
 // light and a dark theme that follow the system's, and the keyboard alone
 // (Tab leaves the editor; Ctrl-F searches, Ctrl-Z undoes, F8 goes to the
 // next finding).
-import { Compartment, EditorState, RangeSetBuilder, StateEffect, StateField } from "@codemirror/state";
+import { Compartment, EditorState, RangeSetBuilder, StateEffect, StateField,
+         Text } from "@codemirror/state";
 import { Decoration, EditorView, GutterMarker, ViewPlugin, drawSelection, gutter,
          highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, keymap,
          lineNumbers } from "@codemirror/view";
@@ -104,12 +105,19 @@ const colours = (dark) => EditorView.theme({
 
 const scheme = matchMedia("(prefers-color-scheme: dark)");
 
+// A text is made into the editor's document in steps of about this many
+// characters, a task each: splitting 10 MB of short lines at once took
+// Chromium 250 to 440 ms.
+const STEP_CHARS = 512 * 1024;
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
 export class Editor {
   /** `changed(update)` is called for each change of the text. */
   constructor(parent, changed) {
     this.theme = new Compartment();
     this.editable = new Compartment();
     this.changed = changed;
+    this.loading = 0;
     this.extensions = [
       lineNumbers(),
       marksGutter,
@@ -151,9 +159,30 @@ export class Editor {
       this.extensions, this.editable.of(readOnly ? EditorState.readOnly.of(true) : [])] });
   }
 
-  /** A new text, with no history: what is loaded replaces what was there. */
-  setText(text, readOnly) {
-    this.view.setState(this.stateOf(text, readOnly));
+  /** A new text, with no history: what is loaded replaces what was there.
+   * Resolves to false when a later setText came first. */
+  async setText(text, readOnly) {
+    const token = ++this.loading;
+    let doc = null;
+    for (let start = 0; start <= text.length;) {
+      let end = Math.min(text.length, start + STEP_CHARS);
+      if (end < text.length) {
+        const lineBreak = text.indexOf("\n", end);
+        end = lineBreak === -1 ? text.length : lineBreak;
+      }
+      const lines = text.slice(start, end).split("\n");
+      // A step after the first begins after a line break.
+      doc = doc === null ? Text.of(lines) : doc.append(Text.of(["", ...lines]));
+      start = end + 1;
+      if (start <= text.length) {
+        await nextTask();
+        if (token !== this.loading) {
+          return false;
+        }
+      }
+    }
+    this.view.setState(this.stateOf(doc, readOnly));
+    return true;
   }
 
   get doc() {

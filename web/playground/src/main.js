@@ -63,14 +63,20 @@ function currentBytes() {
   if (doc.bytes) {
     return doc.bytes;
   }
-  if (last && last.doc === editor.doc) {
-    return last.iniBytes;
+  if (last && last.doc === editor.doc && last.lineEnd === doc.lineEnd) {
+    return last.iniBytes;  // the text's bytes, made for its run
   }
   return bytesOf(editor.doc.toString(), doc.lineEnd);
 }
 
+// The run's bytes: the exact ones where they are known, else the editor's
+// text, which the worker encodes.
 function requestRun(pause) {
-  core.request(() => ({ bytes: currentBytes(), doc: editor.doc }), pause);
+  core.request(() => {
+    const known = doc.bytes || (last && last.doc === editor.doc && last.lineEnd === doc.lineEnd
+                                ? last.iniBytes : null);
+    return { bytes: known, doc: editor.doc, lineEnd: doc.lineEnd };
+  }, pause);
 }
 
 // ---- loading a configuration ----------------------------------------------
@@ -89,10 +95,14 @@ function load(bytes, from, replacing) {
   doc = { bytes, lineEnd, label: from.label, example: from.example || null,
           edited: !!from.edited, readOnly: !isUtf8(bytes) };
   $("line-ends").value = lineEnd === "\r\n" ? "crlf" : "lf";
-  editor.setText(textOf(bytes, lineEnd), doc.readOnly);
   last = null;
   showDoc();
-  requestRun(0);
+  const shown = doc;
+  editor.setText(textOf(bytes, lineEnd), doc.readOnly).then((done) => {
+    if (done && doc === shown) {
+      requestRun(0);
+    }
+  });
 }
 
 function snapshot() {
@@ -156,7 +166,8 @@ function render(result, run) {
   const act = { goTo: (line) => editor.goToLine(line), apply: (edits) => applyEdits(edits) };
   showDiagnostics(result, act, current && !doc.readOnly);
   showPlot($("plot"), $("readout"), result);
-  last = { iniBytes: run.bytes, doc: run.doc, starts: null, outBytes: result.out, outName, result };
+  last = { iniBytes: run.bytes, doc: run.doc, lineEnd: run.lineEnd, starts: null,
+           outBytes: result.out, outName, result };
   if (current) {
     const listed = [];
     for (const d of result.diagnostics) {
@@ -176,6 +187,7 @@ function render(result, run) {
   state.renders += 1;
   state.timings.push(result.runMs + performance.now() - started);
   state.firstRenderAt = state.firstRenderAt || performance.now();
+  state.lastRenderAt = performance.now();
   document.body.dataset.renders = String(state.renders);
 }
 
@@ -184,7 +196,7 @@ function render(result, run) {
 // back, which keeps the offsets of the others) and the editor as one
 // undoable change.
 function applyEdits(edits) {
-  if (state.pending || !last || last.doc !== editor.doc) {
+  if (state.pending || !last || last.doc !== editor.doc || last.lineEnd !== doc.lineEnd) {
     return;  // the text has changed since: its own run comes first
   }
   const bytes = last.iniBytes;
@@ -318,25 +330,23 @@ async function firstConfiguration() {
 
 // ---- start -----------------------------------------------------------------------
 
-function changeLineEnds(lineEnd) {
+async function changeLineEnds(lineEnd) {
   const was = doc.lineEnd;
   doc.lineEnd = lineEnd;
+  doc.edited = true;
   if (doc.bytes) {
     const hadCrs = was === "\n" && doc.bytes.includes(13);
     doc.bytes = withLineEnds(doc.bytes, lineEnd);
     if (hadCrs && lineEnd === "\r\n") {
       // The text held the CRs before its LFs: now the line ends do.
-      const bytes = doc.bytes;
-      editor.setText(textOf(bytes, lineEnd), doc.readOnly);
-      doc.bytes = bytes;
+      await editor.setText(textOf(doc.bytes, lineEnd), doc.readOnly);
     }
   } else if (lineEnd === "\r\n") {
     const lf = editor.doc.toString();
     if (lf.includes("\r\n")) {
-      editor.setText(lf.replace(/\r\n/g, "\n"), doc.readOnly);
+      await editor.setText(lf.replace(/\r\n/g, "\n"), doc.readOnly);
     }
   }
-  doc.edited = true;
   showDoc();
   requestRun(0);
 }
