@@ -8,6 +8,7 @@ layout at 360 px. Prints the render times and saves screenshots.
                   --chromium PATH --chromedriver PATH --screenshots DIR
 """
 import argparse
+import base64
 import functools
 import http.server
 import os
@@ -16,6 +17,7 @@ import sys
 import tempfile
 import threading
 import time
+import zlib
 from pathlib import Path
 
 from selenium import webdriver
@@ -260,6 +262,15 @@ def check_narrow(driver, shots, label):
         check(plot is not None and plot[0] >= plot[2] - 0.5 and plot[1] <= plot[3] + 0.5
               and plot[4] <= plot[3] + 0.5 and plot[5] <= 0,
               f"at 360 px the plot and its legend fit their column: {plot}")
+        # Its words are large enough to read, and none covers another.
+        boxes = driver.execute_script("""
+            return [...document.querySelectorAll('#plot svg text')].map(t => {
+              const r = t.getBoundingClientRect(); return [t.textContent, r.left, r.right, r.top, r.bottom]; });""")
+        small = [b[0] for b in boxes if b[4] - b[3] < 9]
+        check(boxes and small == [], f"at 360 px the plot's words are 9 px high or more: {small}")
+        covered = [(a[0], b[0]) for i, a in enumerate(boxes) for b in boxes[i + 1:]
+                   if a[1] < b[2] and b[1] < a[2] and a[3] < b[4] and b[3] < a[4]]
+        check(covered == [], f"at 360 px no word of the plot covers another: {covered}")
         driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
         driver.save_screenshot(str(shots / f"playground-360-top-{label}.png"))
         driver.execute_script("document.getElementById('diagnostics-heading').scrollIntoView()")
@@ -488,6 +499,60 @@ def check_link(driver, downloads):
     before = renders(driver)
     select.select_by_visible_text("LF")
     wait_for_render(driver, before)
+
+
+def inflating_link(head, chunk, count):
+    """A link's fragment whose configuration is `head` and then `chunk`
+    `count` times, made without compressing it all: after a full flush
+    deflate starts afresh, so one chunk's compressed bytes repeat."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    first = packer.compress(head) + packer.flush(zlib.Z_FULL_FLUSH)
+    each = packer.compress(chunk) + packer.flush(zlib.Z_FULL_FLUSH)
+    packed = first + each * count + packer.flush(zlib.Z_FINISH)
+    return "#zp5=" + base64.urlsafe_b64encode(packed).decode().rstrip("=")
+
+
+def check_link_cap(driver, label):
+    """A link may expand to 16 MB: crafted links of 64 MB, 512 MB and 1.4 GB
+    (1.8 M characters) are refused with a notice, leaving the text as it was
+    and no main-thread task over 200 ms; one of 10 MB opens as the file does."""
+    set_text(driver, "OutFile=before.c\nmaxZP5=1\nminZP5=0\n")
+    measured = []
+    head = b"OutFile=big.c\nmaxZP5=100\nminZP5=0\nCString="
+    for megabytes in (64, 512, 1400):
+        fragment = inflating_link(head, b"x" * 1_000_000, megabytes)
+        driver.execute_script("document.getElementById('notice').hidden = true")
+        before = renders(driver)
+        watch_long_tasks(driver)
+        started = time.monotonic()
+        driver.execute_script("location.hash = arguments[0]", fragment)
+        WebDriverWait(driver, WAIT_S).until(lambda d: "was not opened" in notice(d))
+        took = time.monotonic() - started
+        time.sleep(0.3)
+        longest = longest_task(driver)
+        said = notice(driver)
+        check("more than 16,000,000 bytes" in said and "Open the file instead" in said,
+              f"{megabytes} MB link: the notice {said!r}")
+        check(renders(driver) == before and editor_text(driver).startswith("OutFile=before.c\n")
+              and text_of(driver, "out-name") == "before.c", f"{megabytes} MB link: nothing half-made")
+        check(driver.execute_script("return location.hash") == "", f"{megabytes} MB link: the fragment goes")
+        check(longest <= 200, f"{label}: a {megabytes} MB link, a main-thread task of {longest:.0f} ms")
+        measured.append(f"{megabytes} MB ({len(fragment):,} characters) refused in {took:.2f} s, "
+                        f"longest task {longest:.0f} ms")
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    within = b"OutFile=big.c\nmaxZP5=100\nminZP5=0\n" + b"CString=x\n" * 1_000_000
+    fragment = "#zp5=" + base64.urlsafe_b64encode(packer.compress(within) + packer.flush()).decode().rstrip("=")
+    before = renders(driver)
+    watch_long_tasks(driver)
+    driver.execute_script("location.hash = arguments[0]", fragment)
+    wait_quiet(driver, before)
+    time.sleep(0.5)
+    longest = longest_task(driver)
+    check(text_of(driver, "doc-info").startswith("10.0 MB, 1,000,003 lines")
+          and text_of(driver, "out-name") == "big.c", f"a 10 MB link opens: {text_of(driver, 'doc-info')}")
+    check(longest <= 200, f"{label}: a 10 MB link, a main-thread task of {longest:.0f} ms")
+    measured.append(f"10 MB opened, longest task {longest:.0f} ms")
+    print(f"{label}: links: " + "; ".join(measured))
 
 
 def select_value(driver, element_id):
@@ -825,6 +890,7 @@ def check_page(driver, args, url, label, shots, downloads):
     check_statuses(driver)
     check_kept(driver, args.examples)
     check_link(driver, downloads)
+    check_link_cap(driver, label)
     check_open_and_drop(driver, downloads.parent)
     check_apply_fix(driver, downloads.parent, downloads)
     check_big_files(driver, downloads.parent, label)

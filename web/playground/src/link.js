@@ -13,6 +13,9 @@ export const LINK_CHARS = 64 * 1024;
 // give 1.4 GB. Inflating stops here; a larger file is opened as a file.
 export const LINK_BYTES = 16 * 1000 * 1000;
 
+const YIELD_BYTES = 1024 * 1024;
+const PACKED_PIECE = 1024;
+
 export class LinkTooLarge extends Error {}
 
 function base64url(bytes) {
@@ -41,18 +44,30 @@ export async function makeLink(bytes, version) {
 }
 
 /** The bytes and the version (null for a link that says none) of a link's
- * fragment. Inflates in the stream's chunks, so the page stays responsive,
- * and stops with LinkTooLarge past `cap` bytes, keeping nothing. */
+ * fragment. Inflates in steps, so that the page stays responsive, and stops
+ * with LinkTooLarge past `cap` bytes, keeping nothing. */
 export async function readLink(hash, cap = LINK_BYTES) {
   const body = hash.slice(1 + LINK_KEY.length);
   const at = body.indexOf(VERSION_KEY);
   const data = at === -1 ? body : body.slice(0, at);
   const version = at === -1 ? null : decodeURIComponent(body.slice(at + VERSION_KEY.length));
-  const stream = new Blob([fromBase64url(data)]).stream()
-    .pipeThrough(new DecompressionStream("deflate-raw"));
-  const reader = stream.getReader();
+  const packed = fromBase64url(data);
+  // The stream inflates each piece written whole, in one task: pieces of
+  // PACKED_PIECE bytes give at most about 1 MB each (deflate expands at
+  // most about 1,000 times), and a piece goes in only as the last one is read.
+  const inflate = new DecompressionStream("deflate-raw");
+  const writer = inflate.writable.getWriter();
+  const fed = (async () => {
+    for (let i = 0; i < packed.length; i += PACKED_PIECE) {
+      await writer.write(packed.subarray(i, i + PACKED_PIECE));
+    }
+    await writer.close();
+  })();
+  fed.catch(() => {});  // a fault shows on the reading side
+  const reader = inflate.readable.getReader();
   const chunks = [];
   let size = 0;
+  let sinceYield = 0;
   for (;;) {
     const { done, value } = await reader.read();
     if (done) {
@@ -65,6 +80,13 @@ export async function readLink(hash, cap = LINK_BYTES) {
       throw new LinkTooLarge(`expands to more than ${cap.toLocaleString("en")} bytes`);
     }
     chunks.push(value);
+    sinceYield += value.length;
+    if (sinceYield >= YIELD_BYTES) {
+      // Reads resolve one after another within a task: let the page draw
+      // and take input between them.
+      sinceYield = 0;
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
   }
   return { bytes: concat(chunks), version };
 }
