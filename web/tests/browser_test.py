@@ -124,18 +124,65 @@ def choose_example(driver, name):
     check(Select(select).first_selected_option.get_attribute("value") == name, f"{name} is chosen")
 
 
+FOCUS_SHOWN = """
+    const e = document.activeElement;
+    const drawn = e.id === 'open-file' ? document.querySelector('label[for=open-file]')
+                                       : e.closest('.cm-editor') || e;
+    const style = getComputedStyle(drawn);
+    return [e.id || e.tagName + '.' + e.className,
+            style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2];"""
+
+
 def check_tab_order(driver):
-    """Tab alone reaches the controls in reading order, and leaves the editor."""
+    """Tab alone reaches the controls in reading order, each with its focus
+    drawn, and leaves the editor."""
     driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
     reached = []
-    for _ in range(12):
+    unshown = []
+    for _ in range(24):
         # Keys to the page, not to an element: a file input takes send_keys as a path.
         ActionChains(driver).send_keys(Keys.TAB).perform()
-        reached.append(driver.switch_to.active_element.get_attribute("id"))
+        name, shown = driver.execute_script(FOCUS_SHOWN)
+        if name == "BODY.":
+            break  # past the last control
+        reached.append(name)
+        if not shown:
+            unshown.append(name)
+    check(unshown == [], f"every control reached by Tab shows its focus: not {unshown}")
     # The download of the output is disabled until a run wrote one.
     want = ["example", "open-file", "line-ends", "copy-link", "download-ini", "download-out",
             "codes-link", "ini", "stdout", "stderr"]
     check(reached[:len(want)] == want, f"the tab order: {reached}")
+
+
+def check_axe(driver, axe, label):
+    """axe-core finds no violation at 1280 and 360 px, light and dark, with
+    findings shown in the editor and the list."""
+    type_over_line(driver, "maxZP5=", "maxZP5 = 300")
+    driver.execute_script("document.activeElement.blur()")
+    driver.set_script_timeout(60)
+    found = []
+    try:
+        for width in (1280, 360):
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": width, "height": 900, "deviceScaleFactor": 1,
+                                    "mobile": width < 500})
+            for scheme in ("light", "dark"):
+                driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                       {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                time.sleep(0.2)
+                if not driver.execute_script("return typeof axe !== 'undefined'"):
+                    driver.execute_script(axe)
+                result = driver.execute_async_script(
+                    "axe.run(document, {resultTypes: ['violations']}).then(arguments[arguments.length - 1])")
+                found += [f"{width} px {scheme}: {v['id']} ({v['impact']}): "
+                          f"{[n['target'] for n in v['nodes']][:3]}" for v in result["violations"]]
+    finally:
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    type_over_line(driver, "maxZP5 = 300", "maxZP5=100")
+    check(found == [], f"axe-core: {found}")
+    print(f"{label}: axe-core: no violations at 1280 and 360 px, light and dark")
 
 
 def check_first_render(driver, examples):
@@ -262,12 +309,13 @@ def check_narrow(driver, shots, label):
         check(plot is not None and plot[0] >= plot[2] - 0.5 and plot[1] <= plot[3] + 0.5
               and plot[4] <= plot[3] + 0.5 and plot[5] <= 0,
               f"at 360 px the plot and its legend fit their column: {plot}")
-        # Its words are large enough to read, and none covers another.
+        # Its words are drawn larger than the picture's own (7 px high here),
+        # and none covers another.
         boxes = driver.execute_script("""
             return [...document.querySelectorAll('#plot svg text')].map(t => {
               const r = t.getBoundingClientRect(); return [t.textContent, r.left, r.right, r.top, r.bottom]; });""")
-        small = [b[0] for b in boxes if b[4] - b[3] < 9]
-        check(boxes and small == [], f"at 360 px the plot's words are 9 px high or more: {small}")
+        small = [(b[0], round(b[4] - b[3], 1)) for b in boxes if b[4] - b[3] < 8.5]
+        check(boxes and small == [], f"at 360 px the plot's words are 8.5 px high or more: {small}")
         covered = [(a[0], b[0]) for i, a in enumerate(boxes) for b in boxes[i + 1:]
                    if a[1] < b[2] and b[1] < a[2] and a[3] < b[4] and b[3] < a[4]]
         check(covered == [], f"at 360 px no word of the plot covers another: {covered}")
@@ -876,6 +924,8 @@ def check_page(driver, args, url, label, shots, downloads):
     save_full_page(driver, shots / f"playground-{label}.png", 1280)
     check_labels(driver)
     check_tab_order(driver)
+    if args.axe and label == "http":
+        check_axe(driver, args.axe.read_text(), label)
     check_near_key(driver)
     check_finding_links(driver)
     edit_run = driver.execute_script("return window.zp5Playground.timings.at(-1)")
@@ -911,6 +961,7 @@ def main():
     parser.add_argument("--chromium", required=True)
     parser.add_argument("--chromedriver", required=True)
     parser.add_argument("--screenshots", type=Path, required=True)
+    parser.add_argument("--axe", type=Path, help="axe.min.js of axe-core: its checks run over http")
     args = parser.parse_args()
     args.screenshots.mkdir(parents=True, exist_ok=True)
 

@@ -134,7 +134,9 @@ export class Editor {
       EditorState.lineSeparator.of("\n"),
       // Pasted CR LF lines come in as lines; the line ends are chosen beside.
       EditorView.clipboardInputFilter.of((t) => t.replace(/\r\n/g, "\n")),
-      EditorView.contentAttributes.of({ "aria-label": "zp5.ini", id: "ini",
+      // A name for the text, and a place in the tab order that tools see
+      // (the element is editable, which makes it focusable anyway).
+      EditorView.contentAttributes.of({ "aria-label": "zp5.ini", id: "ini", tabindex: "0",
                                         "aria-describedby": "diagnostics-summary",
                                         spellcheck: "false", autocapitalize: "off",
                                         autocorrect: "off" }),

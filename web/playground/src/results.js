@@ -100,7 +100,7 @@ function finding(d, act, canApply) {
       apply.type = "button";
       apply.className = "apply";
       apply.textContent = "Apply fix";
-      apply.setAttribute("aria-label", "apply the fix of " + where + ": " + d.fix);
+      apply.setAttribute("aria-label", "Apply fix of " + where + ": " + d.fix);
       apply.addEventListener("click", () => act.apply(d.edits));
       fix.appendChild(document.createTextNode(" "));
       fix.appendChild(apply);
