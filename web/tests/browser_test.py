@@ -852,6 +852,52 @@ def check_apply_fix(driver, scratch, downloads):
     check(selector_shows(driver) == "fix.ini (edited)", f"a fixed file is edited: {selector_shows(driver)!r}")
 
 
+def golden_rows(case):
+    """The rows of an end-to-end case's expected output, as native zp5 wrote them."""
+    return [m.groups() for m in map(re.compile(r"^\s*(\d+),?\t/\* (\S+)\t\*/$").match,
+                                     (case / "out").read_text().split("\n")) if m]
+
+
+def check_compare(driver, scratch, e2e):
+    """A pinned configuration against the one now: the rows that differ are
+    those in which native zp5's outputs differ, each with both entries and
+    exact values, and both tables are plotted; the text before the last
+    edit is the other one to compare with."""
+    pairs = [("falling-range", "entries-negative"), ("step-one-0-to-256", "entries-near-255"),
+             ("extended-precision-ties", "tiny-values-and-negative-zero"),
+             ("header-exponent-form", "header-exponent-form")]
+    for old, new in pairs:
+        old_rows, new_rows = golden_rows(e2e / old), golden_rows(e2e / new)
+        check(len(old_rows) == len(new_rows) == 256, f"{old}, {new}: whole tables")
+        want = [a for a in range(256) if old_rows[a] != new_rows[a]]
+        open_bytes(driver, scratch, (e2e / old / "zp5.ini").read_bytes())
+        driver.find_element(By.ID, "pin").click()
+        open_bytes(driver, scratch, (e2e / new / "zp5.ini").read_bytes())
+        check(select_value(driver, "compare-with") == "pinned", "comparing with the pinned one")
+        shown = driver.execute_script("""
+            return [...document.querySelectorAll('#compare-rows tr')].map(r =>
+              [...r.children].map(c => c.textContent));""")
+        check([int(r[0]) for r in shown] == want,
+              f"{old} against {new}: the rows that differ ({len(shown)} shown, {len(want)} by zp5)")
+        for row in shown[:3] + shown[-3:]:
+            a = int(row[0])
+            check(row[1:] == [old_rows[a][0], new_rows[a][0], old_rows[a][1], new_rows[a][1]],
+                  f"{old} against {new}: row {a} reads {row}")
+        plotted = driver.execute_script(
+            "return document.querySelectorAll('#compare-plot circle.before, #compare-plot circle.after').length")
+        check(plotted == 512, f"{old} against {new}: both tables plotted ({plotted} points)")
+        summary = text_of(driver, "compare-summary")
+        check(summary == (f"{len(want)} rows differ from the pinned one." if want
+                          else "The same 256 rows as the pinned one."), f"the summary: {summary!r}")
+    # The text before the last edit: one row more or less is not all.
+    Select(driver.find_element(By.ID, "compare-with")).select_by_value("before")
+    set_text(driver, "OutFile=t.c\nmaxZP5=256\nminZP5=0\n")
+    set_text(driver, "OutFile=t.c\nmaxZP5=256\nminZP5=1\n")
+    shown = driver.execute_script("return document.querySelectorAll('#compare-rows tr').length")
+    check(shown == 256 and text_of(driver, "compare-summary") == "256 rows differ from the text before the last edit.",
+          f"against the text before the last edit: {shown} rows, {text_of(driver, 'compare-summary')!r}")
+
+
 def check_copy_output(driver, url):
     """Copy output puts the output file's text on the clipboard: read back
     over HTTP; a local file's page may not read the clipboard, so there the
@@ -943,6 +989,7 @@ def check_page(driver, args, url, label, shots, downloads):
     check_link_cap(driver, label)
     check_open_and_drop(driver, downloads.parent)
     check_apply_fix(driver, downloads.parent, downloads)
+    check_compare(driver, downloads.parent, args.e2e)
     check_big_files(driver, downloads.parent, label)
     choose_example(driver, "pwm-duty")
     check_copy_output(driver, url)
@@ -961,6 +1008,7 @@ def main():
     parser.add_argument("--chromium", required=True)
     parser.add_argument("--chromedriver", required=True)
     parser.add_argument("--screenshots", type=Path, required=True)
+    parser.add_argument("--e2e", type=Path, required=True, help="tests/e2e/cases")
     parser.add_argument("--axe", type=Path, help="axe.min.js of axe-core: its checks run over http")
     args = parser.parse_args()
     args.screenshots.mkdir(parents=True, exist_ok=True)

@@ -4,9 +4,10 @@
 // as a link whose fragment holds it compressed.
 import { EXAMPLES } from "zp5:examples";
 import { VERSION } from "zp5:version";
-import { bytesOf, bytesText, concat, isUtf8, lineCount, lineEndOf, sameBytes, textOf, utf8,
-         withLineEnds } from "./bytes.js";
+import { bytesOf, bytesText, concat, isUtf8, lineCount, lineEndOf, sameBytes, text, textOf,
+         utf8, withLineEnds } from "./bytes.js";
 import { showCodes } from "./codes.js";
+import { showComparison } from "./compare.js";
 import { Core } from "./core.js";
 import { Editor } from "./editor.js";
 import { copyText, download, downloadName } from "./files.js";
@@ -35,6 +36,11 @@ let doc = { bytes: new Uint8Array(0), lineEnd: "\n", label: "", example: null, e
 let last = null;  // the shown result, with the bytes and the text it was run over
 let undo = null;  // the configuration an example, file or link replaced
 let fixBytes = null;  // the bytes of the fix being applied, for the change it makes
+// The runs to compare with: the one shown before the last, and one pinned.
+let previous = null;
+let pinned = null;
+// Larger outputs are not compared: reading them takes the page too long.
+const COMPARED_BYTES = 1000 * 1000;
 
 const editor = new Editor($("editor"), () => {
   doc.bytes = fixBytes;
@@ -120,8 +126,8 @@ function lines() {
   if (doc.bytes) {
     return lineCount(doc.bytes);
   }
-  const text = editor.doc;
-  return text.lines - (text.line(text.lines).length === 0 ? 1 : 0);
+  const shown = editor.doc;
+  return shown.lines - (shown.line(shown.lines).length === 0 ? 1 : 0);
 }
 
 // The selector, the size, the lines.
@@ -166,8 +172,12 @@ function render(result, run) {
   const act = { goTo: (line) => editor.goToLine(line), apply: (edits) => applyEdits(edits) };
   showDiagnostics(result, act, current && !doc.readOnly);
   showPlot($("plot"), $("readout"), result);
+  if (last && (last.doc !== run.doc || last.lineEnd !== run.lineEnd)) {
+    previous = { ...comparable(last), label: "the text before the last edit" };
+  }
   last = { iniBytes: run.bytes, doc: run.doc, lineEnd: run.lineEnd, starts: null,
            outBytes: result.out, outName, result };
+  compare();
   if (current) {
     const listed = [];
     for (const d of result.diagnostics) {
@@ -189,6 +199,36 @@ function render(result, run) {
   state.firstRenderAt = state.firstRenderAt || performance.now();
   state.lastRenderAt = performance.now();
   document.body.dataset.renders = String(state.renders);
+}
+
+// What a run is compared by: its output's text ("" where it wrote none or
+// too much to compare).
+function comparable(run) {
+  const written = run.result.wroteOutput && run.outBytes.length <= COMPARED_BYTES;
+  return { outText: written ? text.decode(run.outBytes) : "",
+           tooLarge: run.outBytes.length > COMPARED_BYTES };
+}
+
+function compare() {
+  const parts = { summary: $("compare-summary"), table: $("compare-table"),
+                  rows: $("compare-rows"), plot: $("compare-plot") };
+  const other = $("compare-with").value === "pinned" ? pinned : previous;
+  if (!other || !last) {
+    parts.summary.textContent = "Nothing to compare with yet: edit the text, or pin this one " +
+                                "and edit it.";
+    parts.table.hidden = true;
+    parts.rows.textContent = "";
+    parts.plot.textContent = "";
+    return;
+  }
+  const now = comparable(last);
+  if (now.tooLarge || other.tooLarge) {
+    parts.summary.textContent = "An output over 1 MB is not compared here.";
+    parts.table.hidden = true;
+    parts.plot.textContent = "";
+    return;
+  }
+  state.compared = showComparison(parts, other, now);
 }
 
 // A finding's edits are byte ranges of the bytes it was found in; they
@@ -401,6 +441,15 @@ function start() {
     const link = event.target.closest("a[href^='#code']");
     if (link) {
       $("codes").open = true;  // before the browser looks for the entry
+    }
+  });
+  $("compare-with").addEventListener("change", compare);
+  $("pin").addEventListener("click", () => {
+    if (last) {
+      pinned = { ...comparable(last), label: "the pinned one" };
+      $("pinned-option").disabled = false;
+      $("compare-with").value = "pinned";
+      compare();
     }
   });
   $("version").textContent = VERSION;
