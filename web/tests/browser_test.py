@@ -14,6 +14,7 @@ import http.server
 import os
 import re
 import sys
+import tarfile
 import tempfile
 import threading
 import time
@@ -151,7 +152,7 @@ def check_tab_order(driver):
     check(unshown == [], f"every control reached by Tab shows its focus: not {unshown}")
     # The download of the output is disabled until a run wrote one.
     want = ["example", "open-file", "line-ends", "copy-link", "download-ini", "download-out",
-            "codes-link", "ini", "stdout", "stderr"]
+            "export-test", "codes-link", "ini", "stdout", "stderr"]
     check(reached[:len(want)] == want, f"the tab order: {reached}")
 
 
@@ -281,6 +282,7 @@ def check_examples(driver, examples, downloads):
         check(driver.find_elements(By.CSS_SELECTOR, "#diagnostics li.warning, #diagnostics li.error") == [],
               f"{name}: no warning")
     # The downloads are the very bytes: the last example's output and configuration.
+    check_export(driver, downloads, (examples / name / "zp5.ini").read_bytes(), out_name, expected)
     for button, file_name, want in (("download-out", out_name, expected),
                                     ("download-ini", "zp5.ini", (examples / name / "zp5.ini").read_bytes())):
         target = downloads / file_name
@@ -288,6 +290,28 @@ def check_examples(driver, examples, downloads):
             target.unlink()
         driver.find_element(By.ID, button).send_keys(Keys.ENTER)
         WebDriverWait(driver, WAIT_S).until(lambda d: target.exists() and target.read_bytes() == want)
+
+
+def exported(driver, downloads):
+    """The files of "Export as a test", by name within its folder."""
+    archive = download_bytes(driver, downloads, "export-test", "zp5-table.tar")
+    with tarfile.open(fileobj=__import__("io").BytesIO(archive)) as t:
+        return {m.name: t.extractfile(m).read() for m in t.getmembers()}
+
+
+def check_export(driver, downloads, ini, out_name, expected):
+    """Export as a test: the configuration's very bytes, the output as
+    expected and a CMakeLists.txt whose zp5_add_table checks it (built
+    against the package by consumer.playground-export)."""
+    files = exported(driver, downloads)
+    stem, dot, ext = out_name.rpartition(".")
+    copy = f"{stem}.expected.{ext}" if dot else f"{out_name}.expected"
+    check(sorted(files) == sorted(["zp5-table/zp5.ini", f"zp5-table/{copy}", "zp5-table/CMakeLists.txt"]),
+          f"the export's files: {sorted(files)}")
+    check(files["zp5-table/zp5.ini"] == ini, "the export: the configuration's very bytes")
+    check(files[f"zp5-table/{copy}"] == expected, "the export: the output as expected")
+    check(f"zp5_add_table(zp5_table zp5.ini CHECK_AGAINST {copy})".encode() in files["zp5-table/CMakeLists.txt"],
+          "the export: its CMakeLists.txt checks the table")
 
 
 def check_narrow(driver, shots, label):
@@ -526,6 +550,7 @@ def check_link(driver, downloads):
     check(select_value(driver, "line-ends") == "crlf", "the link opened: CR LF shown")
     check(driver.execute_script("return location.hash") == "", "the fragment is dropped once read")
     check("in place of your kept text" in notice(driver), "the kept text it replaced can come back")
+    check(exported(driver, downloads)["zp5-table/zp5.ini"] == bytes_, "exported: CR LF and no final line break")
     check("version" not in notice(driver), f"a link of this version says no more: {notice(driver)!r}")
     # A link of another version, and one from before links said theirs, open and say so.
     data = link.split("#zp5=")[1].split("&v=")[0]

@@ -10,6 +10,7 @@ import { showCodes } from "./codes.js";
 import { showComparison } from "./compare.js";
 import { Core } from "./core.js";
 import { Editor } from "./editor.js";
+import { FOLDER, exportFiles, tar } from "./export.js";
 import { copyText, download, downloadName } from "./files.js";
 import { keepBytes, restoreKept } from "./keep.js";
 import { LINK_BYTES, LINK_CHARS, LinkTooLarge, isLink, makeLink, pageAddress,
@@ -436,6 +437,12 @@ function start() {
   $("download-ini").addEventListener("click", () => download(currentBytes(), "zp5.ini"));
   $("download-out").addEventListener("click", () =>
     download(last.outBytes, downloadName(last.outName)));
+  $("export-test").addEventListener("click", () => {
+    download(tar(exportFiles(last.iniBytes, last.outBytes, last.outName, VERSION)),
+             FOLDER + ".tar");
+    showNotice("Exported " + FOLDER + ".tar: zp5.ini, the output it gives and a CMakeLists.txt " +
+               "whose test checks the table (zp5_add_table … CHECK_AGAINST).", false);
+  });
   window.addEventListener("hashchange", () => openLink());
   document.addEventListener("click", (event) => {
     const link = event.target.closest("a[href^='#code']");

@@ -45,6 +45,7 @@ export function showRun(result) {
     $("out").classList.add("empty");
   }
   $("download-out").disabled = !result.wroteOutput;
+  $("export-test").disabled = !result.wroteOutput;
   $("copy-out").disabled = !result.wroteOutput;
   setText("explain", result.explain, "(nothing)");
   return outName;
