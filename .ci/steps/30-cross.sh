@@ -22,13 +22,24 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 need_packages wine32:i386 wine
 
-qemu_targets=(aarch64 i686 armhf riscv64 s390x)
-all_targets=(mingw mingw32 "${qemu_targets[@]}" portable)
+# The costliest first, so that the last to finish is a short one: portable
+# runs the native suite (consumer, hostile and fault tests too), the wine
+# targets the slowest test runs.
+all_targets=(portable mingw mingw32 i686 aarch64 armhf s390x riscv64)
 
-# Several targets build at once: each gets a share of the processors.
-cpus=$(nproc)
+# Several targets at once, each with a share of the processors. The shares
+# add up to twice the processors: a target spends part of its time in
+# configure, linking and emulated tests that leave a processor idle, and the
+# other target's compiler takes it up. At most one compiler per GiB of
+# memory available (the largest test source takes 0.7 GB to compile).
+cpus=$CI_CPUS
 parallel_targets=$(( cpus >= 8 ? 4 : 2 ))
-export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(( (cpus + parallel_targets - 1) / parallel_targets ))}"
+mem_gib=$(( $(sed -n 's/^MemAvailable: *\([0-9]*\) kB$/\1/p' /proc/meminfo) / 1048576 ))
+total_jobs=$(( 2 * cpus < mem_gib ? 2 * cpus : mem_gib ))
+jobs_each=$(( (total_jobs + parallel_targets - 1) / parallel_targets ))
+[ "$jobs_each" -ge 1 ] || jobs_each=1
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs_each CTEST_PARALLEL_LEVEL=$jobs_each
+step "$parallel_targets targets at a time, $jobs_each build and test jobs each, on $cpus processors"
 
 logs=build/ci-cross
 rm -rf "$logs"

@@ -4,5 +4,4 @@
 set -euo pipefail
 . .ci/lib.sh
 
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --workflow --preset asan

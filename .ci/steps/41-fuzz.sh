@@ -9,7 +9,6 @@ set -euo pipefail
 
 need_packages clang-14 libclang-rt-14-dev
 seconds=${ZP5_FUZZ_SECONDS:-60}
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --workflow --preset fuzz
 
 root=$PWD

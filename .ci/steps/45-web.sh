@@ -13,7 +13,8 @@ command -v npm >/dev/null || need_packages npm
 # The page's npm packages, exactly as web/package-lock.json pins them (the
 # web build runs npm ci again only when the lock file changes).
 (cd web && npm ci --no-audit --no-fund --loglevel=error)
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+# (ccache has nothing to reuse here: no other step compiles with em++.)
+ci_without_ccache
 em++ --version | head -n 1
 cmake --preset web --fresh
 # The browser test is registered only where its tools are found: here they

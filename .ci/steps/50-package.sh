@@ -18,7 +18,6 @@ deb="build/release/zp5_${version}_${arch}.deb"
 # (56-reproducible.sh compares two builds).
 unset SOURCE_DATE_EPOCH
 export ZP5_REQUIRE_MAN_TOOLS=1
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 rm -f build/release/zp5_*.deb
 cmake --workflow --preset release --fresh
 [ -f "$deb" ] || { echo "no $deb"; ls build/release/*.deb 2>/dev/null; exit 1; }

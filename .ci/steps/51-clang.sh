@@ -5,6 +5,5 @@ set -euo pipefail
 . .ci/lib.sh
 
 need_packages clang
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 clang++ --version | head -n 1
 cmake --workflow --preset clang --fresh

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "check/habits.h"
-#include "check/skipped_line_test.h"
+#include "check/skipped_line_search.h"
 #include "config_scans.h"
 #include "console.h"
 #include "driver.h"

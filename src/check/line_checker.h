@@ -60,7 +60,7 @@ class LineChecker final : public RowRecorder {
   void OnLine(const LineSeen& line) override;
   void OnCStringRun(const CStringRun& run) override;
   void OnConfigEnd(const ConfigEnd& end) override;
-  /// FindWantedSkippedLine (skipped_line_test.h).
+  /// FindWantedSkippedLine (skipped_line_search.h).
   SkippedLineSearch WantedSkippedLines() const override;
 
  private:

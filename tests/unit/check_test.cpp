@@ -13,8 +13,9 @@
 #include "check/check_api.h"
 #include "check/check_input.h"
 #include "check/fix_apply.h"
-#include "check/fix_file.h"
 #include "check/report.h"
+#include "check_cli/check_files.h"
+#include "check_cli/fix_file.h"
 #include "memory_host.h"
 
 namespace zp5::check {

@@ -1,6 +1,7 @@
 // The configuration file: what the POSIX and the Windows files share.
-#include "check/check_files.h"
+#include "check_cli/check_files.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace zp5::check {
@@ -12,6 +13,20 @@ std::string FolderOf(const std::string& path) {
     return ".";
   }
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    return false;
+  }
+  bytes.clear();
+  char buffer[65536];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) != 0;) {
+    bytes.append(buffer, got);
+  }
+  const bool read = std::ferror(file) == 0;
+  return std::fclose(file) == 0 && read;
 }
 
 FileInput::FileInput(std::string path) : path_(std::move(path)), folder_(FolderOf(path_)) {}

@@ -1,12 +1,12 @@
 // An editor's text checked as the file it will be saved to: the file
 // system answers as for that file.
-#include "lsp/system_workspace.h"
+#include "check_cli/system_workspace.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "check/check_files.h"
+#include "check_cli/check_files.h"
 #include "lsp/server.h"
 #include "lsp/standard_input.h"
 

@@ -10,35 +10,27 @@
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "check/check.h"
-#include "check/check_files.h"
 #include "check/fix_apply.h"
-#include "check/fix_file.h"
 #include "check/report.h"
-#include "lsp/system_workspace.h"
+#include "check_cli/check_files.h"
+#include "check_cli/fix_file.h"
+#include "check_cli/output_formats.h"
+#include "check_cli/system_workspace.h"
 
 namespace zp5::check {
 
 namespace {
 
-constexpr std::string_view kUsage =
+// The usage text: its head, the formats' lines (FormatOptionHelp), the rest.
+constexpr std::string_view kUsageHead =
     "Usage: zp5-check [OPTION]... [FILE]...\n"
     "Checks each zp5 configuration FILE (zp5.ini when none is given; - for\n"
     "standard input) for the mistakes zp5 itself stays silent about, and tells\n"
     "what zp5 would do with it. It only reads, but for --fix, which rewrites\n"
     "the configuration and nothing else; no output table is ever written.\n"
-    "\n"
-    "  --format=gcc|json|sarif|brief\n"
-    "                       diagnostics as compilers print them (the default),\n"
-    "                       one JSON document, one SARIF 2.1.0 log, or one line\n"
-    "                       per finding (for editors' quickfix lists)\n"
+    "\n";
+constexpr std::string_view kUsageOptions =
     "  --brief              the same as --format=brief\n"
     "  --color=auto|always|never\n"
     "                       colours on a terminal (auto: when standard output is\n"
@@ -64,11 +56,10 @@ constexpr std::string_view kUsage =
     "or zp5 would fail, whatever is silenced; 2 a FILE could not be read or\n"
     "fixed, or bad usage.\n";
 
-enum class Format : uint8_t { kGcc, kJson, kSarif, kBrief };
 enum class Colour : uint8_t { kAuto, kAlways, kNever };
 
 struct Options {
-  Format format = Format::kGcc;
+  const OutputFormat* format = &OutputFormats().front();
   Colour colour = Colour::kAuto;
   bool explain = false;
   bool lsp = false;
@@ -132,52 +123,73 @@ bool ParseCodes(std::string_view list, std::vector<Code>& codes, std::string& un
   return true;
 }
 
+// The options with a value ("--format=json"): each reads its value; -1 to
+// go on, or the exit status.
+int ParseFormat(std::string_view v, Options& options) {
+  const OutputFormat* format = FindOutputFormat(v);
+  if (format == nullptr) {
+    return UsageError("unknown format '" + std::string(v) + "' (" + OutputFormatNames() + ")");
+  }
+  options.format = format;
+  return -1;
+}
+
+int ParseColour(std::string_view v, Options& options) {
+  if (v != "auto" && v != "always" && v != "never") {
+    return UsageError("--color takes auto, always or never, not '" + std::string(v) + "'");
+  }
+  options.colour = v == "auto" ? Colour::kAuto : v == "always" ? Colour::kAlways : Colour::kNever;
+  return -1;
+}
+
+int ParseSeverity(std::string_view v, Options& options) {
+  if (v != "error" && v != "warning" && v != "note") {
+    return UsageError("--severity takes error, warning or note, not '" + std::string(v) + "'");
+  }
+  options.shownFrom = v == "error"     ? Severity::kError
+                      : v == "warning" ? Severity::kWarning
+                                       : Severity::kNote;
+  return -1;
+}
+
+int ParseExclude(std::string_view v, Options& options) {
+  std::string unknown;
+  if (!ParseCodes(v, options.excluded, unknown)) {
+    return UsageError("--exclude: '" + unknown + "' is no code of zp5-check");
+  }
+  return -1;
+}
+
+int ParseStdinName(std::string_view v, Options& options) {
+  options.stdinName = v;
+  return options.stdinName.empty() ? UsageError("--stdin-filename= needs a file name") : -1;
+}
+
+int ParseSvg(std::string_view v, Options& options) {
+  options.svg = v;
+  return options.svg.empty() ? UsageError("--svg= needs a file name") : -1;
+}
+
+struct ValueOption {
+  std::string_view name;  ///< with its '='
+  int (*parse)(std::string_view value, Options& options);
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--format=", ParseFormat},
+    {"--color=", ParseColour},
+    {"--severity=", ParseSeverity},
+    {"--exclude=", ParseExclude},
+    {"--stdin-filename=", ParseStdinName},
+    {"--svg=", ParseSvg},
+};
+
 // One option with its value; -1 to go on, or the exit status.
 int ParseValueOption(std::string_view arg, Options& options) {
-  const auto value = [arg](std::string_view name) { return arg.substr(name.size()); };
-  if (arg.substr(0, 9) == "--format=") {
-    const std::string_view v = value("--format=");
-    if (v == "gcc" || v == "json" || v == "sarif" || v == "brief") {
-      options.format = v == "gcc"     ? Format::kGcc
-                       : v == "json"  ? Format::kJson
-                       : v == "sarif" ? Format::kSarif
-                                      : Format::kBrief;
-      return -1;
+  for (const ValueOption& option : kValueOptions) {
+    if (arg.starts_with(option.name)) {
+      return option.parse(arg.substr(option.name.size()), options);
     }
-    return UsageError("unknown format '" + std::string(v) + "' (gcc, json, sarif or brief)");
-  }
-  if (arg.substr(0, 8) == "--color=") {
-    const std::string_view v = value("--color=");
-    if (v != "auto" && v != "always" && v != "never") {
-      return UsageError("--color takes auto, always or never, not '" + std::string(v) + "'");
-    }
-    options.colour = v == "auto" ? Colour::kAuto : v == "always" ? Colour::kAlways : Colour::kNever;
-    return -1;
-  }
-  if (arg.substr(0, 11) == "--severity=") {
-    const std::string_view v = value("--severity=");
-    if (v != "error" && v != "warning" && v != "note") {
-      return UsageError("--severity takes error, warning or note, not '" + std::string(v) + "'");
-    }
-    options.shownFrom = v == "error"     ? Severity::kError
-                        : v == "warning" ? Severity::kWarning
-                                         : Severity::kNote;
-    return -1;
-  }
-  if (arg.substr(0, 10) == "--exclude=") {
-    std::string unknown;
-    if (!ParseCodes(value("--exclude="), options.excluded, unknown)) {
-      return UsageError("--exclude: '" + unknown + "' is no code of zp5-check");
-    }
-    return -1;
-  }
-  if (arg.substr(0, 17) == "--stdin-filename=") {
-    options.stdinName = value("--stdin-filename=");
-    return options.stdinName.empty() ? UsageError("--stdin-filename= needs a file name") : -1;
-  }
-  if (arg.substr(0, 6) == "--svg=") {
-    options.svg = value("--svg=");
-    return options.svg.empty() ? UsageError("--svg= needs a file name") : -1;
   }
   return UsageError(std::string("unknown option '") + std::string(arg) + "'");
 }
@@ -192,7 +204,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--") {
       optionsEnd = true;
     } else if (arg == "--help") {
-      Print(stdout, kUsage);
+      Print(stdout, std::string(kUsageHead) + FormatOptionHelp() + std::string(kUsageOptions));
       return 0;
     } else if (arg == "--version") {
       Print(stdout, "zp5-check " ZP5_VERSION "\n");
@@ -203,11 +215,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
       options.explain = options.explain || arg == "--explain";
       options.fix = options.fix || arg == "--fix";
       options.diff = options.diff || arg == "--diff";
-      options.format = arg == "--brief" ? Format::kBrief : options.format;
+      options.format = arg == "--brief" ? FindOutputFormat("brief") : options.format;
     } else if (arg == "--exclude" && i + 1 < argc) {
-      std::string unknown;
-      if (!ParseCodes(argv[++i], options.excluded, unknown)) {
-        return UsageError("--exclude: '" + unknown + "' is no code of zp5-check");
+      if (const int status = ParseExclude(argv[++i], options); status >= 0) {
+        return status;
       }
     } else if (const int status = ParseValueOption(arg, options); status >= 0) {
       return status;
@@ -244,31 +255,17 @@ bool UsesColour(const Options& options) {
   if (noColour != nullptr && *noColour != '\0') {
     return false;
   }
-#ifdef _WIN32
-  return _isatty(_fileno(stdout)) != 0;
-#else
-  return ::isatty(STDOUT_FILENO) != 0;
-#endif
+  return StandardOutputIsTerminal();
 }
 
 bool ReadStandardInput(std::string& bytes) {
-#ifdef _WIN32
-  (void)_setmode(_fileno(stdin), _O_BINARY);
-#endif
+  SetBinaryStandardInput();
   char buffer[65536];
   for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) != 0;) {
     bytes.append(buffer, got);
   }
   return std::ferror(stdin) == 0;
 }
-
-// One configuration checked: its name as shown, its bytes where the fixes
-// need them, and the check.
-struct Checked {
-  std::string name;
-  std::string bytes;
-  CheckResult result;
-};
 
 // Checks `path`; false, with the message printed, when it cannot be read.
 bool CheckOne(const std::string& path, const Options& options, Checked& checked) {
@@ -360,37 +357,6 @@ class ColourChoice {
   bool value_ = false;
 };
 
-void PrintText(const Options& options, const Checked& checked, bool several, ColourChoice& colour) {
-  if (options.diff) {
-    Print(stdout, UnifiedDiff(checked.name, checked.bytes,
-                              PlanFixes(checked.result.findings.Shown()).edits));
-    return;
-  }
-  std::string text = options.format == Format::kBrief
-                         ? FormatBrief(checked.name, checked.result)
-                         : FormatGcc(checked.name, checked.result,
-                                     checked.result.findings.AnyKept() && colour.Get());
-  if (options.explain) {
-    text += (several ? TerminalText(checked.name) + ": " : std::string()) +
-            TerminalText(FormatExplanation(checked.result)) + "\n";
-  }
-  Print(stdout, text);
-}
-
-// SARIF's one document for all the files.
-void PrintSarif(const std::vector<std::unique_ptr<Checked>>& all) {
-  if (all.empty()) {
-    return;
-  }
-  std::vector<std::string> names;
-  std::vector<const CheckResult*> results;
-  for (const auto& checked : all) {
-    names.push_back(checked->name);
-    results.push_back(&checked->result);
-  }
-  Print(stdout, FormatSarif(names, results, ZP5_VERSION));
-}
-
 // The JSON documents, each written as soon as the next one is done, so
 // that memory stays the same for any number of files: one document alone,
 // or "[", the documents between ",", "]". Only the first is held, until it
@@ -421,10 +387,11 @@ class JsonDocuments {
 
 int Run(const Options& options) {
   int status = kCheckClean;
-  const bool several = options.files.size() > 1;
-  const bool documents = options.format == Format::kJson || options.format == Format::kSarif;
+  const OutputFormat& format = *options.format;
   ColourChoice colour(options);
-  std::vector<std::unique_ptr<Checked>> all;  // for SARIF's one document
+  const FormatContext context{options.explain, options.files.size() > 1,
+                              [&colour] { return colour.Get(); }};
+  std::vector<std::unique_ptr<Checked>> all;  // for a format that writes per run
   JsonDocuments json;
   for (const std::string& path : options.files) {
     // Default-initialised (make_unique_for_overwrite, which the browser
@@ -441,15 +408,20 @@ int Run(const Options& options) {
     if (!options.svg.empty() && !WriteSvg(options.svg, path, checked->result)) {
       status = kCheckUnreadable;
     }
-    if (options.format == Format::kJson && !options.diff) {
-      json.Add(FormatJson(checked->name, checked->result, options.explain));
-    } else if (documents && !options.diff) {
+    if (options.diff) {
+      Print(stdout, UnifiedDiff(checked->name, checked->bytes,
+                                PlanFixes(checked->result.findings.Shown()).edits));
+    } else if (format.writes == Writes::kPerRun) {
       all.push_back(std::move(checked));
+    } else if (format.jsonArray) {
+      json.Add(format.writeFile(*checked, context));
     } else {
-      PrintText(options, *checked, several, colour);
+      Print(stdout, format.writeFile(*checked, context));
     }
   }
-  PrintSarif(all);
+  if (!all.empty()) {
+    Print(stdout, format.writeRun(all, context));
+  }
   json.End();
   if (wroteStandardOutput && std::fflush(stdout) != 0) {
     return kCheckUnreadable;

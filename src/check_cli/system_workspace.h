@@ -1,7 +1,7 @@
 // The language server in zp5-check: the documents' files on this system,
 // standard input and output.
-#ifndef ZP5_LSP_SYSTEM_WORKSPACE_H
-#define ZP5_LSP_SYSTEM_WORKSPACE_H
+#ifndef ZP5_CHECK_CLI_SYSTEM_WORKSPACE_H
+#define ZP5_CHECK_CLI_SYSTEM_WORKSPACE_H
 
 #include <string_view>
 
@@ -13,4 +13,4 @@ int ServeStandardStreams(std::string_view version);
 
 }  // namespace zp5::lsp
 
-#endif  // ZP5_LSP_SYSTEM_WORKSPACE_H
+#endif  // ZP5_CHECK_CLI_SYSTEM_WORKSPACE_H

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "check/check_files.h"
+#include "check_cli/check_files.h"
 #include "program_state.h"
 #include "system_host.h"
 
@@ -20,6 +20,10 @@ bool IsAbsolute(const std::string& name) { return !name.empty() && name[0] == '/
 }  // namespace
 
 std::string_view FolderSeparators() { return "/"; }
+
+bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
+
+void SetBinaryStandardInput() {}
 
 bool FileInput::Open() {
   Close();

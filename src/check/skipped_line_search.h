@@ -1,11 +1,11 @@
-// Which skipped lines zp5-check wants told one by one. zp5 passes the
-// lines it skips in bulk; so does zp5-check's run, for every line this test
-// lets pass, counting it and nothing more (its search, over a chunk's
-// marked lines). A finding on a skipped line can
-// only come from a line the test wants: every check of a skipped line must
-// be reachable through it, and in doubt it wants the line.
-#ifndef ZP5_CHECK_SKIPPED_LINE_TEST_H
-#define ZP5_CHECK_SKIPPED_LINE_TEST_H
+// The skipped-line search: which skipped lines zp5-check wants told one by
+// one. zp5 passes the lines it skips in bulk; so does zp5-check's run, for
+// every line the search lets pass, counting it and nothing more (over a
+// chunk's marked lines). A finding on a skipped line can only come from a
+// line the search wants: every check of a skipped line must be reachable
+// through WantsSkippedLine, and in doubt it wants the line.
+#ifndef ZP5_CHECK_SKIPPED_LINE_SEARCH_H
+#define ZP5_CHECK_SKIPPED_LINE_SEARCH_H
 
 #include <cstddef>
 #include <cstdint>
@@ -62,4 +62,4 @@ std::size_t FindWantedSkippedLine(const MarkedText& text, std::size_t from);
 
 }  // namespace zp5::check
 
-#endif  // ZP5_CHECK_SKIPPED_LINE_TEST_H
+#endif  // ZP5_CHECK_SKIPPED_LINE_SEARCH_H

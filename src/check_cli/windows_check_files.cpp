@@ -1,11 +1,14 @@
 // The configuration file on Windows: the C runtime and std::filesystem.
+#include <fcntl.h>
+#include <io.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "check/check_files.h"
+#include "check_cli/check_files.h"
 #include "program_state.h"
 
 namespace zp5::check {
@@ -19,6 +22,10 @@ bool IsAbsolute(const std::string& name) {
 }  // namespace
 
 std::string_view FolderSeparators() { return "/\\:"; }
+
+bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+void SetBinaryStandardInput() { (void)_setmode(_fileno(stdin), _O_BINARY); }
 
 bool FileInput::Open() {
   Close();

@@ -1,7 +1,7 @@
 // --fix: a configuration rewritten in place, whole, through a new file and
-// a rename, and only where that is safe.
-#ifndef ZP5_CHECK_FIX_FILE_H
-#define ZP5_CHECK_FIX_FILE_H
+// a rename, and only where that is safe. Each system's file gives it.
+#ifndef ZP5_CHECK_CLI_FIX_FILE_H
+#define ZP5_CHECK_CLI_FIX_FILE_H
 
 #include <cstdint>
 #include <string>
@@ -17,9 +17,6 @@ struct FileStamp {
   int64_t changed = 0;  ///< nanoseconds
   bool operator==(const FileStamp&) const = default;
 };
-
-/// Reads the file `path` whole; false when it cannot.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 /// Why `path` may not be rewritten in place, or empty when it may: "is a
 /// symbolic link" (the rename would replace the link), "has 2 hard links"
@@ -37,4 +34,4 @@ std::string ReplaceInPlace(const std::string& path, const FileStamp& stamp,
 
 }  // namespace zp5::check
 
-#endif  // ZP5_CHECK_FIX_FILE_H
+#endif  // ZP5_CHECK_CLI_FIX_FILE_H

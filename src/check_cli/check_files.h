@@ -1,8 +1,8 @@
 // The configuration as a file: opened read-only, and only when it is a
 // regular file (a FIFO is opened without blocking and refused), with the
 // file system's answers for the prediction.
-#ifndef ZP5_CHECK_CHECK_FILES_H
-#define ZP5_CHECK_CHECK_FILES_H
+#ifndef ZP5_CHECK_CLI_CHECK_FILES_H
+#define ZP5_CHECK_CLI_CHECK_FILES_H
 
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +42,9 @@ class FileInput final : public CheckInput {
   uint64_t inode_ = 0;
 };
 
+/// Reads the file `path` whole; false when it cannot.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+
 /// Opens `path` for writing, creating or emptying it, without waiting: a
 /// FIFO that no program reads fails at once. Null when it cannot be opened.
 std::FILE* OpenForWriting(const std::string& path);
@@ -71,6 +74,13 @@ class StandInInput final : public CheckInput {
   bool exists_ = false;
 };
 
+/// Whether standard output is a terminal.
+bool StandardOutputIsTerminal();
+
+/// Standard input in binary mode, where the system translates line ends:
+/// the configuration's bytes are read as they are.
+void SetBinaryStandardInput();
+
 /// The characters that end a folder's name in a path: "/" on POSIX; "/",
 /// "\\" and a drive's ":" on Windows. Each system's file gives its own.
 std::string_view FolderSeparators();
@@ -81,4 +91,4 @@ std::string FolderOf(const std::string& path);
 
 }  // namespace zp5::check
 
-#endif  // ZP5_CHECK_CHECK_FILES_H
+#endif  // ZP5_CHECK_CLI_CHECK_FILES_H

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Reproducible release files: the .deb, the Windows ZIP and both Linux
-# archives, built from two clones of this commit in two differently named
-# folders, with nothing exported (SOURCE_DATE_EPOCH unset), must have the same
-# sha256 sums. The member times must be the last commit's; a copy of the
-# source that is no git checkout (git archive) must give the release date of
-# cmake/reproducible.cmake, which must be the changelog's date. The .deb is
-# built without the tests, which the package step runs.
+# archives, built twice from this commit in two differently named folders,
+# with nothing exported (SOURCE_DATE_EPOCH unset), must have the same sha256
+# sums. The first build is the one the steps before made in this checkout
+# (50-package, 55-windows-zip, 57-linux-archive), where it is a clean
+# checkout of the commit and holds all four; else a clone of its own. The
+# second is a clone in a folder of another name and depth, built without
+# ccache, so that every object in it is compiled anew. The member times must
+# be the last commit's; a copy of the source that is no git checkout (git
+# archive) must give the release date of cmake/reproducible.cmake, which must
+# be the changelog's date. A clone builds the .deb without the tests, which
+# the package step runs; the tests change nothing the package holds.
 set -euo pipefail
 . .ci/lib.sh
 export CI_START=${CI_START:-$(date +%s)}  # when run on its own
@@ -48,8 +53,20 @@ build_release_files() (
   } >"$1.log" 2>&1 || { cat "$1.log"; exit 1; }
 )
 
-sources=("$tmp/first/zp5" "$tmp/second clone/elsewhere/zp5-src")
+# This checkout serves as the first build where it is a clean checkout of
+# the commit and the steps before left every release file in it.
+first="$PWD"
+[ "$(git rev-parse HEAD)" = "$commit" ] && [ -z "$(git status --porcelain --untracked-files=no)" ] || first=""
+for f in "${files[@]}"; do
+  [ -n "$first" ] && [ -f "$first/$f" ] || first=""
+done
+sources=("${first:-$tmp/first/zp5}" "$tmp/second clone/elsewhere/zp5-src")
+ci_without_ccache
 for src in "${sources[@]}"; do
+  if [ "$src" = "$PWD" ]; then
+    step "the first build: the release files the steps before made in $src"
+    continue
+  fi
   step "building the release files in $src"
   git clone -q "$PWD" "$src"
   git -C "$src" checkout -q --detach "$commit"

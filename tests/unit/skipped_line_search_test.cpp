@@ -1,7 +1,7 @@
-// zp5-check's skipped-line test: every skipped line it lets pass in bulk is
+// zp5-check's skipped-line search: every skipped line it lets pass in bulk is
 // one on which the line checks find nothing, and passing lines in bulk
 // changes nothing the checker reports.
-#include "check/skipped_line_test.h"
+#include "check/skipped_line_search.h"
 
 #include <gtest/gtest.h>
 

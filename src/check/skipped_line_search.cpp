@@ -1,7 +1,7 @@
-// The skipped-line test: the cheap tests first, each a superset of what the
-// checks it stands for look at. It runs on every line zp5 would skip, so
-// it reads a few bytes of most lines and stops.
-#include "check/skipped_line_test.h"
+// The skipped-line search: the cheap tests first, each a superset of what
+// the checks it stands for look at. It runs on every line zp5 would skip,
+// so it reads a few bytes of most lines and stops.
+#include "check/skipped_line_search.h"
 
 #include <array>
 #include <bit>
@@ -11,6 +11,7 @@
 
 #include "check/line_checker.h"
 #include "compiler.h"
+#include "config_scans.h"
 #include "cpu_features.h"
 
 #ifdef ZP5_HAVE_SSE2
@@ -26,6 +27,24 @@ constexpr std::size_t kShortestName = 5;
 constexpr std::size_t kLongestName = 8;
 
 ZP5_ALWAYS_INLINE bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The keys' first two bytes tell them apart, and from every line that is no
+// key's: "Ou", "CS", "ma", "mi". The two range keys share their first byte.
+constexpr char kOutFileFirst = kOutFileKey[0];
+constexpr char kCStringFirst = kCStringKey[0];
+constexpr char kRangeFirst = kMaxKey[0];
+static_assert(kMinKey[0] == kRangeFirst && kMaxKey[1] != kMinKey[1] &&
+                  kOutFileFirst != kCStringFirst && kOutFileFirst != kRangeFirst &&
+                  kCStringFirst != kRangeFirst,
+              "the keys are told apart by their first two bytes, the range keys by their second");
+
+// Whether the line at `p` starts with a key's first two bytes (a key, or the
+// start of one).
+ZP5_ALWAYS_INLINE bool StartsLikeKey(const char* p) {
+  return (p[0] == kOutFileFirst && p[1] == kOutFileKey[1]) ||
+         (p[0] == kCStringFirst && p[1] == kCStringKey[1]) ||
+         (p[0] == kRangeFirst && (p[1] == kMaxKey[1] || p[1] == kMinKey[1]));
+}
 
 // The bytes that end a name where the near-key check reads one.
 constexpr std::array<bool, 256> kEndsName = [] {
@@ -96,7 +115,7 @@ ZP5_ALWAYS_INLINE bool MayBeAllowComment(const char* p, std::size_t at) {
 enum : uint8_t {
   kCommentMark = 1,    // ';' '#': a comment starts
   kAskFirst = 2,       // a line starting so is left to WantsSkippedLine (below)
-  kKeyFirst = 4,       // 'O' 'C' 'm': a key's first byte
+  kKeyFirst = 4,       // 'O' 'C' 'm': a key's first byte (StartsLikeKey)
   kEndsNameAlone = 8,  // '=' CR LF: ends a name, and is no blank
   kBlankByte = 16,     // ' ' '\t'
   kBlankOrZ = 32,      // ' ' '\t' 'z': the allow-comment words may follow
@@ -117,7 +136,7 @@ constexpr std::array<uint8_t, 256> kByteFlags = [] {
   }
   add({' ', '\t', '"', '/', 'z'}, kAskFirst);
   add({';', '#'}, kCommentMark);
-  add({'O', 'C', 'm'}, kKeyFirst);
+  add({kOutFileFirst, kCStringFirst, kRangeFirst}, kKeyFirst);
   add({'=', '\r', '\n'}, kEndsNameAlone);
   add({' ', '\t'}, kBlankByte);
   add({' ', '\t', 'z'}, kBlankOrZ);
@@ -176,8 +195,7 @@ ZP5_ALWAYS_INLINE Glance GlanceAt(const char* p, const char* end) {
     if ((first & kAskFirst) != 0) {
       return Glance::kAsk;
     }
-    if ((p[0] == 'O' && p[1] == 'u') || (p[0] == 'C' && p[1] == 'S') ||
-        (p[0] == 'm' && (p[1] == 'a' || p[1] == 'i'))) {
+    if (StartsLikeKey(p)) {
       return Glance::kWanted;
     }
   }
@@ -260,9 +278,7 @@ bool WantsSkippedLine(std::string_view line) {
   // A key, or a key's name as another format writes it (after blanks, in
   // quotes, with ':' or a blank for '='): its first two bytes.
   const std::size_t name = p[at] == '"' ? at + 1 : at;
-  const char a = p[name];
-  if ((a == 'O' && p[name + 1] == 'u') || (a == 'C' && p[name + 1] == 'S') ||
-      (a == 'm' && (p[name + 1] == 'a' || p[name + 1] == 'i'))) {
+  if (StartsLikeKey(p + name)) {
     return true;
   }
   if (MayBeAllowComment(p, at)) {
