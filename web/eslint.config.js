@@ -28,6 +28,10 @@ export default [
                        globals: { ...globals.worker, createZp5Module: "readonly" } },
   },
   {
+    files: ["playground/sw.js"],
+    languageOptions: { sourceType: "script", globals: { ...globals.serviceworker } },
+  },
+  {
     files: ["*.mjs", "*.js", "tests/*.mjs"],
     languageOptions: { sourceType: "module", globals: { ...globals.node } },
   },

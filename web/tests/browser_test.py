@@ -973,6 +973,28 @@ def check_schemes(driver, shots, label):
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
 
+def check_offline(driver, stop_server, url):
+    """After one visit over HTTP the service worker holds the page: with the
+    server stopped it loads, runs and renders."""
+    WebDriverWait(driver, WAIT_S).until(
+        lambda d: d.execute_script("return window.zp5Playground.offline") is True)
+    driver.refresh()  # from now on under the worker's control
+    WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) >= 1)
+    check(driver.execute_script("return !!navigator.serviceWorker.controller"),
+          "the service worker controls the page")
+    stop_server()
+    try:
+        __import__("urllib.request").request.urlopen(url, timeout=2)
+        check(False, "the server is stopped")
+    except OSError:
+        pass
+    driver.refresh()
+    WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) >= 1)
+    set_text(driver, "OutFile=offline.c\nmaxZP5=10\nminZP5=0\n")
+    check(text_of(driver, "out-name") == "offline.c" and text_of(driver, "status") == "0"
+          and len(rows_of(text_of(driver, "out"))) == 256, "offline: the page loads and runs")
+
+
 def run_page(args, url, label, shots):
     # A new profile each time, and a folder for the downloads; both go after.
     with tempfile.TemporaryDirectory(prefix="zp5-browser-", ignore_cleanup_errors=True) as scratch:
@@ -1021,6 +1043,8 @@ def check_page(driver, args, url, label, shots, downloads):
     check_schemes(driver, shots, label)
     errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
     check(errors == [], f"no errors in the console: {errors}")
+    if label == "http":
+        check_offline(driver, args.stop_server, url)
     print(f"{label}: first render {first:.0f} ms after navigation start (the module ready at "
           f"{ready:.0f} ms, then {first_run:.1f} ms for the run and its display); "
           f"re-render after an edit {edit_run:.1f} ms (after the {PAUSE_S * 1000:.0f} ms pause)")
@@ -1041,6 +1065,7 @@ def main():
     handler = functools.partial(QuietHandler, directory=str(args.page))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
+    args.stop_server = lambda: (server.shutdown(), server.server_close())
     passed = failed = 0
     try:
         for label, url in (("http", f"http://127.0.0.1:{server.server_port}/index.html"),

@@ -392,6 +392,23 @@ async function changeLineEnds(lineEnd) {
   requestRun(0);
 }
 
+// Served over HTTP, the page keeps its files for offline use (a service
+// worker) and can be installed (a manifest); opened as a local file it needs
+// neither, and the browser allows neither.
+function offline() {
+  if (!location.protocol.startsWith("http") || !("serviceWorker" in navigator)) {
+    return;
+  }
+  const manifest = document.createElement("link");
+  manifest.rel = "manifest";
+  manifest.href = "manifest.webmanifest";
+  document.head.appendChild(manifest);
+  navigator.serviceWorker.register("sw.js")
+    .then(() => navigator.serviceWorker.ready)
+    .then(() => { state.offline = true; })
+    .catch((e) => { state.offline = "not kept for offline use: " + e.message; });
+}
+
 function start() {
   const select = $("example");
   for (const name of Object.keys(EXAMPLES)) {
@@ -460,6 +477,7 @@ function start() {
     }
   });
   $("version").textContent = VERSION;
+  offline();
   firstConfiguration();
 }
 
