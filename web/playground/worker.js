@@ -59,6 +59,34 @@ ready.then((core) => {
   postMessage({ ready: true, codes: codesOf(core) });
 });
 
+// Where each edit of `diagnostics` starts and ends in `bytes`: the line
+// (from 1) and that line's first byte, as `from` and `to` of the edit, so
+// that the page needs no pass over the bytes to apply a fix.
+function placeEdits(bytes, diagnostics) {
+  const wanted = [];
+  for (const d of diagnostics) {
+    for (const e of d.edits || []) {
+      e.from = { offset: e.offset };
+      e.to = { offset: e.offset + e.length };
+      wanted.push(e.from, e.to);
+    }
+  }
+  wanted.sort((a, b) => a.offset - b.offset);
+  let line = 1;
+  let start = 0;
+  let i = 0;
+  for (const w of wanted) {
+    for (; i < w.offset && i < bytes.length; ++i) {
+      if (bytes[i] === 10) {
+        ++line;
+        start = i + 1;
+      }
+    }
+    w.line = line;
+    w.start = start;
+  }
+}
+
 let pieces = { id: 0, texts: [] };  // the text of a run coming in pieces
 
 onmessage = (event) => {
@@ -89,6 +117,8 @@ function run(id, ini) {
       d.wholeFile = WHOLE_FILE.has(d.code);
       lines = Math.max(lines, d.wholeFile ? 0 : d.line);
     }
+    const sent = found.slice(0, DIAGNOSTICS_SENT);
+    placeEdits(ini, sent);
     const ranks = new Uint8Array(lines + 1);
     for (const d of found) {
       if (!d.wholeFile) {
@@ -105,7 +135,7 @@ function run(id, ini) {
       stderr: r.stderr,
       explain: decoder.decode(r.explain),
       svg: decoder.decode(r.svg),
-      diagnostics: found.slice(0, DIAGNOSTICS_SENT),
+      diagnostics: sent,
       total: found.length,
       omitted: report.omitted || {},
       prediction: report.prediction || {},

@@ -561,6 +561,7 @@ def check_link(driver, downloads):
         WebDriverWait(driver, WAIT_S).until(lambda d: said in notice(d))
         check(download_bytes(driver, downloads, "download-ini", "zp5.ini") == bytes_,
               f"{fragment[:20]}…: the very bytes")
+    check_embed(driver, link, bytes_)
     # Random text does not compress: beyond what a link holds.
     import random
     rng = random.Random(25)
@@ -570,7 +571,7 @@ def check_link(driver, downloads):
     WebDriverWait(driver, WAIT_S).until(lambda d: "Too large for a link" in notice(d))
     check(not driver.find_element(By.ID, "link-row").is_displayed(), "too large: no link shown")
     before = renders(driver)
-    select.select_by_visible_text("LF")
+    Select(driver.find_element(By.ID, "line-ends")).select_by_visible_text("LF")
     wait_for_render(driver, before)
 
 
@@ -611,7 +612,7 @@ def check_link_cap(driver, label):
         check(driver.execute_script("return location.hash") == "", f"{megabytes} MB link: the fragment goes")
         check(longest <= 200, f"{label}: a {megabytes} MB link, a main-thread task of {longest:.0f} ms")
         measured.append(f"{megabytes} MB ({len(fragment):,} characters) refused in {took:.2f} s, "
-                        f"longest task {longest:.0f} ms")
+                        f"longest task {task_text(longest)}")
     packer = zlib.compressobj(9, zlib.DEFLATED, -15)
     within = b"OutFile=big.c\nmaxZP5=100\nminZP5=0\n" + b"CString=x\n" * 1_000_000
     fragment = "#zp5=" + base64.urlsafe_b64encode(packer.compress(within) + packer.flush()).decode().rstrip("=")
@@ -624,8 +625,42 @@ def check_link_cap(driver, label):
     check(text_of(driver, "doc-info").startswith("10.0 MB, 1,000,003 lines")
           and text_of(driver, "out-name") == "big.c", f"a 10 MB link opens: {text_of(driver, 'doc-info')}")
     check(longest <= 200, f"{label}: a 10 MB link, a main-thread task of {longest:.0f} ms")
-    measured.append(f"10 MB opened, longest task {longest:.0f} ms")
+    measured.append(f"10 MB opened, longest task {task_text(longest)}")
     print(f"{label}: links: " + "; ".join(measured))
+
+
+def check_embed(driver, link, bytes_):
+    """#embed with a link: the configuration, its status, output and plot,
+    read-only, the rest of the page hidden, nothing kept in this browser;
+    #embed alone: the first example."""
+    page = link.split("#")[0]
+    kept = driver.execute_script("return localStorage.getItem('zp5-playground.bytes')")
+    for fragment, text, out_name in (("#embed&" + link.split("#")[1], bytes_.decode().replace("\r\n", "\n"),
+                                      "link.c"),
+                                     ("#embed", None, "pwm_duty.c")):
+        driver.get("about:blank")
+        driver.get(page + fragment)
+        WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) >= 1)
+        time.sleep(PAUSE_S)
+        check(driver.execute_script("return document.body.classList.contains('embed')"), f"{fragment[:12]}: embedded")
+        check(driver.execute_script("return window.zp5Playground.view.state.readOnly") is True,
+              f"{fragment[:12]}: read-only")
+        if text is not None:
+            check(editor_text(driver) == text, f"{fragment[:12]}: the link's configuration")
+        check(text_of(driver, "out-name") == out_name and driver.find_elements(By.CSS_SELECTOR, "#plot svg"),
+              f"{fragment[:12]}: its output and plot")
+        shown = driver.execute_script("""return ['.toolbar', '.diagnostics-panel', '.compare-panel', '#codes',
+            '#out', '#plot', '#editor'].map(s => document.querySelector(s).offsetParent !== null)""")
+        check(shown == [False, False, False, False, True, True, True], f"{fragment[:12]}: the compact layout {shown}")
+        check(driver.execute_script("return location.hash") == fragment, f"{fragment[:12]}: the fragment stays")
+        opens = driver.find_element(By.ID, "open-in-playground").get_attribute("href")
+        check("embed" not in opens and (text is None or opens == link),
+              f"{fragment[:12]}: Open in the playground leads to {opens[:60]}")
+    time.sleep(0.5)
+    check(driver.execute_script("return localStorage.getItem('zp5-playground.bytes')") == kept,
+          "an embedded page keeps nothing in this browser")
+    driver.get(page)
+    WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) >= 1)
 
 
 def select_value(driver, element_id):
@@ -673,6 +708,10 @@ def frame(driver):
         "const done = arguments[0]; requestAnimationFrame(() => setTimeout(done, 0))")
 
 
+def task_text(longest):
+    return f"{longest:.0f} ms" if longest > 0 else "none over 50 ms"
+
+
 def check_big_edits(driver, label, measured):
     """In a 10 MB document: typing, scrolling and applying a fix leave no
     main-thread task over 50 ms, and the result follows within 1 s of the
@@ -694,7 +733,7 @@ def check_big_edits(driver, label, measured):
     check(editor_text(driver).endswith("\nCString=x"), "typed at the end of 10 MB")
     check(longest <= 50, f"{label}: typing in 10 MB, a main-thread task of {longest:.0f} ms")
     check(0 < after <= 1000, f"{label}: the result {after:.0f} ms after the last keystroke in 10 MB")
-    measured.append(f"typing in 10 MB: longest task {longest:.0f} ms, result {after:.0f} ms after "
+    measured.append(f"typing in 10 MB: longest task {task_text(longest)}, result {after:.0f} ms after "
                     "the last keystroke")
     watch_long_tasks(driver)
     for at in (0.5, 0.25, 0.75, 0.0):
@@ -706,7 +745,7 @@ def check_big_edits(driver, label, measured):
     longest = longest_task(driver)
     check(longest <= 50, f"{label}: scrolling 10 MB, a main-thread task of {longest:.0f} ms")
     check(0 < shown < 100, f"{label}: the editor draws the lines in view ({shown})")
-    measured.append(f"scrolling: longest task {longest:.0f} ms")
+    measured.append(f"scrolling: longest task {task_text(longest)}")
     line = int(driver.find_element(By.CSS_SELECTOR, "#diagnostics li[data-code='near-key']")
                .get_attribute("data-line"))
     watch_long_tasks(driver)
@@ -719,7 +758,7 @@ def check_big_edits(driver, label, measured):
         "return window.zp5Playground.view.state.doc.line(arguments[0]).text", line)
     check(re.fullmatch(r"maxZP5=\d+", fixed), f"the fix in 10 MB: line {line} reads {fixed!r}")
     check(longest <= 50, f"{label}: a fix in 10 MB, a main-thread task of {longest:.0f} ms")
-    measured.append(f"a fix: longest task {longest:.0f} ms")
+    measured.append(f"a fix: longest task {task_text(longest)}")
 
 
 def check_paste(driver, label, measured):
@@ -806,7 +845,7 @@ def check_big_files(driver, scratch, label):
     check(text_of(driver, "doc-info").startswith(crlf_size), f"CR LF for 10 MB: {text_of(driver, 'doc-info')}")
     check(text_of(driver, "status") == "0" and text_of(driver, "out-name") == "big.c",
           "CR LF for 10 MB: its run")
-    measured.append(f"CR LF chosen for the last: longest task {longest:.0f} ms")
+    measured.append(f"CR LF chosen for the last: longest task {task_text(longest)}")
     check_paste(driver, label, measured)
     print(f"{label}: " + "; ".join(measured))
     WebDriverWait(driver, WAIT_S).until(

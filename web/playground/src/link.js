@@ -30,9 +30,26 @@ export function pageAddress() {
   return location.href.split("#")[0];
 }
 
+/** The parts of a fragment ("#zp5=DATA&v=VERSION", "#embed",
+ * "#embed&zp5=DATA&v=VERSION"): {data, version, embed}, data and version
+ * null where it holds none. */
+export function fragmentOf(hash) {
+  const found = { data: null, version: null, embed: false };
+  for (const part of hash.replace(/^#/, "").split("&")) {
+    if (part === "embed") {
+      found.embed = true;
+    } else if (part.startsWith(LINK_KEY)) {
+      found.data = part.slice(LINK_KEY.length);
+    } else if (part.startsWith(VERSION_KEY.slice(1))) {
+      found.version = decodeURIComponent(part.slice(VERSION_KEY.length - 1));
+    }
+  }
+  return found;
+}
+
 /** Whether `hash` (location.hash) holds a configuration. */
 export function isLink(hash) {
-  return hash.startsWith("#" + LINK_KEY);
+  return fragmentOf(hash).data !== null;
 }
 
 /** The link of `bytes` made by version `version`. */
@@ -47,10 +64,7 @@ export async function makeLink(bytes, version) {
  * fragment. Inflates in steps, so that the page stays responsive, and stops
  * with LinkTooLarge past `cap` bytes, keeping nothing. */
 export async function readLink(hash, cap = LINK_BYTES) {
-  const body = hash.slice(1 + LINK_KEY.length);
-  const at = body.indexOf(VERSION_KEY);
-  const data = at === -1 ? body : body.slice(0, at);
-  const version = at === -1 ? null : decodeURIComponent(body.slice(at + VERSION_KEY.length));
+  const { data, version } = fragmentOf(hash);
   const packed = fromBase64url(data);
   // The stream inflates each piece written whole, in one task: pieces of
   // PACKED_PIECE bytes give at most about 1 MB each (deflate expands at

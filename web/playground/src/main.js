@@ -13,20 +13,24 @@ import { Editor } from "./editor.js";
 import { FOLDER, exportFiles, tar } from "./export.js";
 import { copyText, download, downloadName } from "./files.js";
 import { keepBytes, restoreKept } from "./keep.js";
-import { LINK_BYTES, LINK_CHARS, LinkTooLarge, isLink, makeLink, pageAddress,
+import { LINK_BYTES, LINK_CHARS, LinkTooLarge, fragmentOf, isLink, makeLink, pageAddress,
          readLink } from "./link.js";
 import { readPoint, showPlot } from "./plot.js";
-import { lineStarts, positionOf, positionOfByte } from "./positions.js";
+import { positionOf, positionOfByte } from "./positions.js";
 import { disableFixes, showDiagnostics, showRun } from "./results.js";
 
 const PAUSE_MS = 150;
+const LINK_KEY_PART = "zp5=";
 const BUSY_BYTES = 128 * 1024;  // from this size the page says a run is going
 
 const $ = (id) => document.getElementById(id);
 
 // What the page has shown, for the browser test and for the timings.
 const state = { renders: 0, timings: [], pending: false, runsPosted: 0, dropped: 0,
-                restarts: 0, kept: "", version: VERSION };
+                restarts: 0, kept: "", version: VERSION,
+                // #embed: a compact, read-only view for documentation pages,
+                // which keeps nothing in this browser.
+                embed: fragmentOf(location.hash).embed };
 window.zp5Playground = state;
 
 // The configuration: `bytes` are its exact bytes while the editor has not
@@ -100,7 +104,7 @@ function load(bytes, from, replacing) {
   }
   const lineEnd = from.lineEnd || lineEndOf(bytes);
   doc = { bytes, lineEnd, label: from.label, example: from.example || null,
-          edited: !!from.edited, readOnly: !isUtf8(bytes) };
+          edited: !!from.edited, readOnly: state.embed || !isUtf8(bytes) };
   $("line-ends").value = lineEnd === "\r\n" ? "crlf" : "lf";
   last = null;
   showDoc();
@@ -146,7 +150,7 @@ function showDoc() {
   const count = lines();
   $("doc-info").textContent = (doc.bytes ? bytesText(doc.bytes.length) + ", " : "") +
     count.toLocaleString("en") + (count === 1 ? " line" : " lines") +
-    (doc.readOnly ? ", read-only: not UTF-8" : "");
+    (doc.readOnly && !state.embed ? ", read-only: not UTF-8" : "");
 }
 
 function showNotice(message, withUndo) {
@@ -176,8 +180,8 @@ function render(result, run) {
   if (last && (last.doc !== run.doc || last.lineEnd !== run.lineEnd)) {
     previous = { ...comparable(last), label: "the text before the last edit" };
   }
-  last = { iniBytes: run.bytes, doc: run.doc, lineEnd: run.lineEnd, starts: null,
-           outBytes: result.out, outName, result };
+  last = { iniBytes: run.bytes, doc: run.doc, lineEnd: run.lineEnd, outBytes: result.out,
+           outName, result };
   compare();
   if (current) {
     const listed = [];
@@ -241,7 +245,6 @@ function applyEdits(edits) {
     return;  // the text has changed since: its own run comes first
   }
   const bytes = last.iniBytes;
-  last.starts = last.starts || lineStarts(bytes);
   const parts = [];
   let from = bytes.length;
   const sorted = [...edits].sort((a, b) => b.offset - a.offset);
@@ -252,8 +255,8 @@ function applyEdits(edits) {
   }
   parts.unshift(bytes.subarray(0, from));
   const changes = sorted.map((e) => ({
-    from: positionOfByte(editor.doc, bytes, last.starts, e.offset),
-    to: positionOfByte(editor.doc, bytes, last.starts, e.offset + e.length),
+    from: positionOfByte(editor.doc, bytes, e.from),
+    to: positionOfByte(editor.doc, bytes, e.to),
     insert: doc.lineEnd === "\r\n" ? e.text.replace(/\r\n/g, "\n") : e.text,
   }));
   fixBytes = concat(parts);
@@ -268,6 +271,9 @@ function applyEdits(edits) {
 
 let keptTimer = 0;
 function keep() {
+  if (state.embed) {
+    return;  // a visitor's own text is not an embedded page's to replace
+  }
   clearTimeout(keptTimer);
   keptTimer = setTimeout(() => {
     const bytes = currentBytes();
@@ -327,7 +333,9 @@ async function openLink() {
     return false;
   }
   const hash = location.hash;
-  history.replaceState(null, "", pageAddress());
+  if (!state.embed) {
+    history.replaceState(null, "", pageAddress());
+  }
   let opened;
   try {
     opened = await readLink(hash);
@@ -339,9 +347,9 @@ async function openLink() {
     state.linkRefused = (state.linkRefused || 0) + 1;
     return false;
   }
-  const kept = await restoreKept().catch(() => null);
+  const kept = state.embed ? null : await restoreKept().catch(() => null);
   const before = snapshot();
-  const hadRun = last !== null || state.renders > 0;
+  const hadRun = !state.embed && (last !== null || state.renders > 0);
   load(opened.bytes, { label: "from a link" });
   const note = versionNote(opened.version);
   const back = hadRun ? before : kept && { bytes: kept.bytes, ...kept.meta };
@@ -355,6 +363,16 @@ async function openLink() {
 }
 
 async function firstConfiguration() {
+  if (state.embed) {
+    document.body.classList.add("embed");
+    const { data, version } = fragmentOf(location.hash);
+    $("open-in-playground").href = pageAddress() +
+      (data === null ? "" : "#" + LINK_KEY_PART + data + (version === null ? "" : "&v=" + version));
+    if (!(await openLink())) {
+      load(utf8.encode(EXAMPLES["pwm-duty"]), { label: "pwm-duty", example: "pwm-duty" });
+    }
+    return;
+  }
   if (await openLink()) {
     return;
   }

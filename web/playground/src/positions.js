@@ -25,36 +25,11 @@ export function positionOf(doc, number, column) {
   return line.from + i;
 }
 
-/** The start of each line of `bytes` (the offset after each LF, 0 first). */
-export function lineStarts(bytes) {
-  let count = 1;
-  for (let i = 0; i < bytes.length; ++i) {
-    count += bytes[i] === 10 ? 1 : 0;
-  }
-  const starts = new Uint32Array(count);
-  let n = 1;
-  for (let i = 0; i < bytes.length; ++i) {
-    if (bytes[i] === 10) {
-      starts[n++] = i + 1;
-    }
-  }
-  return starts;
-}
-
-/** The position in `doc` of byte `offset` of `bytes`, the bytes the text
- * of `doc` was made of (`starts` their lineStarts). */
-export function positionOfByte(doc, bytes, starts, offset) {
-  let low = 0;
-  let high = starts.length - 1;
-  while (low < high) {  // the last line that starts at or before offset
-    const mid = (low + high + 1) >> 1;
-    if (starts[mid] <= offset) {
-      low = mid;
-    } else {
-      high = mid - 1;
-    }
-  }
-  const line = doc.line(Math.min(low + 1, doc.lines));
-  const into = text.decode(bytes.subarray(starts[low], offset)).length;
+/** The position in `doc` of a place in `bytes`, the bytes the text of
+ * `doc` was made of: {offset, line, start}, the byte, its line (from 1) and
+ * the line's first byte (the worker finds them). */
+export function positionOfByte(doc, bytes, place) {
+  const line = doc.line(Math.min(place.line, doc.lines));
+  const into = text.decode(bytes.subarray(place.start, place.offset)).length;
   return line.from + Math.min(into, line.length);
 }
