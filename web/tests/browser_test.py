@@ -555,7 +555,7 @@ def check_link(driver, downloads):
     # A link of another version, and one from before links said theirs, open and say so.
     data = link.split("#zp5=")[1].split("&v=")[0]
     for fragment, said in ((f"#zp5={data}&v=0.9.0", f"made with zp5 0.9.0; this page runs zp5 {version}"),
-                           (f"#zp5={data}", f"does not say which version of zp5 made it")):
+                           (f"#zp5={data}", "does not say which version of zp5 made it")):
         set_text(driver, "OutFile=other.c\nmaxZP5=1\nminZP5=0\n")
         driver.execute_script("location.hash = arguments[0]", fragment)
         WebDriverWait(driver, WAIT_S).until(lambda d: said in notice(d))
