@@ -831,7 +831,7 @@ def check_big_files(driver, scratch, label):
         check(text_of(driver, "out-name") == "big.c", f"{kind}: its run")
         check(driver.execute_script("return window.zp5Playground.view.state.readOnly") is False,
               f"{kind}: editable")
-        if kind == "near-key lines":
+        if kind == "near-key lines" and label == "http":
             check_big_edits(driver, label, measured)
     # CR LF chosen for the last one: every line break rewritten, no long task.
     watch_long_tasks(driver)
@@ -846,7 +846,8 @@ def check_big_files(driver, scratch, label):
     check(text_of(driver, "status") == "0" and text_of(driver, "out-name") == "big.c",
           "CR LF for 10 MB: its run")
     measured.append(f"CR LF chosen for the last: longest task {task_text(longest)}")
-    check_paste(driver, label, measured)
+    if label == "http":
+        check_paste(driver, label, measured)
     print(f"{label}: " + "; ".join(measured))
     WebDriverWait(driver, WAIT_S).until(
         lambda d: "IndexedDB" in d.execute_script("return window.zp5Playground.kept"))
@@ -1072,10 +1073,14 @@ def check_page(driver, args, url, label, shots, downloads):
     check_statuses(driver)
     check_kept(driver, args.examples)
     check_link(driver, downloads)
-    check_link_cap(driver, label)
+    # The checks below that only measure the page's own code run over HTTP
+    # alone: opened as a file it runs the same code (and CI time is short).
+    if label == "http":
+        check_link_cap(driver, label)
     check_open_and_drop(driver, downloads.parent)
     check_apply_fix(driver, downloads.parent, downloads)
-    check_compare(driver, downloads.parent, args.e2e)
+    if label == "http":
+        check_compare(driver, downloads.parent, args.e2e)
     check_big_files(driver, downloads.parent, label)
     choose_example(driver, "pwm-duty")
     check_copy_output(driver, url)
