@@ -909,7 +909,17 @@ def check_apply_fix(driver, scratch, downloads):
             check(len(uncertain) == 1 and uncertain[0].find_elements(By.CSS_SELECTOR, "button.apply") == [],
                   "no button on a finding whose fix is not certain")
         before = renders(driver)
-        driver.find_element(By.CSS_SELECTOR, f"#diagnostics li[data-code='{code}'] button.apply").click()
+        if code == "number-trailing":
+            # From the editor itself, by keyboard: its list of findings
+            # (Ctrl+Shift+M) offers the fix as an action.
+            driver.execute_script("window.zp5Playground.view.focus()")
+            ActionChains(driver).key_down(Keys.CONTROL).key_down(Keys.SHIFT).send_keys("m") \
+                .key_up(Keys.SHIFT).key_up(Keys.CONTROL).perform()
+            WebDriverWait(driver, WAIT_S).until(
+                lambda d: d.find_elements(By.CSS_SELECTOR, ".cm-panel-lint button.cm-diagnosticAction"))
+            driver.find_element(By.CSS_SELECTOR, ".cm-panel-lint button.cm-diagnosticAction").click()
+        else:
+            driver.find_element(By.CSS_SELECTOR, f"#diagnostics li[data-code='{code}'] button.apply").click()
         wait_for_render(driver, before)
         check(code not in codes_found(driver), f"{code}: gone after its fix ({codes_found(driver)})")
         check(download_bytes(driver, downloads, "download-ini", "zp5.ini") == fixed,
