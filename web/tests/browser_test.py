@@ -933,6 +933,45 @@ def golden_rows(case):
                                      (case / "out").read_text().split("\n")) if m]
 
 
+def chord(driver, key, *held):
+    actions = ActionChains(driver)
+    for k in held:
+        actions.key_down(k)
+    actions.send_keys(key)
+    for k in reversed(held):
+        actions.key_up(k)
+    actions.perform()
+
+
+def check_editor_keys(driver):
+    """The editor by keyboard: Ctrl+F finds a text, Ctrl+Z undoes an edit
+    (its run follows), Escape closes the search and Tab leaves the editor."""
+    set_text(driver, "OutFile=t.c\nmaxZP5=2,5\nminZP5=0\n")
+    driver.execute_script("const v = window.zp5Playground.view; v.focus(); v.dispatch({selection: {anchor: 0}})")
+    chord(driver, "f", Keys.CONTROL)
+    WebDriverWait(driver, WAIT_S).until(lambda d: d.find_elements(By.CSS_SELECTOR, ".cm-search input[name=search]"))
+    ActionChains(driver).send_keys("minZP5", Keys.ENTER).perform()
+    selected = driver.execute_script(
+        "const v = window.zp5Playground.view, s = v.state.selection.main;"
+        "return [v.state.doc.lineAt(s.from).number, v.state.sliceDoc(s.from, s.to)]")
+    check(selected == [3, "minZP5"], f"Ctrl+F finds minZP5 on line 3: {selected}")
+    ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+    check(driver.find_elements(By.CSS_SELECTOR, ".cm-search") == []
+          and driver.switch_to.active_element.get_attribute("id") == "ini", "Escape closes the search")
+    before = renders(driver)
+    driver.execute_script("const v = window.zp5Playground.view; v.dispatch({selection: {anchor: v.state.doc.line(2).to}})")
+    ActionChains(driver).send_keys("0").perform()
+    wait_for_render(driver, before)
+    check(editor_text(driver) == "OutFile=t.c\nmaxZP5=2,50\nminZP5=0\n", "typed at the end of line 2")
+    before = renders(driver)
+    chord(driver, "z", Keys.CONTROL)
+    wait_for_render(driver, before)
+    check(editor_text(driver) == "OutFile=t.c\nmaxZP5=2,5\nminZP5=0\n" and "number-trailing" in codes_found(driver),
+          f"Ctrl+Z undoes it, and its run follows: {editor_text(driver)!r}")
+    ActionChains(driver).send_keys(Keys.TAB).perform()
+    check(driver.switch_to.active_element.get_attribute("id") != "ini", "Tab leaves the editor")
+
+
 def check_compare(driver, scratch, e2e):
     """A pinned configuration against the one now: the rows that differ are
     those in which native zp5's outputs differ, each with both entries and
@@ -1089,6 +1128,7 @@ def check_page(driver, args, url, label, shots, downloads):
         check_link_cap(driver, label)
     check_open_and_drop(driver, downloads.parent)
     check_apply_fix(driver, downloads.parent, downloads)
+    check_editor_keys(driver)
     if label == "http":
         check_compare(driver, downloads.parent, args.e2e)
     check_big_files(driver, downloads.parent, label)
