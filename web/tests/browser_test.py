@@ -195,6 +195,8 @@ def check_first_render(driver, examples):
     check(out.encode() == expected, "first render: the PWM output, byte for byte")
     check(text_of(driver, "out-name") == out_name, "first render: the output's name")
     check(text_of(driver, "status") == "0", "first render: status 0")
+    # Lines as a person counts them: a final line break starts no ninth line.
+    check(text_of(driver, "doc-info") == "203 bytes, 8 lines", f"the size: {text_of(driver, 'doc-info')!r}")
 
 
 def check_near_key(driver):
@@ -230,8 +232,14 @@ def check_near_key(driver):
 
 
 def check_wrap(driver):
-    """maxZP5=300: entries wrap past 255, which zp5-check warns about and the plot shows."""
+    """maxZP5=300: entries wrap past 255, which zp5-check warns about and the
+    plot shows, within 200 ms of the last keystroke, the pause included."""
+    driver.execute_script(
+        "document.addEventListener('keydown', () => { window.lastKey = performance.now(); }, true)")
     line = type_over_line(driver, "maxZP5 = 100", "maxZP5=300")
+    after = driver.execute_script("return window.zp5Playground.lastRenderAt - window.lastKey")
+    check(0 < after <= 200, f"maxZP5=300: the result {after:.0f} ms after the last keystroke")
+    print(f"an example edited: the result {after:.0f} ms after the last keystroke")
     found = driver.find_elements(By.CSS_SELECTOR, f"#diagnostics li[data-code='wrap'][data-line='{line}']")
     check(len(found) == 1, f"maxZP5=300: one wrap diagnostic on line {line}")
     points, wraps = plot_marks(driver)
