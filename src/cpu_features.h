@@ -20,6 +20,13 @@
 #define ZP5_HAVE_AVX2 1
 #endif
 
+// WebAssembly SIMD, chosen at build time: a module cannot ask its host for
+// it, and every current browser and Node run it (the web preset compiles
+// with -msimd128). Builds without it take the scalar paths.
+#if !defined(ZP5_PORTABLE) && defined(__wasm_simd128__)
+#define ZP5_HAVE_WASM_SIMD 1
+#endif
+
 namespace zp5 {
 
 #ifdef ZP5_HAVE_AVX2

@@ -8,11 +8,6 @@ namespace zp5 {
 
 namespace {
 
-const char* FindByteOrEnd(const char* first, const char* last, char byte) {
-  const void* found = std::memchr(first, byte, static_cast<std::size_t>(last - first));
-  return found != nullptr ? static_cast<const char*>(found) : last;
-}
-
 // Reads the next chunk, trying again after an interruption. A failed read
 // is not the end of the file: it is kept in readFailed, and the run stops.
 ReadResult ReadChunk(DosTextIn& in, char* buffer = nullptr, std::size_t size = kStreamBufferSize) {

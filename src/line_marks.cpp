@@ -1,12 +1,16 @@
-// Line marking in three paths: scalar, SSE2 and AVX2.
+// Line marking in four paths: scalar, SSE2, AVX2 and WebAssembly SIMD.
 #include "line_marks.h"
 
+#include <bit>
 #include <cstring>
 
 #ifdef ZP5_HAVE_AVX2
 #include <immintrin.h>
 #elif defined(ZP5_HAVE_SSE2)
 #include <emmintrin.h>
+#endif
+#ifdef ZP5_HAVE_WASM_SIMD
+#include <wasm_simd128.h>
 #endif
 
 namespace zp5 {
@@ -228,6 +232,137 @@ ZP5_TARGET_AVX2 LineMarks MarkNewlinesAvx2(const char* data, std::size_t size, u
 }
 #endif
 
+#ifdef ZP5_HAVE_WASM_SIMD
+namespace {
+
+// A block of 64 bytes in four vectors.
+struct WasmBlock {
+  v128_t part[4];
+};
+
+ZP5_ALWAYS_INLINE WasmBlock LoadWasmBlock(const char* bytes) {
+  return {wasm_v128_load(bytes), wasm_v128_load(bytes + 16), wasm_v128_load(bytes + 32),
+          wasm_v128_load(bytes + 48)};
+}
+
+// The marks of the bytes equal to `wanted` (splatted) in the block.
+ZP5_ALWAYS_INLINE uint64_t MarkBytesWasm(const WasmBlock& block, v128_t wanted) {
+  uint64_t marks = 0;
+  for (unsigned i = 0; i < 4; ++i) {
+    marks |= uint64_t{wasm_i8x16_bitmask(wasm_i8x16_eq(block.part[i], wanted))} << (16 * i);
+  }
+  return marks;
+}
+
+// The bytes of the block that are a CR or a Ctrl-Z, as 0xff, folded into one vector.
+ZP5_ALWAYS_INLINE v128_t CrOrCtrlZBytes(const WasmBlock& block) {
+  const v128_t cr = wasm_i8x16_splat('\r');
+  const v128_t ctrlZ = wasm_i8x16_splat(kCtrlZByte);
+  v128_t found = wasm_i64x2_splat(0);
+  for (const v128_t part : block.part) {
+    found = wasm_v128_or(found, wasm_v128_or(wasm_i8x16_eq(part, cr), wasm_i8x16_eq(part, ctrlZ)));
+  }
+  return found;
+}
+
+// A block of 64 bytes from the CR and Ctrl-Z loop on, as in the AVX2 path:
+// its LF marks, with its stray CRs (each CR held against the byte after it,
+// read in loads one byte on, so a byte must follow the block) and its
+// Ctrl-Z bytes added to `strays` and `ctrlZs`.
+ZP5_ALWAYS_INLINE uint64_t MarkWasmBlockWithCrs(const char* bytes, v128_t& strays, v128_t& ctrlZs) {
+  const v128_t lf = wasm_i8x16_splat('\n');
+  const v128_t cr = wasm_i8x16_splat('\r');
+  const v128_t ctrlZ = wasm_i8x16_splat(kCtrlZByte);
+  const WasmBlock block = LoadWasmBlock(bytes);
+  for (unsigned i = 0; i < 4; ++i) {
+    const v128_t next = wasm_v128_load(bytes + 16 * i + 1);
+    // wasm_v128_andnot(a, b) is a & ~b: a CR whose next byte is no LF.
+    strays = wasm_v128_or(
+        strays, wasm_v128_andnot(wasm_i8x16_eq(block.part[i], cr), wasm_i8x16_eq(next, lf)));
+    ctrlZs = wasm_v128_or(ctrlZs, wasm_i8x16_eq(block.part[i], ctrlZ));
+  }
+  return MarkBytesWasm(block, lf);
+}
+
+}  // namespace
+
+const char* FindByteOrEnd(const char* first, const char* last, char byte) {
+  const v128_t wanted = wasm_i8x16_splat(byte);
+  for (; last - first >= 16; first += 16) {
+    const uint32_t found = wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(first), wanted));
+    if (found != 0) {
+      return first + std::countr_zero(found);
+    }
+  }
+  for (; first != last && *first != byte; ++first) {
+  }
+  return first;
+}
+
+// The AVX2 path's one pass in 16-byte vectors: the LF marks alone up to the
+// first block that holds a CR or a Ctrl-Z, from there on the stray CRs and
+// Ctrl-Z bytes too, and the last block (the one no byte follows) in marks.
+LineMarks MarkNewlinesWasmSimd(const char* data, std::size_t size, uint64_t* newlines) {
+  const v128_t lf = wasm_i8x16_splat('\n');
+  const std::size_t wholeBlocks = size / kBlock * kBlock;
+  std::size_t block = 0;
+  // Up to the first block that holds a CR or a Ctrl-Z, two blocks a step
+  // while two are left.
+  for (; block + 2 * kBlock <= wholeBlocks; block += 2 * kBlock) {
+    const WasmBlock first = LoadWasmBlock(data + block);
+    const WasmBlock second = LoadWasmBlock(data + block + kBlock);
+    if (wasm_v128_any_true(wasm_v128_or(CrOrCtrlZBytes(first), CrOrCtrlZBytes(second)))) {
+      break;  // these blocks again, one at a time
+    }
+    newlines[block / kBlock] = MarkBytesWasm(first, lf);
+    newlines[block / kBlock + 1] = MarkBytesWasm(second, lf);
+  }
+  for (; block < wholeBlocks; block += kBlock) {
+    const WasmBlock bytes = LoadWasmBlock(data + block);
+    if (wasm_v128_any_true(CrOrCtrlZBytes(bytes))) {
+      break;  // this block again, in the loops below
+    }
+    newlines[block / kBlock] = MarkBytesWasm(bytes, lf);
+  }
+  // The loops stopped at a block that holds a CR or a Ctrl-Z: with no
+  // Ctrl-Z anywhere, a CR.
+  const bool stoppedEarly = block < wholeBlocks;
+  v128_t strays = wasm_i64x2_splat(0);
+  v128_t ctrlZs = wasm_i64x2_splat(0);
+  for (; block + 2 * kBlock < size; block += 2 * kBlock) {
+    newlines[block / kBlock] = MarkWasmBlockWithCrs(data + block, strays, ctrlZs);
+    newlines[block / kBlock + 1] = MarkWasmBlockWithCrs(data + block + kBlock, strays, ctrlZs);
+  }
+  if (block + kBlock < size) {
+    newlines[block / kBlock] = MarkWasmBlockWithCrs(data + block, strays, ctrlZs);
+    block += kBlock;
+  }
+  LineMarks marks;
+  marks.hasCtrlZ = wasm_v128_any_true(ctrlZs);
+  bool anyStray = wasm_v128_any_true(strays);
+  uint64_t lastCrs = 0;
+  if (block < size) {  // the last block, whole or not, with the bytes past the data masked off
+    const WasmBlock last = LoadWasmBlock(data + block);
+    const uint64_t inData = DataBits(block, size);
+    const uint64_t lfs = MarkBytesWasm(last, lf) & inData;
+    lastCrs = MarkBytesWasm(last, wasm_i8x16_splat('\r')) & inData;
+    newlines[block / kBlock] = lfs;
+    // Nothing follows it, and a CR may be the data's last byte.
+    const uint64_t lastByte = uint64_t{1} << ((size - 1) % kBlock);
+    anyStray = anyStray || (lastCrs & ~((lfs >> 1) | lastByte)) != 0;
+    const uint64_t lastCtrlZs = MarkBytesWasm(last, wasm_i8x16_splat(kCtrlZByte)) & inData;
+    marks.hasCtrlZ = marks.hasCtrlZ || lastCtrlZs != 0;
+  }
+  const bool anyCr =
+      lastCrs != 0 ||
+      (stoppedEarly && (!marks.hasCtrlZ || FindByteOrEnd(data, data + size, '\r') != data + size));
+  if (anyCr) {
+    marks.kind = anyStray ? ChunkKind::kOther : ChunkKind::kCrLf;
+  }
+  return marks;
+}
+#endif
+
 LineMarks MarkNewlines(const char* data, std::size_t size, uint64_t* newlines) {
 #ifdef ZP5_HAVE_AVX2
   if (HasAvx2()) {
@@ -236,6 +371,8 @@ LineMarks MarkNewlines(const char* data, std::size_t size, uint64_t* newlines) {
 #endif
 #ifdef ZP5_HAVE_SSE2
   return MarkNewlinesSse2(data, size, newlines);
+#elif defined(ZP5_HAVE_WASM_SIMD)
+  return MarkNewlinesWasmSimd(data, size, newlines);
 #else
   return MarkNewlinesScalar(data, size, newlines);
 #endif

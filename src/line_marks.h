@@ -7,10 +7,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "cpu_features.h"
 
 namespace zp5 {
+
+/// The first `byte` from `first` to before `last`, or `last` when there is
+/// none: the C library's memchr, and on WebAssembly, whose memchr goes a
+/// word at a time, a loop of 16-byte SIMD steps. Reads nothing past `last`.
+/// FindByteOrEnd("ab\ncd", end, '\n') -> the LF; (.., '\r') -> end.
+#ifdef ZP5_HAVE_WASM_SIMD
+const char* FindByteOrEnd(const char* first, const char* last, char byte);
+#else
+inline const char* FindByteOrEnd(const char* first, const char* last, char byte) {
+  const void* found = std::memchr(first, byte, static_cast<std::size_t>(last - first));
+  return found != nullptr ? static_cast<const char*>(found) : last;
+}
+#endif
 
 /// What a buffer holds besides its lines' bytes.
 enum class ChunkKind : uint8_t {
@@ -45,6 +59,11 @@ LineMarks MarkNewlinesSse2(const char* data, std::size_t size, uint64_t* newline
 #ifdef ZP5_HAVE_AVX2
 /// The same in one pass of AVX2 steps of 32 bytes; only where HasAvx2().
 LineMarks MarkNewlinesAvx2(const char* data, std::size_t size, uint64_t* newlines);
+#endif
+
+#ifdef ZP5_HAVE_WASM_SIMD
+/// The same in one pass of WebAssembly SIMD steps of 16 bytes.
+LineMarks MarkNewlinesWasmSimd(const char* data, std::size_t size, uint64_t* newlines);
 #endif
 
 }  // namespace zp5

@@ -16,6 +16,10 @@
 #include "dos_text_in.h"
 #include "dos_text_out.h"
 
+#ifdef ZP5_HAVE_WASM_SIMD
+#include <wasm_simd128.h>
+#endif
+
 namespace zp5 {
 
 /// PutDosLineValues without a search: each skipped line is tested alone.
@@ -50,6 +54,19 @@ struct CopyBlockAvx2 {
     Bytes bytes;
     std::memcpy(&bytes, from, kBlockSize);
     std::memcpy(to, &bytes, kBlockSize);
+  }
+};
+#endif
+
+#ifdef ZP5_HAVE_WASM_SIMD
+// A block as two WebAssembly vectors: two loads and two stores, where a
+// 32-byte memcpy may come out as a call or as narrower moves.
+struct CopyBlockWasmSimd {
+  ZP5_ALWAYS_INLINE static void Copy(char* to, const char* from) {
+    const v128_t low = wasm_v128_load(from);
+    const v128_t high = wasm_v128_load(from + 16);
+    wasm_v128_store(to, low);
+    wasm_v128_store(to + 16, high);
   }
 };
 #endif
@@ -233,8 +250,13 @@ CopyResult<LineSearch> CopyKeyedValuesOnThisProcessor(const MarkedLines& lines, 
     return CopyKeyedValuesAvx2<kCrLf>(lines, keySize, isKeyed, isSkipped, nextLooked, to);
   }
 #endif
+#ifdef ZP5_HAVE_WASM_SIMD
+  using Block = CopyBlockWasmSimd;
+#else
+  using Block = CopyBlock;
+#endif
   return CountedLines(
-      lines, CopyKeyedValues<kCrLf, CopyBlock>(lines, keySize, isKeyed, isSkipped, nextLooked, to));
+      lines, CopyKeyedValues<kCrLf, Block>(lines, keySize, isKeyed, isSkipped, nextLooked, to));
 }
 
 }  // namespace line_values_detail

@@ -11,7 +11,10 @@
 
 #include "compiler.h"
 
-#if defined(__SIZEOF_INT128__) && !defined(ZP5_PORTABLE)
+// WebAssembly has the builtin type, but no instruction for its products and
+// shifts: each becomes a call into the compiler's runtime, where the limbs
+// are inlined.
+#if defined(__SIZEOF_INT128__) && !defined(ZP5_PORTABLE) && !defined(__wasm__)
 #define ZP5_BUILTIN_UINT128 1
 #else
 #define ZP5_BUILTIN_UINT128 0

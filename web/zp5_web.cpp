@@ -3,7 +3,11 @@
 // check of the same bytes. The page calls
 // zp5_web_run, then reads each part of the result as raw bytes, so that it
 // shows and downloads exactly what zp5 writes.
+#ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
+#else
+#define EMSCRIPTEN_KEEPALIVE  // the native build of bench/web_core's baseline
+#endif
 
 #include <array>
 #include <cstddef>

@@ -6,15 +6,13 @@
 #include <string_view>
 
 #include "check/habits.h"
+#include "line_marks.h"
 
 namespace zp5::check {
 
 namespace {
 
-const char* FindCr(const char* from, const char* to) {
-  const void* found = std::memchr(from, '\r', static_cast<std::size_t>(to - from));
-  return found != nullptr ? static_cast<const char*>(found) : to;
-}
+const char* FindCr(const char* from, const char* to) { return FindByteOrEnd(from, to, '\r'); }
 
 }  // namespace
 

@@ -12,6 +12,11 @@
 #ifdef ZP5_HAVE_SSE2
 #include <emmintrin.h>
 #endif
+#ifdef ZP5_HAVE_WASM_SIMD
+#include <wasm_simd128.h>
+
+#include <bit>
+#endif
 
 namespace zp5::check {
 
@@ -22,8 +27,9 @@ constexpr std::size_t kMessagesKept = 8;
 
 // The LF bytes among `size` bytes: in 16-byte steps where the processor has
 // SSE2, one bit a match, each bit counted (a table's lines are long: most
-// steps hold none or one); the rest one byte at a time. (memchr, called
-// once per line, cost a table's run 2 % more.)
+// steps hold none or one), and in WebAssembly SIMD steps of 16 bytes; the
+// rest one byte at a time. (memchr, called once per line, cost a table's
+// run 2 % more.)
 uint64_t CountLineBreaks(const char* bytes, std::size_t size) {
   uint64_t count = 0;
   std::size_t at = 0;
@@ -35,6 +41,13 @@ uint64_t CountLineBreaks(const char* bytes, std::size_t size) {
          bits != 0; bits &= bits - 1) {
       ++count;
     }
+  }
+#elif defined(ZP5_HAVE_WASM_SIMD)
+  const v128_t newline = wasm_i8x16_splat('\n');
+  for (; size - at >= 16; at += 16) {
+    const v128_t block = wasm_v128_load(bytes + at);
+    count +=
+        static_cast<uint64_t>(std::popcount(wasm_i8x16_bitmask(wasm_i8x16_eq(block, newline))));
   }
 #endif
   for (; at < size; ++at) {

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <system_error>
 #include <utility>
@@ -46,6 +47,8 @@ constexpr double kLeastRelativeSpan = 1e-7;
 
 // The three marks: dots for the entries, a line for the exact values,
 // dashes at the wrap points.
+// Room for a whole table's plot (about 36 KB), so that it grows only once.
+constexpr std::size_t kPlotBytes = std::size_t{48} * 1024;
 constexpr std::string_view kEntryDot = "r=\"1.6\" fill=\"#1f77b4\"";
 constexpr std::string_view kLegendDot = "r=\"3\" fill=\"#1f77b4\"";
 constexpr std::string_view kExactLine = "stroke=\"#d62728\" stroke-width=\"1.5\"";
@@ -82,13 +85,6 @@ double Ceil(double x) {
   return t < x ? t + 1 : t;
 }
 
-void AppendInteger(std::string& svg, int64_t n) {
-  char text[kNumberTextSize];
-  const std::to_chars_result written = std::to_chars(text, text + sizeof text, n);
-  assert(written.ec == std::errc{});
-  svg.append(text, written.ptr);
-}
-
 // x rounded to tenths, to nearest with ties to even on its exact binary
 // value, in tenths. |x| < 2^50, so 10 * significand < 2^57 needs no shift left.
 // 198.58823529411765 -> 1986, 0.25 -> 2, 0.35 -> 3 (0.35 lies below 0.35).
@@ -103,25 +99,96 @@ int64_t GetTenths(double x) {
   return parts.negative ? -magnitude : magnitude;
 }
 
-// A coordinate with at most one decimal, trailing zero and point dropped:
-// 198.5882 -> "198.6", 56.0 -> "56", 52.04 -> "52".
+// A piece of the drawing built in place and appended to it at once: the
+// many short parts of a dot or of a line's point cost one append of the
+// string, not one each.
+class PlotText {
+ public:
+  void Put(std::string_view text) {
+    assert(text.size() <= kRoom - size_);
+    std::memcpy(text_ + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+
+  void Put(char c) {
+    assert(size_ < kRoom);
+    text_[size_++] = c;
+  }
+
+  template <class Integer>
+  void PutInteger(Integer n) {
+    const std::to_chars_result written = std::to_chars(text_ + size_, text_ + kRoom, n);
+    assert(written.ec == std::errc{});
+    size_ = static_cast<std::size_t>(written.ptr - text_);
+  }
+
+  // A coordinate with at most one decimal, trailing zero and point dropped:
+  // 198.5882 -> "198.6", 56.0 -> "56", 52.04 -> "52".
+  void PutCoordinate(double x) {
+    const int64_t tenths = GetTenths(x);
+    if (tenths < 0) {
+      Put('-');
+    }
+    const auto magnitude = static_cast<uint64_t>(tenths < 0 ? -tenths : tenths);
+    // Inside the picture the tenths take 32 bits, and are divided in them:
+    // WebAssembly has no high half of a 64-bit product, so there a 64-bit
+    // division by 10 stays a division.
+    if (magnitude <= UINT32_MAX) {
+      PutTenths(static_cast<uint32_t>(magnitude));
+    } else {
+      PutTenths(magnitude);
+    }
+  }
+
+  // A value in the ten-digit general format of the table's rows.
+  void PutValue(double value) {
+    assert(kNumberTextSize <= kRoom - size_);
+    size_ += GetGeneral10Text(value + 0.0, text_ + size_);  // + 0.0: no "-0"
+  }
+
+  void AppendTo(std::string& svg) {
+    svg.append(text_, size_);
+    size_ = 0;
+  }
+
+  std::size_t Room() const { return kRoom - size_; }
+
+ private:
+  template <class Unsigned>
+  void PutTenths(Unsigned magnitude) {
+    PutInteger(magnitude / 10);
+    if (magnitude % 10 != 0) {
+      Put('.');
+      Put(static_cast<char>('0' + magnitude % 10));
+    }
+  }
+
+  static constexpr std::size_t kRoom = 256;  // a dot with its title takes about 110
+  char text_[kRoom];
+  std::size_t size_ = 0;
+};
+
+// Room for a point of a line (its start and two coordinates of up to 22
+// characters: 62) and the text that ends the line after it (55).
+constexpr std::size_t kPointRoom = 128;
+
+void AppendInteger(std::string& svg, int64_t n) {
+  PlotText text;
+  text.PutInteger(n);
+  text.AppendTo(svg);
+}
+
 void AppendCoordinate(std::string& svg, double x) {
-  const int64_t tenths = GetTenths(x);
-  if (tenths < 0) {
-    svg += '-';
-  }
-  const int64_t magnitude = tenths < 0 ? -tenths : tenths;
-  AppendInteger(svg, magnitude / 10);
-  if (magnitude % 10 != 0) {
-    svg += '.';
-    svg += static_cast<char>('0' + magnitude % 10);
-  }
+  PlotText text;
+  text.PutCoordinate(x);
+  text.AppendTo(svg);
 }
 
 // A value axis label in the ten-digit general format of the table's rows.
 void AppendValue(std::string& svg, double value) {
-  char text[kNumberTextSize];
-  svg.append(text, GetGeneral10Text(value + 0.0, text));  // + 0.0: no "-0"
+  PlotText text;
+  text.PutValue(value);
+  text.AppendTo(svg);
 }
 
 // The length of the UTF-8 sequence at text[i] of a character XML allows
@@ -355,18 +422,23 @@ bool PutOutWrapMarks(std::string& svg, std::span<const PlotPoint> rows) {
 // The exact values as lines, one for each run of drawn values.
 void PutOutExactValues(std::string& svg, const ValueAxis& axis, std::span<const PlotPoint> rows) {
   bool open = false;
+  PlotText points;  // appended whenever a point might not fit
   for (std::size_t a = 0; a <= rows.size(); ++a) {
     const bool drawn = a < rows.size() && IsDrawn(rows[a].exact);
     if (open && !drawn) {
-      svg += "\" fill=\"none\" ";
-      svg += kExactLine;
-      svg += "/>\n";
+      points.Put("\" fill=\"none\" ");
+      points.Put(kExactLine);
+      points.Put("/>\n");
+      points.AppendTo(svg);
     }
     if (drawn) {
-      svg += open ? " " : "<polyline points=\"";
-      AppendCoordinate(svg, GetX(static_cast<int>(a)));
-      svg += ',';
-      AppendCoordinate(svg, GetY(axis, rows[a].exact));
+      if (points.Room() < kPointRoom) {
+        points.AppendTo(svg);
+      }
+      points.Put(open ? " " : "<polyline points=\"");
+      points.PutCoordinate(GetX(static_cast<int>(a)));
+      points.Put(',');
+      points.PutCoordinate(GetY(axis, rows[a].exact));
     }
     open = drawn;
   }
@@ -375,23 +447,26 @@ void PutOutExactValues(std::string& svg, const ValueAxis& axis, std::span<const 
 // A dot for each entry, its title telling the row: "address 130: entry 255,
 // exact value -1".
 void PutOutEntries(std::string& svg, const ValueAxis& axis, std::span<const PlotPoint> rows) {
+  PlotText dot;
   for (std::size_t a = 0; a < rows.size(); ++a) {
-    svg += "<circle";
-    AppendAttribute(svg, "cx", GetX(static_cast<int>(a)));
-    AppendAttribute(svg, "cy", GetY(axis, rows[a].entry));
-    svg += ' ';
-    svg += kEntryDot;
-    svg += "><title>address ";
-    AppendInteger(svg, static_cast<int64_t>(a));
-    svg += ": entry ";
-    AppendInteger(svg, rows[a].entry);
-    svg += ", exact value ";
+    dot.Put("<circle cx=\"");
+    dot.PutCoordinate(GetX(static_cast<int>(a)));
+    dot.Put("\" cy=\"");
+    dot.PutCoordinate(GetY(axis, rows[a].entry));
+    dot.Put("\" ");
+    dot.Put(kEntryDot);
+    dot.Put("><title>address ");
+    dot.PutInteger(static_cast<uint32_t>(a));
+    dot.Put(": entry ");
+    dot.PutInteger(uint32_t{rows[a].entry});
+    dot.Put(", exact value ");
     if (IsDrawn(rows[a].exact)) {
-      AppendValue(svg, rows[a].exact);
+      dot.PutValue(rows[a].exact);
     } else {
-      svg += "out of range";
+      dot.Put("out of range");
     }
-    svg += "</title></circle>\n";
+    dot.Put("</title></circle>\n");
+    dot.AppendTo(svg);
   }
 }
 
@@ -421,6 +496,7 @@ void PutOutLegend(std::string& svg, bool wraps) {
 // caller's DoubleRounding lives.
 ZP5_NOINLINE std::string DrawRounded(std::string_view title, std::span<const PlotPoint> rows) {
   std::string svg;
+  svg.reserve(kPlotBytes);
   PutOutFrame(svg, title);
   if (rows.empty()) {
     PutOutNoTable(svg);

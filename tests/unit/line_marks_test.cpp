@@ -31,6 +31,9 @@ std::vector<Path> PathsOfThisProcessor() {
     paths.push_back({"AVX2", MarkNewlinesAvx2});
   }
 #endif
+#ifdef ZP5_HAVE_WASM_SIMD
+  paths.push_back({"WebAssembly SIMD", MarkNewlinesWasmSimd});
+#endif
   return paths;
 }
 
@@ -254,6 +257,31 @@ TEST(LineMarks, TheCrRuleHoldsAcrossTheBlocksOfAStep) {
     std::vector<uint64_t> scalar(expected.size(), 0);
     EXPECT_EQ(MarkNewlinesScalar(bytes.data(), c.size, scalar.data()), (LineMarks{c.kind, c.ctrlZ}))
         << c.what;
+  }
+}
+
+// The byte search finds the first of its byte before `last` in every
+// position of a vector step and of the tail after the steps, and nothing at
+// or past `last`, where the same byte stands.
+TEST(LineMarks, FindByteOrEndStopsAtTheFirstByteOrTheEnd) {
+  for (std::size_t size = 0; size <= 50; ++size) {
+    std::string bytes(size, 'x');
+    bytes += "\r\r";  // past the end
+    const char* const first = bytes.data();
+    const char* const last = first + size;
+    EXPECT_EQ(FindByteOrEnd(first, last, '\r'), last) << "size " << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      bytes[at] = '\r';
+      if (at + 1 < size) {
+        bytes[at + 1] = '\r';  // a second one after it
+      }
+      EXPECT_EQ(FindByteOrEnd(first, last, '\r'), first + at) << "size " << size << ", at " << at;
+      EXPECT_EQ(FindByteOrEnd(first, last, '\n'), last) << "size " << size << ", at " << at;
+      bytes[at] = 'x';
+      if (at + 1 < size) {
+        bytes[at + 1] = 'x';
+      }
+    }
   }
 }
 

@@ -864,7 +864,8 @@ def check_big_files(driver, scratch, label):
     dropped = driver.execute_script("return window.zp5Playground.dropped")
     posted = driver.execute_script("return window.zp5Playground.runsPosted")
     driver.find_element(By.ID, "open-file").send_keys(str(scratch / "big-slow.ini"))
-    WebDriverWait(driver, WAIT_S).until(
+    # Looked for every 10 ms: the core takes a few tenths of a second for it.
+    WebDriverWait(driver, WAIT_S, poll_frequency=0.01).until(
         lambda d: d.execute_script("return window.zp5Playground.runsPosted") > posted)
     driver.execute_script("const s = document.getElementById('example'); s.value = 'ramp-header';"
                           "s.dispatchEvent(new Event('change'))")
