@@ -29,7 +29,7 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 WAIT_S = 20
-PAUSE_S = 0.15  # the page's pause after typing before it runs again
+PAUSE_S = 0.15  # the page's longest pause after typing before it runs again
 ROW = re.compile(r"^\s*(\d+),?\t/\* ")  # a table row: entry, then its exact value
 # The page starts on pwm-duty, so it comes last: choosing the shown one changes nothing.
 EXAMPLES = ("ramp-header", "signed-offset", "pwm-duty")
@@ -1150,7 +1150,7 @@ def check_page(driver, args, url, label, shots, downloads):
         check_offline(driver, args.stop_server, url)
     print(f"{label}: first render {first:.0f} ms after navigation start (the module ready at "
           f"{ready:.0f} ms, then {first_run:.1f} ms for the run and its display); "
-          f"re-render after an edit {edit_run:.1f} ms (after the {PAUSE_S * 1000:.0f} ms pause)")
+          f"re-render after an edit {edit_run:.1f} ms (after the pause)")
 
 
 def main():

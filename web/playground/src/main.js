@@ -19,7 +19,12 @@ import { readPoint, showPlot } from "./plot.js";
 import { positionOf, positionOfByte } from "./positions.js";
 import { disableFixes, showDiagnostics, showRun } from "./results.js";
 
-const PAUSE_MS = 150;
+// The pause after typing before a run: short for a text that runs in a few
+// milliseconds, so that the result follows within 200 ms of the last
+// keystroke; longer for a big one, whose run a keystroke would only stop.
+const PAUSE_MS = 100;
+const BIG_PAUSE_MS = 150;
+const BIG_CHARS = 128 * 1024;
 const LINK_KEY_PART = "zp5=";
 const BUSY_BYTES = 128 * 1024;  // from this size the page says a run is going
 
@@ -52,7 +57,7 @@ const editor = new Editor($("editor"), () => {
   doc.edited = true;
   showDoc();
   disableFixes();  // their ranges are those of the text before
-  requestRun(PAUSE_MS);
+  requestRun(editor.doc.length > BIG_CHARS ? BIG_PAUSE_MS : PAUSE_MS);
 });
 state.view = editor.view;
 
