@@ -14,11 +14,17 @@
 # project. zp5 runs in a folder of its own under the current binary folder,
 # on a writable copy of <config> named zp5.ini, so a read-only checkout
 # works. The output's name is the value of the configuration's first
-# "OutFile=" line, read when CMake configures (so an edit of <config>
-# configures again). A name under which zp5 would write no file, and one that
-# could lead outside that folder (absolute, "..", a backslash, a drive
-# letter, a '$' or ';', and a '#', '<' or '>', which CMake takes in no
-# output's name), is an error then, naming the configuration and the line. The generated file becomes one of <target>'s sources (a .c is
+# "OutFile=" line, read when CMake configures (asked of zp5-check where it is
+# installed; read here where it is built in the same tree). A name under
+# which zp5 would write no file, one that could lead outside that folder
+# (absolute, "..", a backslash, a drive letter, a '$' or ';', and a '#', '<'
+# or '>', which CMake takes in no output's name), and one that meets the
+# package's own files (a part starting ".zp5-", a name ending in
+# ".zp5-stamp" or ".zp5-strict-stamp", another table's folder or check
+# folder) is an error then, naming the configuration and the line. An edit
+# of <config> that keeps its "OutFile=" line reruns that table alone; one
+# that names another output fails that build, saying so, and the next build
+# configures again. The generated file becomes one of <target>'s sources (a .c is
 # compiled, a .h is a dependency). A header (.h, .hh, .hpp, .hxx, .h++, .inc,
 # .inl, .ipp, .tcc, .def) also gives its folder to <target>'s include
 # directories, and so does any other output with INCLUDE_DIRECTORY (for a
@@ -41,18 +47,25 @@
 # line "; zp5-check: allow CODE" in <config> silences a finding that is
 # meant. Turning ZP5_STRICT on checks every table of a built tree again.
 #
-# zp5 runs again when <config>, zp5 or zp5-check changes, and only then. It writes into
-# a scratch folder, and its output replaces the generated file only when the
-# bytes differ: an edit that leaves the table as it was (a comment line)
-# recompiles and relinks nothing. A run that fails fails the build and leaves
-# no output behind, so the next build runs zp5 again.
+# The build step of a table is one process, zp5-check --build-table: the
+# check, zp5 on the copy, the comparison. zp5 runs again when <config>, zp5
+# or zp5-check changes, or the generated file is gone, and only then. It
+# writes into a scratch folder, and its output replaces the generated file
+# only when the bytes differ: an edit that leaves the table as it was (a
+# comment line) recompiles and relinks nothing. A run that fails fails the
+# build and leaves no output behind, so the next build runs zp5 again.
+# "clean" removes every file the build step made.
 #
-# CHECK_AGAINST <file> adds the CTest test zp5-table-current:<file>, which
-# generates the table afresh and fails, showing a unified diff, when <file>
-# (a committed copy, relative to the current source folder) differs from it;
-# line ends are not compared. Tests exist only where enable_testing() or
-# include(CTest) ran. The target zp5-update-tables, never part of a plain
-# build, writes every such <file> afresh where it differs.
+# CHECK_AGAINST <file> names a committed copy of the table (relative to the
+# current source folder), which sources may include in place of the
+# generated file: the build fails when it differs from the table the
+# configuration generates now (line ends aside), naming both files and the
+# command that brings it up to date, so that no source is ever compiled
+# against a stale copy. It also adds the CTest test zp5-table-current:<file>,
+# which fails the same way and shows a unified diff (tests exist only where
+# enable_testing() or include(CTest) ran). The target zp5-update-tables,
+# never part of a plain build, writes every such <file> afresh where it
+# differs.
 #
 # zp5 as a subproject (add_subdirectory or FetchContent) gives zp5::zp5 and
 # zp5::zp5-check built in the same tree; a cross-compiling project gets them
@@ -80,8 +93,6 @@ function(zp5_add_table target config)
     message(FATAL_ERROR "zp5_add_table: the configuration ${config} does not exist")
   endif()
 
-  # A changed configuration may name another output: configure again then.
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${config}")
   _zp5_out_file_name("${config}" out_name)
   _zp5_work_folder("${target}" "${config}" work)
   set(output "${work}/${out_name}")
@@ -100,7 +111,7 @@ function(zp5_add_table target config)
 
   # The stamp records the last successful run; the table itself is only a
   # byproduct, left untouched when its bytes stay the same (Ninja restats
-  # it, and make compares its time after the rule ran). A strict table has a
+  # it; with make it is a rule of its own, below). A strict table has a
   # stamp of its own, so that turning strictness on runs the check again.
   set(strict OFF)
   set(stamp "${output}.zp5-stamp")
@@ -109,22 +120,56 @@ function(zp5_add_table target config)
     set(stamp "${output}.zp5-strict-stamp")
   endif()
   file(RELATIVE_PATH shown_config "${CMAKE_SOURCE_DIR}" "${config}")
-  add_custom_command(
-    OUTPUT "${stamp}"
-    BYPRODUCTS "${output}"
-    COMMAND "${CMAKE_COMMAND}" "-DZP5=$<TARGET_FILE:zp5::zp5>" "-DCONFIG=${config}"
-            "-DZP5_CHECK=$<TARGET_FILE:zp5::zp5-check>" "-DSTRICT=${strict}"
-            "-DWORK=${work}" "-DOUTPUT=${out_name}" "-DSTAMP=${stamp}"
-            -P "${script}"
-    DEPENDS "${config}" "$<TARGET_FILE:zp5::zp5>" "$<TARGET_FILE:zp5::zp5-check>" "${script}"
-    COMMENT "zp5: generating ${out_name} from ${shown_config}"
-    VERBATIM)
-  # The rule lives in this folder, while <target> may live in another: a
-  # target here runs it, and <target> waits for that target.
+  _zp5_claim_folders("${config}" "${work}" "${output}")
   string(MD5 key "${output}")
   string(SUBSTRING "${key}" 0 10 key)
   string(MAKE_C_IDENTIFIER "zp5_table_${target}_${key}" rule_target)
+
+  # An "OutFile=" line that names another output than the one configured
+  # here touches this file, a configure dependency: the next build configures
+  # again. Any other edit of the configuration reruns this table alone.
+  set(renamed "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/zp5/${rule_target}.renamed")
+  if(NOT EXISTS "${renamed}")
+    file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/zp5")
+    file(TOUCH "${renamed}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${renamed}")
+  set(build_table "$<TARGET_FILE:zp5::zp5-check>" --build-table "--zp5=$<TARGET_FILE:zp5::zp5>"
+                  "--work=${work}" "--output=${out_name}" "--stamp=${stamp}"
+                  "--renamed-stamp=${renamed}")
+  if(strict)
+    list(APPEND build_table --strict)
+  endif()
+  set(depends "${config}" "$<TARGET_FILE:zp5::zp5>" "$<TARGET_FILE:zp5::zp5-check>")
+  if(DEFINED arg_CHECK_AGAINST)
+    get_filename_component(committed "${arg_CHECK_AGAINST}" ABSOLUTE
+                           BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH shown_committed "${CMAKE_SOURCE_DIR}" "${committed}")
+    set(update_command "cmake --build ${CMAKE_BINARY_DIR} --target zp5-update-tables")
+    list(APPEND build_table "--check-against=${committed}" "--update-command=${update_command}")
+    list(APPEND depends "${committed}")
+  endif()
+  list(APPEND build_table -- "${config}")
+  set(comment "zp5: generating ${out_name} from ${shown_config}")
+  if(CMAKE_GENERATOR MATCHES "Make")
+    # make knows no byproducts: the table is a rule of its own, with no
+    # prerequisite and no command, which make takes as remade when the file
+    # is gone; the stamp's rule depends on it, so make runs that one then
+    # (and after a hand edit of the table).
+    add_custom_command(OUTPUT "${output}" COMMENT "")
+    list(APPEND depends "${output}")
+    add_custom_command(OUTPUT "${stamp}" COMMAND ${build_table} DEPENDS ${depends}
+                       COMMENT "${comment}" VERBATIM)
+  else()
+    add_custom_command(OUTPUT "${stamp}" BYPRODUCTS "${output}" COMMAND ${build_table}
+                       DEPENDS ${depends} COMMENT "${comment}" VERBATIM)
+  endif()
+  # The rule lives in this folder, while <target> may live in another: a
+  # target here runs it, and <target> waits for that target.
   add_custom_target("${rule_target}" DEPENDS "${stamp}")
+  set_property(TARGET "${rule_target}" APPEND PROPERTY ADDITIONAL_CLEAN_FILES
+               "${work}/.zp5-run" "${output}.zp5-stamp" "${output}.zp5-strict-stamp"
+               "${work}.check")
   _zp5_depend_on_tools("${rule_target}")
   add_dependencies("${target}" "${rule_target}")
   target_sources("${target}" PRIVATE "${output}")
@@ -138,11 +183,9 @@ function(zp5_add_table target config)
   endif()
 
   if(DEFINED arg_CHECK_AGAINST)
-    get_filename_component(committed "${arg_CHECK_AGAINST}" ABSOLUTE
-                           BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    file(RELATIVE_PATH shown_committed "${CMAKE_SOURCE_DIR}" "${committed}")
     set(fresh_run "${CMAKE_COMMAND}" "-DZP5=$<TARGET_FILE:zp5::zp5>" "-DCONFIG=${config}"
-                  "-DWORK=${work}.check" "-DOUTPUT=${out_name}" "-DCHECK_AGAINST=${committed}")
+                  "-DWORK=${work}.check" "-DOUTPUT=${out_name}" "-DCHECK_AGAINST=${committed}"
+                  "-DUPDATE_COMMAND=${update_command}")
     add_test(NAME "zp5-table-current:${shown_committed}" COMMAND ${fresh_run} -P "${script}")
     # The one target that writes outside the build tree: only the copy the
     # project names, and only when asked for.
@@ -226,6 +269,47 @@ function(_zp5_claim_header_name target config output)
   set_property(GLOBAL PROPERTY "${key}" "${config}")
 endfunction()
 
+# Stops CMake when a table's output is another table's, or lies in the
+# check folder of another (zp5-tables/<target>/<config's folder>.check, where
+# CHECK_AGAINST's test and zp5-update-tables make the table afresh): the
+# steps would write and remove each other's files. (The scratch folder and
+# the stamps are refused by name.) The outputs, their folders and the check
+# folders are claimed in global properties, so that a table costs the depth
+# of its path, not the number of tables.
+function(_zp5_claim_folders config work output)
+  set(check_folder "${work}.check")
+  get_property(holder GLOBAL PROPERTY "_zp5_holds:${check_folder}")
+  if(holder)
+    message(FATAL_ERROR "zp5_add_table: ${holder} writes its table inside ${check_folder}, "
+      "the check folder of ${config}: rename that \"OutFile=\", or add the tables to "
+      "different targets.")
+  endif()
+  set_property(GLOBAL PROPERTY "_zp5_check_folder:${check_folder}" "${config}")
+  set(meets "")
+  get_property(owner GLOBAL PROPERTY "_zp5_output:${output}")
+  if(owner)
+    set(meets "which ${owner} writes too")
+  endif()
+  get_filename_component(folder "${output}" DIRECTORY)
+  string(LENGTH "${CMAKE_BINARY_DIR}" top_length)
+  string(LENGTH "${folder}" length)
+  while(meets STREQUAL "" AND length GREATER top_length)
+    get_property(owner GLOBAL PROPERTY "_zp5_check_folder:${folder}")
+    if(owner)
+      set(meets "inside ${folder}, the check folder of ${owner}")
+    endif()
+    set_property(GLOBAL PROPERTY "_zp5_holds:${folder}" "${config}")
+    get_filename_component(folder "${folder}" DIRECTORY)
+    string(LENGTH "${folder}" length)
+  endwhile()
+  if(NOT meets STREQUAL "")
+    _zp5_read_out_name("${config}" name line refused)
+    message(FATAL_ERROR "zp5_add_table: ${config}:${line}: the \"OutFile=\" line names "
+      "${output}, ${meets}: rename one output, or add the tables to different targets.")
+  endif()
+  set_property(GLOBAL PROPERTY "_zp5_output:${output}" "${config}")
+endfunction()
+
 # Reads the output name of the configuration `config` as zp5 reads it: the
 # rest of the first line that begins with "OutFile=", every CR byte dropped
 # and the file ending at its first Ctrl-Z byte; a line is one line however
@@ -286,7 +370,6 @@ function(_zp5_read_out_name config name_var line_var error_var)
     set(refused "holds a '#', '<' or '>', which CMake takes in no output's name")
   endif()
   if(refused STREQUAL "")
-    string(REPEAT "[^/]" 256 long_part)
     set(name "")
     string(REGEX MATCHALL "[0-9a-f][0-9a-f]" codes "${value}")
     foreach(code IN LISTS codes)
@@ -295,21 +378,75 @@ function(_zp5_read_out_name config name_var line_var error_var)
       string(APPEND name "${char}")
     endforeach()
     set(${name_var} "${name}" PARENT_SCOPE)
-    string(REGEX REPLACE "^(\\./|/)+" "" plain "${name}")  # leading "./" and empty parts
-    string(REGEX REPLACE "/(\\./|/)+" "/" plain "${plain}")
-    if(name MATCHES "^/" OR name MATCHES "^[A-Za-z]:")
-      set(refused "names ${name}, outside the folder zp5 runs in")
-    elseif(name MATCHES "(^|/)\\.\\.(/|$)")
-      set(refused "names ${name}, whose \"..\" leads outside the folder zp5 runs in")
-    elseif(name MATCHES "(^|/)\\.?$")
-      set(refused "names ${name}, a folder, so zp5 would write no file")
-    elseif(plain STREQUAL "zp5.ini")
-      set(refused "names zp5.ini, the configuration itself, so zp5 would write no file")
-    elseif(plain MATCHES "^zp5\\.ini/")
-      set(refused "names ${name}, inside zp5.ini, which is a file, so zp5 would write no file")
-    elseif(name MATCHES "${long_part}")
-      set(refused "names ${name}, with a part of more than 255 bytes, so zp5 would write no file")
+    _zp5_judge_name("${name}" refused)
+  endif()
+  set(${error_var} "${refused}" PARENT_SCOPE)
+endfunction()
+
+# Sets `error_var` to why the output name `name` (no NUL, no '$', ';' or
+# backslash, at most 4095 bytes: the reader refused those) is refused, empty
+# when it is not: a name outside the table's folder, a folder's name,
+# zp5.ini itself, a part of more than 255 bytes, and a name that meets the
+# package's own files beside the table (a part starting ".zp5-", as
+# .zp5-run, and the stamps).
+function(_zp5_judge_name name error_var)
+  string(REPEAT "[^/]" 256 long_part)
+  string(REGEX REPLACE "^(\\./|/)+" "" plain "${name}")  # leading "./" and empty parts
+  string(REGEX REPLACE "/(\\./|/)+" "/" plain "${plain}")
+  set(refused "")
+  if(name MATCHES "^/" OR name MATCHES "^[A-Za-z]:")
+    set(refused "names ${name}, outside the folder zp5 runs in")
+  elseif(name MATCHES "(^|/)\\.\\.(/|$)")
+    set(refused "names ${name}, whose \"..\" leads outside the folder zp5 runs in")
+  elseif(name MATCHES "(^|/)\\.?$")
+    set(refused "names ${name}, a folder, so zp5 would write no file")
+  elseif(plain STREQUAL "zp5.ini")
+    set(refused "names zp5.ini, the configuration itself, so zp5 would write no file")
+  elseif(plain MATCHES "^zp5\\.ini/")
+    set(refused "names ${name}, inside zp5.ini, which is a file, so zp5 would write no file")
+  elseif(name MATCHES "${long_part}")
+    set(refused "names ${name}, with a part of more than 255 bytes, so zp5 would write no file")
+  elseif(name MATCHES "(^|/)\\.zp5-" OR name MATCHES "\\.zp5-(strict-)?stamp$")
+    set(refused "names ${name}, which meets the files zp5_add_table keeps beside the table "
+                "(a part starting \".zp5-\", as its scratch folder .zp5-run, and the stamps "
+                "ending in \".zp5-stamp\" and \".zp5-strict-stamp\")")
+  endif()
+  set(${error_var} "${refused}" PARENT_SCOPE)
+endfunction()
+
+# Asks zp5-check (the installed one) for the output name of `config`, as
+# zp5 reads it; sets the same variables as _zp5_read_out_name. The line is
+# read only for a message.
+function(_zp5_ask_out_name check config name_var line_var error_var)
+  execute_process(COMMAND "${check}" --out-name -- "${config}" RESULT_VARIABLE status
+                  OUTPUT_VARIABLE name ERROR_VARIABLE why)
+  set(${line_var} 0 PARENT_SCOPE)
+  set(${name_var} "" PARENT_SCOPE)
+  if(NOT status STREQUAL "0")
+    string(STRIP "${why}" why)
+    string(REGEX REPLACE "^zp5-check: " "" why "${why}")
+    if(why STREQUAL "")
+      set(why "zp5-check --out-name ended with status ${status}")
     endif()
+    set(${error_var} "@${why}" PARENT_SCOPE)  # a whole message, not a reason
+    return()
+  endif()
+  # The line break after the name: CR LF on Windows. No name holds a CR,
+  # since zp5 drops every one.
+  string(REGEX REPLACE "\r?\n$" "" name "${name}")
+  set(${name_var} "${name}" PARENT_SCOPE)
+  set(refused "")
+  string(FIND "${name}" "\\" backslash)
+  if(name MATCHES "[$;]" OR backslash GREATER_EQUAL 0)
+    set(refused "holds a '$', ';' or backslash, which a build could read as something else than a plain name")
+  elseif(name MATCHES "[#<>]")
+    set(refused "holds a '#', '<' or '>', which CMake takes in no output's name")
+  else()
+    _zp5_judge_name("${name}" refused)
+  endif()
+  if(NOT refused STREQUAL "")
+    _zp5_read_out_name("${config}" read_name line read_refused)
+    set(${line_var} ${line} PARENT_SCOPE)
   endif()
   set(${error_var} "${refused}" PARENT_SCOPE)
 endfunction()
@@ -317,7 +454,24 @@ endfunction()
 # Sets `var` to the output name of `config`, stopping CMake with a message
 # naming the configuration and the line when the name is refused.
 function(_zp5_out_file_name config var)
-  _zp5_read_out_name("${config}" name line refused)
+  # An installed zp5-check answers; one built in this tree does not exist yet.
+  get_target_property(imported zp5::zp5-check IMPORTED)
+  set(check "")
+  if(imported)
+    get_target_property(check zp5::zp5-check IMPORTED_LOCATION)
+    if(NOT check)
+      get_target_property(check zp5::zp5-check LOCATION)
+    endif()
+  endif()
+  if(check AND EXISTS "${check}")
+    _zp5_ask_out_name("${check}" "${config}" name line refused)
+  else()
+    _zp5_read_out_name("${config}" name line refused)
+  endif()
+  if(refused MATCHES "^@")
+    string(SUBSTRING "${refused}" 1 -1 refused)
+    message(FATAL_ERROR "zp5_add_table: ${refused}")
+  endif()
   if(NOT refused STREQUAL "")
     if(line EQUAL 0)
       message(FATAL_ERROR "zp5_add_table: ${config} ${refused}.")

@@ -1,29 +1,22 @@
-# Runs zp5 for zp5_add_table, at build time or as a CTest test:
+# Makes a table afresh for zp5_add_table's CHECK_AGAINST test and for the
+# target zp5-update-tables (a build's own step is zp5-check --build-table):
 #
 #   cmake -DZP5=<zp5> -DCONFIG=<configuration> -DWORK=<folder> -DOUTPUT=<name>
-#         [-DZP5_CHECK=<zp5-check> [-DSTRICT=ON]] [-DSTAMP=<file>]
-#         [-DCHECK_AGAINST=<committed file> [-DUPDATE=ON]] -P Zp5RunTable.cmake
+#         -DCHECK_AGAINST=<committed file> [-DUPDATE=ON] [-DUPDATE_COMMAND=<text>]
+#         -P Zp5RunTable.cmake
 #
 # Copies CONFIG to WORK/.zp5-run/zp5.ini, writable whatever the source's
-# permissions, and runs ZP5 there. ZP5_CHECK, when given, checks that copy
-# first, where zp5 will run, and its findings are printed naming CONFIG, so
-# that the build log points at the source's lines; a read-only CONFIG is no
-# finding, since zp5 runs on the copy. With STRICT an error or a warning
-# fails the run before zp5 runs; without, zp5 runs anyway. A configuration
-# that zp5-check cannot read fails the run. The fresh output then replaces
-# WORK/OUTPUT only when its bytes differ, so that the build tools see an
-# unchanged table as unchanged and compile nothing again; STAMP, touched
-# last, records the successful run. zp5 leaves a partial output when it
-# stops on a bad range and keeps an older one on other failures; neither
-# ever reaches WORK/OUTPUT, and a failed run removes WORK/OUTPUT too, so that
-# no later build takes a table of an older configuration as current. With
-# CHECK_AGAINST, the output is then compared with the committed file, line
-# ends aside, and a difference is shown as `diff -u` shows it; with UPDATE
-# as well, a committed file that differs is replaced by the output instead.
-# Every comparison is made here, in this one process.
+# permissions, and runs ZP5 there. The fresh output then replaces
+# WORK/OUTPUT only when its bytes differ. zp5 leaves a partial output when
+# it stops on a bad range and keeps an older one on other failures; neither
+# ever reaches WORK/OUTPUT, and a failed run removes WORK/OUTPUT too. The
+# output is then compared with the committed file, line ends aside, and a
+# difference is shown as `diff -u` shows it, with the command UPDATE_COMMAND
+# that updates the copy; with UPDATE as well, a committed file that differs
+# is replaced by the output instead.
 cmake_minimum_required(VERSION 3.19)
 
-foreach(var ZP5 CONFIG WORK OUTPUT)
+foreach(var ZP5 CONFIG WORK OUTPUT CHECK_AGAINST)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "Zp5RunTable.cmake: -D${var}=... is required")
   endif()
@@ -38,28 +31,6 @@ file(REMOVE_RECURSE "${run}")
 file(MAKE_DIRECTORY "${output_dir}" "${fresh_dir}")
 configure_file("${CONFIG}" "${run}/zp5.ini" COPYONLY)
 file(CHMOD "${run}/zp5.ini" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-
-if(DEFINED ZP5_CHECK)
-  execute_process(COMMAND "${ZP5_CHECK}" zp5.ini WORKING_DIRECTORY "${run}"
-                  RESULT_VARIABLE check_status OUTPUT_VARIABLE findings ERROR_VARIABLE problem)
-  # Each diagnostic line starts with the file's name; the quoted source
-  # lines and carets under them start with spaces.
-  string(REPLACE "\nzp5.ini:" "\n${CONFIG}:" findings "\n${findings}")
-  string(REGEX REPLACE "^\n" "" findings "${findings}")
-  string(REGEX REPLACE "\n$" "" findings "${findings}")
-  if(NOT findings STREQUAL "")
-    message(NOTICE "${findings}")
-  endif()
-  if(NOT check_status MATCHES "^[01]$")
-    file(REMOVE "${output}")
-    message(FATAL_ERROR "zp5-check could not check ${CONFIG} (status ${check_status}): ${problem}")
-  endif()
-  if(check_status STREQUAL "1" AND STRICT)
-    file(REMOVE "${output}")
-    message(FATAL_ERROR "zp5-check found errors or warnings in ${CONFIG}, and the table is "
-      "STRICT: mend them, or silence a code with a line \"; zp5-check: allow CODE\"")
-  endif()
-endif()
 
 execute_process(COMMAND "${ZP5}" WORKING_DIRECTORY "${run}" RESULT_VARIABLE status)
 if(NOT status STREQUAL "0")
@@ -85,38 +56,37 @@ if(same)
 else()
   file(RENAME "${fresh}" "${output}")
 endif()
-if(DEFINED STAMP)
-  file(TOUCH "${STAMP}")
-endif()
 
-if(DEFINED CHECK_AGAINST)
-  # Line ends aside: a committed copy checked out with CR LF is current too.
-  set(differs ON)
-  if(EXISTS "${CHECK_AGAINST}")
-    file(READ "${CHECK_AGAINST}" committed_hex HEX)
-    file(READ "${output}" output_hex HEX)
-    string(REGEX REPLACE "(..)" "\\1 " committed_hex "${committed_hex}")
-    string(REGEX REPLACE "(..)" "\\1 " output_hex "${output_hex}")
-    string(REPLACE "0d 0a " "0a " committed_hex "${committed_hex}")
-    string(REPLACE "0d 0a " "0a " output_hex "${output_hex}")
-    if(committed_hex STREQUAL output_hex)
-      set(differs OFF)
-    endif()
+# Line ends aside: a committed copy checked out with CR LF is current too.
+set(differs ON)
+if(EXISTS "${CHECK_AGAINST}")
+  file(READ "${CHECK_AGAINST}" committed_hex HEX)
+  file(READ "${output}" output_hex HEX)
+  string(REGEX REPLACE "(..)" "\\1 " committed_hex "${committed_hex}")
+  string(REGEX REPLACE "(..)" "\\1 " output_hex "${output_hex}")
+  string(REPLACE "0d 0a " "0a " committed_hex "${committed_hex}")
+  string(REPLACE "0d 0a " "0a " output_hex "${output_hex}")
+  if(committed_hex STREQUAL output_hex)
+    set(differs OFF)
   endif()
-  if(differs AND UPDATE)
-    configure_file("${output}" "${CHECK_AGAINST}" COPYONLY)
-    message(STATUS "${CHECK_AGAINST} brought up to date with ${CONFIG}")
-    return()
-  endif()
-  if(differs)
-    # diff writes straight to this process's output: a message would wrap
-    # its lines and set them apart with blank ones.
-    find_program(ZP5_DIFF diff)
-    if(ZP5_DIFF)
-      execute_process(COMMAND "${ZP5_DIFF}" -u --strip-trailing-cr "${CHECK_AGAINST}" "${output}")
-    endif()
-    message(FATAL_ERROR "${CHECK_AGAINST} is not what ${CONFIG} generates now "
-      "(the fresh table is ${output})")
-  endif()
-  message(STATUS "${CHECK_AGAINST} is current")
 endif()
+if(differs AND UPDATE)
+  configure_file("${output}" "${CHECK_AGAINST}" COPYONLY)
+  message(STATUS "${CHECK_AGAINST} brought up to date with ${CONFIG}")
+  return()
+endif()
+if(differs)
+  # diff writes straight to this process's output: a message would wrap
+  # its lines and set them apart with blank ones.
+  find_program(ZP5_DIFF diff)
+  if(ZP5_DIFF)
+    execute_process(COMMAND "${ZP5_DIFF}" -u --strip-trailing-cr "${CHECK_AGAINST}" "${output}")
+  endif()
+  set(update "")
+  if(DEFINED UPDATE_COMMAND)
+    set(update ": bring it up to date with '${UPDATE_COMMAND}'")
+  endif()
+  message(FATAL_ERROR "${CHECK_AGAINST} is not what ${CONFIG} generates now "
+    "(the fresh table is ${output})${update}")
+endif()
+message(STATUS "${CHECK_AGAINST} is current")

@@ -6,6 +6,7 @@
 #   bin/zp5, bin/zp5-check
 #   share/man/man1/{zp5.1,zp5-check.1}
 #   share/doc/zp5/{README.md,copyright,changelog}  (copyright holds the licence)
+#   share/doc/zp5/zp5-check.html  (where mandoc is installed: the language server links to it)
 #   share/doc/zp5/docs/build-integration.md  (where the README's links find it)
 #   share/doc/zp5/examples/<name>/{zp5.ini,README.md,<name>.svg,<output>.expected.<ext>,...}
 #   share/cmake/zp5/  the CMake package: zp5::zp5 and zp5_add_table
@@ -41,29 +42,42 @@ install(TARGETS zp5 zp5-check EXPORT zp5-targets RUNTIME DESTINATION "${zp5_bin_
 install(FILES README.md DESTINATION "${zp5_doc_dir}")
 install(FILES docs/build-integration.md DESTINATION "${zp5_doc_dir}/docs")
 set(zp5_man_pages zp5 zp5-check)
+# The manual pages as HTML (manual_html.cmake: each finding's entry anchored
+# by its code), for readers without man and for the language server, whose
+# diagnostics link to zp5-check.html#CODE beside zp5-check or under
+# share/doc/zp5. The Windows archive needs mandoc; elsewhere the HTML page is
+# made where mandoc is installed.
+find_program(ZP5_MANDOC mandoc)
+if(WIN32 AND NOT ZP5_MANDOC)
+  message(FATAL_ERROR "mandoc is needed for the manual pages in the Windows archive "
+    "(apt-get install mandoc)")
+endif()
 if(WIN32)
-  install(FILES LICENSE DESTINATION .)
-  # The manual pages as HTML, for readers without man.
-  find_program(ZP5_MANDOC mandoc)
-  if(NOT ZP5_MANDOC)
-    message(FATAL_ERROR "mandoc is needed for the manual pages in the Windows archive "
-      "(apt-get install mandoc)")
-  endif()
-  set(zp5_html_pages "")
-  foreach(page IN LISTS zp5_man_pages)
+  set(zp5_html_names ${zp5_man_pages})
+else()
+  set(zp5_html_names zp5-check)
+endif()
+set(zp5_html_pages "")
+if(ZP5_MANDOC)
+  foreach(page IN LISTS zp5_html_names)
     set(html "${PROJECT_BINARY_DIR}/${page}.html")
     add_custom_command(OUTPUT "${html}"
-      COMMAND "${ZP5_MANDOC}" -T html "${PROJECT_SOURCE_DIR}/man/${page}.1" > "${html}"
-      DEPENDS "${PROJECT_SOURCE_DIR}/man/${page}.1"
+      COMMAND "${CMAKE_COMMAND}" "-DMANDOC=${ZP5_MANDOC}" "-DPAGE=${PROJECT_SOURCE_DIR}/man/${page}.1"
+              "-DOUT=${html}" -P "${PROJECT_SOURCE_DIR}/cmake/manual_html.cmake"
+      DEPENDS "${PROJECT_SOURCE_DIR}/man/${page}.1" "${PROJECT_SOURCE_DIR}/cmake/manual_html.cmake"
       COMMENT "mandoc: man/${page}.1 as ${page}.html")
     list(APPEND zp5_html_pages "${html}")
   endforeach()
   add_custom_target(zp5_manual_html ALL DEPENDS ${zp5_html_pages})
+endif()
+if(WIN32)
+  install(FILES LICENSE DESTINATION .)
   install(FILES ${zp5_html_pages} DESTINATION .)
 else()
   list(TRANSFORM zp5_man_pages REPLACE "(.+)" "man/\\1.1" OUTPUT_VARIABLE zp5_man_files)
   install(FILES ${zp5_man_files} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-  install(FILES packaging/copyright packaging/changelog DESTINATION "${zp5_doc_dir}")
+  install(FILES packaging/copyright packaging/changelog ${zp5_html_pages}
+          DESTINATION "${zp5_doc_dir}")
   if(ZP5_LINUX_ARCHIVE)
     install(FILES LICENSE DESTINATION "${zp5_doc_dir}")
   endif()

@@ -2,7 +2,7 @@
 // RFC 8259 (objects, arrays, strings with their escapes, numbers, true,
 // false, null) over text that must be UTF-8, as `python3 -m json.tool` reads
 // it. It checks the form only; the fuzzer checks the few members it needs.
-// Its UTF-8 check is written apart from the checker's own (src/check/utf8.h)
+// Its UTF-8 check is written apart from the checker's own (src/utf8.h)
 // on purpose: the property is only as good as an independent judge.
 #ifndef ZP5_FUZZ_JSON_CHECK_H
 #define ZP5_FUZZ_JSON_CHECK_H

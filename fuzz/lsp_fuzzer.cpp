@@ -10,7 +10,8 @@
 //    N bytes of JSON with "jsonrpc": "2.0" (the library reads it back; the
 //    writer is the library's too, so this checks the framing and that no
 //    message was cut);
-//  - a reply answers a request that came in: its id is one the input holds.
+//  - a reply answers a request that came in: its id is one the input holds;
+//  - semantic tokens come five numbers each.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -49,6 +50,11 @@ void CheckOutput(std::string_view output, std::string_view input) {
       Expect(input.find(id) != std::string_view::npos || id == "0" ||
                  message["id"].is_string(),  // a string id may come escaped
              "a reply's id was in the input");
+    }
+    if (const auto result = message.find("result");
+        result != message.end() && result->is_object() && result->contains("data")) {
+      Expect((*result)["data"].is_array() && (*result)["data"].size() % 5 == 0,
+             "semantic tokens come five numbers each");
     }
     output.remove_prefix(blank + 4 + length);
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dos_text.h"
+#include "terminal_text.h"
 
 namespace zp5 {
 
@@ -42,18 +43,8 @@ void PutCannotOpenMessage(Host& host, std::string_view fileName) {
 }
 
 void PutWaitingForOutput(Host& host, std::string_view name) {
-  constexpr std::string_view kHexDigits = "0123456789abcdef";
   std::string message(kWaitingForOutput);
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      message += "\\x";
-      message += kHexDigits[byte >> 4];
-      message += kHexDigits[byte & 0xf];
-    } else {
-      message += c;
-    }
-  }
+  message += TerminalText(name);
   message += '.';
   message += kNewline;
   PutStderr(host, message);

@@ -49,9 +49,10 @@ void PutStderrLine(Host& host, std::string_view text);
 void PutCannotOpenMessage(Host& host, std::string_view fileName);
 
 /// Prints "Waiting for another program to finish writing <name>." on
-/// standard error with the host's line end, in one write, control bytes of
-/// the name (below 0x20, and 0x7f) shown as \xNN: the notice of a run
-/// that waits for the lock on its output.
+/// standard error with the host's line end, in one write, the name as
+/// TerminalText shows it (control bytes and bytes that are no UTF-8 as
+/// \xNN, C1 controls as \u00NN): the notice of a run that waits for the
+/// lock on its output.
 void PutWaitingForOutput(Host& host, std::string_view name);
 
 /// Prints the floating-point stop on standard error in one write:

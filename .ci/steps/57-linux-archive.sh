@@ -91,6 +91,7 @@ check_archive() {
   local root="$tmp/$name"
   for f in bin/zp5 bin/zp5-check share/man/man1/zp5.1 share/man/man1/zp5-check.1 \
            share/doc/zp5/README.md share/doc/zp5/LICENSE share/doc/zp5/docs/build-integration.md \
+           share/doc/zp5/zp5-check.html \
            share/cmake/zp5/zp5-config.cmake share/cmake/zp5/Zp5AddTable.cmake; do
     [ -f "$root/$f" ] || { echo "$archive has no $name/$f"; exit 1; }
   done

@@ -35,4 +35,28 @@ OutputProbe BytesInput::ProbeOutput(const std::string& name) {
   return !emptyFolder_ || CreatesInEmptyFolder(name) ? OutputProbe::kOpens : OutputProbe::kFails;
 }
 
+bool LimitedInput::Open() {
+  read_ = 0;
+  return inner_->Open();
+}
+
+ReadResult LimitedInput::Read(char* buffer, std::size_t size) {
+  if (read_ < limit_) {
+    const ReadResult got =
+        inner_->Read(buffer, static_cast<std::size_t>(std::min<uint64_t>(size, limit_ - read_)));
+    read_ += got.status == ReadStatus::kData ? got.size : 0;
+    return got;
+  }
+  if (past_ == Past::kEnd || size == 0) {
+    longer_ = true;  // as far as known: the rest is not read
+    return {ReadStatus::kEnd, 0};
+  }
+  const ReadResult more = inner_->Read(buffer, 1);
+  if (more.status == ReadStatus::kData) {
+    longer_ = true;
+    return {ReadStatus::kFailed, 0};
+  }
+  return more;
+}
+
 }  // namespace zp5::check

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host.h"
 
@@ -75,6 +77,36 @@ class BytesInput final : public CheckInput {
   std::string_view bytes_;
   bool emptyFolder_;
   std::size_t offset_ = 0;
+};
+
+/// Another input, read no further than its first `limit` bytes: past them
+/// the input ends there (kEnd: the language server reads the file on disk
+/// only as far as its document needs), or, where it goes on, the read fails
+/// (kFail: --max-size refuses a longer file), after one byte more. The rest
+/// is the other input's.
+class LimitedInput final : public CheckInput {
+ public:
+  enum class Past : uint8_t { kEnd, kFail };
+  LimitedInput(std::unique_ptr<CheckInput> inner, uint64_t limit, Past past)
+      : inner_(std::move(inner)), limit_(limit), past_(past) {}
+
+  bool Open() override;
+  ReadResult Read(char* buffer, std::size_t size) override;
+  void Close() override { inner_->Close(); }
+  bool OpensForUpdate() override { return inner_->OpensForUpdate(); }
+  OutputProbe ProbeOutput(const std::string& name) override { return inner_->ProbeOutput(name); }
+  std::string OutputProblem() override { return inner_->OutputProblem(); }
+  std::size_t OutputNameLimit() override { return inner_->OutputNameLimit(); }
+
+  /// Whether the input went on past the limit.
+  bool longer() const { return longer_; }
+
+ private:
+  std::unique_ptr<CheckInput> inner_;
+  uint64_t limit_;
+  Past past_;
+  uint64_t read_ = 0;
+  bool longer_ = false;
 };
 
 }  // namespace zp5::check

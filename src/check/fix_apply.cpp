@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "check/diff_header.h"
+
 namespace zp5::check {
 
 namespace {
@@ -194,8 +196,8 @@ std::string UnifiedDiff(std::string_view path, std::string_view before,
   if (diff.empty()) {
     return {};
   }
-  const std::string name(path.substr(0, 2) == "./" ? path.substr(2) : path);
-  return "--- a/" + name + "\n+++ b/" + name + "\n" + diff;
+  const std::string_view name = path.substr(0, 2) == "./" ? path.substr(2) : path;
+  return "--- " + DiffHeaderName("a/", name) + "\n+++ " + DiffHeaderName("b/", name) + "\n" + diff;
 }
 
 }  // namespace zp5::check

@@ -29,8 +29,9 @@ std::string ApplyEdits(std::string_view bytes, const std::vector<Edit>& edits);
 
 /// The unified diff from `before` to `before` with `edits` applied, with
 /// three lines of context, for "patch -p1" and "git apply": "--- a/PATH",
-/// "+++ b/PATH", hunks, and "\ No newline at end of file" where a side's
-/// last line has no line break. Empty when nothing changes.
+/// "+++ b/PATH" (quoted as git quotes them: DiffHeaderName), hunks, and
+/// "\ No newline at end of file" where a side's last line has no line
+/// break. Empty when nothing changes.
 std::string UnifiedDiff(std::string_view path, std::string_view before,
                         const std::vector<Edit>& edits);
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 
-#include "check/utf8.h"
 #include "config_scans.h"
 #include "host.h"
 #include "program_state.h"
+#include "utf8.h"
 
 namespace zp5::check {
 

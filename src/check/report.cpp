@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "check/table_plot.h"
-#include "check/utf8.h"
 #include "config_scans.h"
 #include "driver.h"
+#include "utf8.h"
 
 namespace zp5::check {
 
@@ -31,43 +31,35 @@ std::string_view SeverityColour(const Colours& c, Severity severity) {
                                           : c.note;
 }
 
-// A shown byte: control bytes as '?', so that the terminal shows the line
-// as it lies in the file.
-char Shown(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return c == '\t' || (byte >= 0x20 && byte != 0x7f) ? c : '?';
-}
-
-// "    3 | maxZP5 = 100" and "      |        ^": the caret under the
-// column's byte, tabs kept so that it stands where the terminal shows it,
-// the continuation bytes of UTF-8 taking no place.
+// "    3 | maxZP5 = 100" and "      |        ^": the line as it lies in the
+// file, each piece TerminalText escapes shown as one '?', and the caret under
+// the column's byte, tabs kept so that it stands where the terminal shows
+// it, each character taking one place.
 std::string LineAndCaret(const Finding& finding) {
   const std::string number = std::to_string(finding.line);
   std::string text(number.size() < 5 ? 5 - number.size() : 0, ' ');
   text += number + " | ";
-  for (const char c : finding.shown) {
-    text += Shown(c);
+  std::string caret = "\n      | ";
+  const auto before = static_cast<std::size_t>(finding.column - 1);
+  for (std::string_view rest = finding.shown; !rest.empty();) {
+    const TerminalPiece piece = GetTerminalPiece(rest);
+    const bool tab = rest[0] == '\t';
+    const auto at = static_cast<std::size_t>(rest.data() - finding.shown.data());
+    if (at < before) {
+      caret += tab ? '\t' : ' ';
+    }
+    text += tab             ? std::string("\t")
+            : piece.escaped ? std::string("?")
+                            : std::string(rest.substr(0, piece.size));
+    rest.remove_prefix(piece.size);
   }
   if (finding.shownCut) {
     text += "...";
   }
-  text += "\n      | ";
-  const std::size_t before = static_cast<std::size_t>(finding.column - 1);
   if (before > finding.shown.size()) {
-    text.resize(text.size() - 1);  // the column lies past the shown bytes
-    text += '\n';
-    return text;
+    return text + "\n";  // the column lies past the shown bytes
   }
-  for (std::size_t i = 0; i < before; ++i) {
-    const auto byte = static_cast<unsigned char>(finding.shown[i]);
-    if (finding.shown[i] == '\t') {
-      text += '\t';
-    } else if ((byte & 0xc0) != 0x80) {
-      text += ' ';
-    }
-  }
-  text += "^\n";
-  return text;
+  return text + caret + "^\n";
 }
 
 std::string Plural(uint64_t count, std::string_view word) {
@@ -198,31 +190,6 @@ std::string FormatBrief(std::string_view fileName, const CheckResult& result) {
     }
   }
   return text;
-}
-
-std::string TerminalText(std::string_view text) {
-  constexpr std::string_view kHex = "0123456789abcdef";
-  std::string shown;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    // C1 controls in UTF-8 (U+0080 to U+009F) are read by some terminals too.
-    const bool c1 = byte == 0xc2 && i + 1 < text.size() &&
-                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[i + 1]) <= 0x9f;
-    if (byte < 0x20 || byte == 0x7f) {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xf];
-    } else if (c1) {
-      const auto next = static_cast<unsigned char>(text[++i]);
-      shown += "\\u00";
-      shown += kHex[next >> 4];
-      shown += kHex[next & 0xf];
-    } else {
-      shown += text[i];
-    }
-  }
-  return shown;
 }
 
 std::string FormatJson(std::string_view fileName, const CheckResult& result, bool explain) {

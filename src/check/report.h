@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/check.h"
+#include "terminal_text.h"
 
 namespace zp5::check {
 
@@ -26,9 +27,8 @@ std::string FormatGcc(std::string_view fileName, const CheckResult& result, bool
 /// "zp5.ini:3:1: warning: TEXT [near-key] (fix: FIX)"; no echoed line.
 std::string FormatBrief(std::string_view fileName, const CheckResult& result);
 
-/// `text` safe for a terminal: control bytes as "\x1b", the C1 controls of
-/// UTF-8 as "\u009b"; everything else as it stands.
-std::string TerminalText(std::string_view text);
+// TerminalText (terminal_text.h), the one rule for what reaches a terminal,
+// is zp5's own: a name is shown in zp5-check's forms as in zp5's messages.
 
 /// One JSON object: {"formatVersion", "file", "diagnostics", "prediction"};
 /// with `explain` also "explain". Valid UTF-8 whatever bytes the file holds.

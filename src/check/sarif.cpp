@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "check/report.h"
-#include "check/utf8.h"
+#include "utf8.h"
 
 namespace zp5::check {
 

@@ -10,11 +10,11 @@
 #include <system_error>
 #include <utility>
 
-#include "check/utf8.h"
 #include "compiler.h"
 #include "double_format.h"
 #include "number_text.h"
 #include "table_rows.h"
+#include "utf8.h"
 
 namespace zp5 {
 

@@ -45,9 +45,12 @@ class FileInput final : public CheckInput {
 /// Reads the file `path` whole; false when it cannot.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
-/// Opens `path` for writing, creating or emptying it, without waiting: a
-/// FIFO that no program reads fails at once. Null when it cannot be opened.
-std::FILE* OpenForWriting(const std::string& path);
+/// Opens `path` for writing, creating or emptying it, without waiting for
+/// a reader: a FIFO that no program reads fails at once. A file is locked
+/// as zp5 locks its output, before it is emptied: while another program
+/// (a zp5 writing it) holds a lock on it, `tellWaiting(path)` is called
+/// once and the open waits. Null when it cannot be opened.
+std::FILE* OpenForWriting(const std::string& path, void (*tellWaiting)(const std::string& path));
 
 /// A configuration given on standard input or by an editor (an unsaved
 /// buffer), standing in for the file `path`: its bytes are in memory, and the

@@ -1,6 +1,7 @@
 // zp5-check [OPTION]... [FILE]...: the command line, the files and the
 // console. Everything else is in the check core.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,12 +9,16 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "check/check.h"
 #include "check/fix_apply.h"
+#include "check/out_name.h"
 #include "check/report.h"
+#include "check_cli/build_table.h"
 #include "check_cli/check_files.h"
+#include "check_cli/diff_path.h"
 #include "check_cli/fix_file.h"
 #include "check_cli/output_formats.h"
 #include "check_cli/system_workspace.h"
@@ -44,8 +49,18 @@ constexpr std::string_view kUsageOptions =
     "                       the output would go; default zp5.ini)\n"
     "  --explain            also tell in words what zp5 would write\n"
     "  --svg=FILE           draw the table's entries and exact values into FILE\n"
+    "  --max-size=SIZE      refuse a FILE longer than SIZE bytes (K, M, G, T:\n"
+    "                       times 1024), reading no more than that\n"
     "  --lsp                serve an editor: the language server protocol on\n"
     "                       standard input and output (no FILE)\n"
+    "  --out-name           print the name zp5 would write for FILE; status 1\n"
+    "                       when zp5 would write no file under it\n"
+    "  --build-table --zp5=ZP5 --output=NAME [--work=DIR] [--scratch=DIR]\n"
+    "      [--stamp=FILE] [--strict] [--check-against=COPY [--update-command=TEXT]]\n"
+    "      [--renamed-stamp=FILE] FILE\n"
+    "                       a build's step for one table: check FILE, run ZP5\n"
+    "                       on a copy in DIR/.zp5-run, replace DIR/NAME when it\n"
+    "                       changed (see zp5-check(1))\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -65,7 +80,11 @@ struct Options {
   bool lsp = false;
   bool fix = false;
   bool diff = false;
-  std::string svg;  ///< --svg=FILE: where the plot goes; empty: nowhere
+  bool outName = false;     ///< --out-name
+  bool buildTable = false;  ///< --build-table, with `table`
+  TableBuild table;
+  std::string svg;                ///< --svg=FILE: where the plot goes; empty: nowhere
+  uint64_t maxSize = UINT64_MAX;  ///< --max-size=SIZE: longer inputs are refused
   std::string stdinName;
   std::vector<Code> excluded;
   Severity shownFrom = Severity::kNote;
@@ -99,7 +118,10 @@ bool WriteSvg(const std::string& svgPath, const std::string& configPath,
     return false;
   }
   const std::string svg = DrawPlot(result);
-  std::FILE* file = OpenForWriting(svgPath);
+  std::FILE* file = OpenForWriting(svgPath, [](const std::string& path) {
+    Print(stderr, "zp5-check: waiting for another program to finish writing '" +
+                      TerminalText(path) + "'\n");
+  });
   bool written = file != nullptr && std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
   written = file != nullptr && std::fclose(file) == 0 && written;
   if (!written) {
@@ -170,6 +192,39 @@ int ParseSvg(std::string_view v, Options& options) {
   return options.svg.empty() ? UsageError("--svg= needs a file name") : -1;
 }
 
+// The values of --build-table's options, each a field of `table`.
+template <std::string TableBuild::*kField>
+int ParseTableValue(std::string_view v, Options& options) {
+  options.table.*kField = v;
+  return v.empty() ? UsageError("the options of --build-table need a value") : -1;
+}
+
+// "64K" -> 65536: digits, then K, M, G or T for that power of 1024.
+int ParseMaxSize(std::string_view v, Options& options) {
+  uint64_t size = 0;
+  std::size_t at = 0;
+  for (; at < v.size() && v[at] >= '0' && v[at] <= '9'; ++at) {
+    if (size > (UINT64_MAX - 9) / 10) {
+      return UsageError("--max-size: '" + std::string(v) + "' is too large");
+    }
+    size = size * 10 + static_cast<uint64_t>(v[at] - '0');
+  }
+  const std::string_view units = "KMGT";
+  const std::size_t unit = at + 1 == v.size() ? units.find(v[at]) : std::string_view::npos;
+  if (at == 0 || (at != v.size() && unit == std::string_view::npos)) {
+    return UsageError("--max-size takes a number of bytes, with K, M, G or T after it, not '" +
+                      std::string(v) + "'");
+  }
+  for (std::size_t i = 0; at != v.size() && i <= unit; ++i) {
+    if (size > UINT64_MAX / 1024) {
+      return UsageError("--max-size: '" + std::string(v) + "' is too large");
+    }
+    size *= 1024;
+  }
+  options.maxSize = size;
+  return -1;
+}
+
 struct ValueOption {
   std::string_view name;  ///< with its '='
   int (*parse)(std::string_view value, Options& options);
@@ -182,6 +237,15 @@ constexpr ValueOption kValueOptions[] = {
     {"--exclude=", ParseExclude},
     {"--stdin-filename=", ParseStdinName},
     {"--svg=", ParseSvg},
+    {"--max-size=", ParseMaxSize},
+    {"--zp5=", ParseTableValue<&TableBuild::zp5>},
+    {"--work=", ParseTableValue<&TableBuild::work>},
+    {"--output=", ParseTableValue<&TableBuild::output>},
+    {"--scratch=", ParseTableValue<&TableBuild::scratch>},
+    {"--stamp=", ParseTableValue<&TableBuild::stamp>},
+    {"--check-against=", ParseTableValue<&TableBuild::against>},
+    {"--update-command=", ParseTableValue<&TableBuild::update>},
+    {"--renamed-stamp=", ParseTableValue<&TableBuild::renamed>},
 };
 
 // One option with its value; -1 to go on, or the exit status.
@@ -192,6 +256,52 @@ int ParseValueOption(std::string_view arg, Options& options) {
     }
   }
   return UsageError(std::string("unknown option '") + std::string(arg) + "'");
+}
+
+// --out-name and --build-table, which take one FILE and none of the
+// checker's own options: -1 to go on with either, the exit status of a
+// usage error, or -2 for a plain check.
+int CheckTableOptions(Options& options) {
+  TableBuild& table = options.table;
+  const bool tableOptions = !table.zp5.empty() || !table.work.empty() || !table.output.empty() ||
+                            !table.scratch.empty() || !table.stamp.empty() ||
+                            !table.against.empty() || !table.update.empty() ||
+                            !table.renamed.empty() || table.strict;
+  if (tableOptions && !options.buildTable) {
+    return UsageError(
+        "--zp5, --work, --output, --scratch, --stamp, --strict, --check-against, "
+        "--update-command and --renamed-stamp go with --build-table");
+  }
+  if (!options.buildTable && !options.outName) {
+    return -2;
+  }
+  const char* mode = options.outName ? "--out-name" : "--build-table";
+  if (options.buildTable && options.outName) {
+    return UsageError("--build-table and --out-name: choose one");
+  }
+  if (options.files.size() != 1 || options.files.front() == "-" || options.fix || options.diff ||
+      !options.svg.empty() || options.explain) {
+    return UsageError(std::string(mode) +
+                      " takes one FILE, not standard input, and no --fix, --diff, --svg or "
+                      "--explain");
+  }
+  if (options.outName) {
+    return -1;
+  }
+  if (table.zp5.empty() || table.output.empty()) {
+    return UsageError("--build-table needs --zp5=ZP5 and --output=NAME");
+  }
+  if (!table.update.empty() && table.against.empty()) {
+    return UsageError("--update-command goes with --check-against");
+  }
+  table.config = options.files.front();
+  // Without --work, the output's own folder: --output=build/pwm_table.c.
+  if (table.work.empty()) {
+    const std::size_t slash = table.output.find_last_of(FolderSeparators());
+    table.work = slash == std::string::npos ? std::string(".") : table.output.substr(0, slash);
+    table.output = table.output.substr(slash + 1);
+  }
+  return -1;
 }
 
 // Reads the options; returns -1 to go on, or the exit status.
@@ -211,6 +321,12 @@ int ParseOptions(int argc, char** argv, Options& options) {
       return 0;
     } else if (arg == "--lsp") {
       options.lsp = true;
+    } else if (arg == "--out-name") {
+      options.outName = true;
+    } else if (arg == "--build-table") {
+      options.buildTable = true;
+    } else if (arg == "--strict") {
+      options.table.strict = true;
     } else if (arg == "--explain" || arg == "--brief" || arg == "--fix" || arg == "--diff") {
       options.explain = options.explain || arg == "--explain";
       options.fix = options.fix || arg == "--fix";
@@ -231,6 +347,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
           "no FILE, --svg, --fix or --diff");
     }
     return -1;
+  }
+  if (const int status = CheckTableOptions(options); status != -2) {
+    return status;
   }
   if (options.files.empty()) {
     options.files.emplace_back("zp5.ini");
@@ -258,35 +377,84 @@ bool UsesColour(const Options& options) {
   return StandardOutputIsTerminal();
 }
 
-bool ReadStandardInput(std::string& bytes) {
+// Standard input whole, but no more than one byte past `maxSize`.
+bool ReadStandardInput(std::string& bytes, uint64_t maxSize) {
   SetBinaryStandardInput();
   char buffer[65536];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) != 0;) {
+  for (std::size_t got;
+       bytes.size() <= maxSize && (got = std::fread(buffer, 1, sizeof buffer, stdin)) != 0;) {
     bytes.append(buffer, got);
   }
   return std::ferror(stdin) == 0;
 }
 
+std::string TooLong(uint64_t maxSize) {
+  return "is longer than --max-size (" + std::to_string(maxSize) + " bytes): it is not checked";
+}
+
 // Checks `path`; false, with the message printed, when it cannot be read.
-bool CheckOne(const std::string& path, const Options& options, Checked& checked) {
+// The file `path` whole into `bytes`, opened as the check opens it (never a
+// FIFO or a device), and no more than one byte past `maxSize`; false with
+// `problem` set when it cannot be read or is longer.
+bool ReadConfiguration(const std::string& path, uint64_t maxSize, std::string& bytes,
+                       std::string& problem) {
+  FileInput file(path);
+  if (!file.Open()) {
+    problem = file.problem();
+    return false;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ReadResult got = file.Read(buffer, sizeof buffer);
+    if (got.status == ReadStatus::kFailed) {
+      problem = file.problem();
+      return false;
+    }
+    if (got.status == ReadStatus::kEnd) {
+      return true;
+    }
+    bytes.append(buffer, got.size);
+    if (bytes.size() > maxSize) {
+      problem = TooLong(maxSize);
+      return false;
+    }
+  }
+}
+
+// With `read`, its bytes are those of the file `path`, read already.
+bool CheckOne(const std::string& path, const Options& options, Checked& checked,
+              const std::string* read = nullptr) {
   const bool standardInput = path == "-";
   checked.name = standardInput && !options.stdinName.empty() ? options.stdinName : path;
   std::unique_ptr<CheckInput> input;
   std::string problem;
-  if (standardInput) {
-    if (!ReadStandardInput(checked.bytes)) {
+  if (read != nullptr) {
+    input = std::make_unique<StandInInput>(*read, path);
+  } else if (standardInput) {
+    if (!ReadStandardInput(checked.bytes, options.maxSize)) {
       Print(stderr, "zp5-check: cannot read standard input\n");
+      return false;
+    }
+    if (checked.bytes.size() > options.maxSize) {
+      Print(stderr, "zp5-check: standard input " + TooLong(options.maxSize) + "\n");
       return false;
     }
     input = std::make_unique<StandInInput>(
         checked.bytes, options.stdinName.empty() ? std::string("zp5.ini") : options.stdinName);
+  } else if (options.diff) {
+    // The diff's bytes are those checked: read once, then checked in memory.
+    if (!ReadConfiguration(path, options.maxSize, checked.bytes, problem)) {
+      Print(stderr,
+            "zp5-check: cannot read '" + TerminalText(path) + "': " + TerminalText(problem) + "\n");
+      return false;
+    }
+    input = std::make_unique<StandInInput>(checked.bytes, path);
   } else {
     auto file = std::make_unique<FileInput>(path);
-    checked.result = CheckConfiguration(*file, path);
-    problem = file->problem();
-    if (!checked.result.unreadable && options.diff && !ReadWholeFile(path, checked.bytes)) {
-      checked.result.unreadable = true;
-    }
+    const FileInput& opened = *file;
+    LimitedInput limited(std::move(file), options.maxSize, LimitedInput::Past::kFail);
+    checked.result = CheckConfiguration(limited, path);
+    problem = limited.longer() ? TooLong(options.maxSize) : opened.problem();
   }
   if (input != nullptr) {
     checked.result = CheckConfiguration(*input, checked.name);
@@ -304,28 +472,30 @@ bool CheckOne(const std::string& path, const Options& options, Checked& checked)
 }
 
 // --fix on one file: the certain fixes written, told on standard error, and
-// the file checked again for what is left. False when it is refused.
+// the file checked again for what is left. False when it is refused, or
+// when another program wrote it meanwhile.
 bool FixOne(const std::string& path, const Options& options, Checked& checked) {
   if (path == "-") {
     Print(stderr, "zp5-check: standard input cannot be fixed in place: --diff shows the fixes\n");
     return false;
   }
-  FileStamp stamp;
-  std::string bytes;
-  if (const std::string refused = PrepareInPlace(path, stamp, bytes); !refused.empty()) {
+  FileToFix file;
+  if (const std::string refused = file.Open(path, options.maxSize); !refused.empty()) {
     Print(stderr, "zp5-check: '" + TerminalText(path) + "' is not fixed: it " + refused + "\n");
     return false;
   }
-  if (!CheckOne(path, options, checked)) {
+  // The bytes read through the file's descriptor are those checked and fixed.
+  if (!CheckOne(path, options, checked, &file.bytes())) {
     return false;
   }
   const FixPlan plan = PlanFixes(checked.result.findings.Shown());
   if (plan.edits.empty()) {
     return true;
   }
-  if (const std::string failed = ReplaceInPlace(path, stamp, ApplyEdits(bytes, plan.edits));
-      !failed.empty()) {
-    Print(stderr, "zp5-check: '" + TerminalText(path) + "' is not fixed: " + failed + "\n");
+  const FixOutcome outcome = file.Replace(ApplyEdits(file.bytes(), plan.edits));
+  if (!outcome.refused.empty()) {
+    Print(stderr,
+          "zp5-check: '" + TerminalText(path) + "' is not fixed: " + outcome.refused + "\n");
     return false;
   }
   std::string told;
@@ -334,8 +504,17 @@ bool FixOne(const std::string& path, const Options& options, Checked& checked) {
             std::to_string(finding->column) + ": fixed [" +
             std::string(GetCodeName(finding->code)) + "]\n";
   }
+  if (outcome.lateWrite) {
+    told +=
+        "zp5-check: '" + TerminalText(path) +
+        "' was written by another program during the fix: the fixed file is in its place, " +
+        (outcome.kept.empty() ? std::string("and the version written meanwhile could not be kept")
+                              : "and the version written meanwhile is kept in '" +
+                                    TerminalText(outcome.kept) + "': compare the two") +
+        "\n";
+  }
   Print(stderr, told);
-  return CheckOne(path, options, checked);
+  return CheckOne(path, options, checked) && !outcome.lateWrite;
 }
 
 // Whether findings are shown in colour, asked of the environment and the
@@ -385,7 +564,51 @@ class JsonDocuments {
   std::string first_;
 };
 
+// --out-name: the name's bytes and a line break on standard output, or why
+// zp5 would write no file on standard error.
+int PrintOutName(const Options& options) {
+  Checked checked;
+  if (!CheckOne(options.files.front(), options, checked)) {
+    return kCheckUnreadable;
+  }
+  const OutName out = GetOutName(checked.result);
+  if (!out.refused.empty()) {
+    Print(stderr, "zp5-check: " + TerminalText(DescribeRefusedOutName(checked.name, out)) + "\n");
+    return kCheckFindings;
+  }
+  Print(stdout, out.name + "\n");
+  return std::fflush(stdout) == 0 ? kCheckClean : kCheckUnreadable;
+}
+
+// The names --diff gives the files, all known before anything is printed:
+// false, with each refusal told, when a file lies where no patch run here
+// could name it.
+bool GetDiffNames(const Options& options, std::vector<std::string>& names) {
+  bool named = true;
+  for (const std::string& path : options.files) {
+    const std::string& shown = path == "-" && !options.stdinName.empty() ? options.stdinName : path;
+    std::string refusal;
+    names.push_back(path == "-" && options.stdinName.empty() ? path : GetDiffPath(shown, refusal));
+    if (!refusal.empty()) {
+      Print(stderr,
+            "zp5-check: --diff: '" + TerminalText(shown) + "' " + TerminalText(refusal) + "\n");
+      named = false;
+    }
+  }
+  return named;
+}
+
 int Run(const Options& options) {
+  if (options.outName) {
+    return PrintOutName(options);
+  }
+  if (options.buildTable) {
+    return BuildTable(options.table);
+  }
+  std::vector<std::string> diffNames;
+  if (options.diff && !GetDiffNames(options, diffNames)) {
+    return kCheckUnreadable;
+  }
   int status = kCheckClean;
   const OutputFormat& format = *options.format;
   ColourChoice colour(options);
@@ -393,7 +616,8 @@ int Run(const Options& options) {
                               [&colour] { return colour.Get(); }};
   std::vector<std::unique_ptr<Checked>> all;  // for a format that writes per run
   JsonDocuments json;
-  for (const std::string& path : options.files) {
+  for (std::size_t file = 0; file < options.files.size(); ++file) {
+    const std::string& path = options.files[file];
     // Default-initialised (make_unique_for_overwrite, which the browser
     // build's library lacks): its members set themselves, and a
     // value-initialised Checked would be zeroed whole first (9 KB a file).
@@ -409,7 +633,7 @@ int Run(const Options& options) {
       status = kCheckUnreadable;
     }
     if (options.diff) {
-      Print(stdout, UnifiedDiff(checked->name, checked->bytes,
+      Print(stdout, UnifiedDiff(diffNames[file], checked->bytes,
                                 PlanFixes(checked->result.findings.Shown()).edits));
     } else if (format.writes == Writes::kPerRun) {
       all.push_back(std::move(checked));

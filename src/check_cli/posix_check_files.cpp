@@ -114,12 +114,32 @@ OutputProbe FileInput::ProbeOutput(const std::string& name) {
   return OutputProbe::kOpens;
 }
 
-std::FILE* OpenForWriting(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+std::FILE* OpenForWriting(const std::string& path, void (*tellWaiting)(const std::string& path)) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
     return nullptr;
   }
-  std::FILE* file = ::fcntl(fd, F_SETFL, 0) == 0 ? ::fdopen(fd, "wb") : nullptr;
+  struct stat info {};
+  bool ready = ::fstat(fd, &info) == 0;
+  if (ready && S_ISREG(info.st_mode)) {
+    // As zp5 locks its output: the whole file, from before it is emptied
+    // until it is closed; another program's lock is waited for, told once.
+    // A file system without locks leaves it unlocked.
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    int command = F_SETLK;
+    while (::fcntl(fd, command, &whole) != 0) {
+      if (command == F_SETLK && (errno == EAGAIN || errno == EACCES)) {
+        tellWaiting(path);
+        command = F_SETLKW;
+      } else if (errno != EINTR) {
+        break;
+      }
+    }
+    ready = ::ftruncate(fd, 0) == 0;
+  }
+  std::FILE* file = ready && ::fcntl(fd, F_SETFL, 0) == 0 ? ::fdopen(fd, "wb") : nullptr;
   if (file == nullptr) {
     (void)::close(fd);
   }

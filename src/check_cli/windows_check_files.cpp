@@ -1,6 +1,7 @@
 // The configuration file on Windows: the C runtime and std::filesystem.
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -102,6 +103,31 @@ OutputProbe FileInput::ProbeOutput(const std::string& name) {
              : fails(ENOENT);
 }
 
-std::FILE* OpenForWriting(const std::string& path) { return std::fopen(path.c_str(), "wb"); }
+std::FILE* OpenForWriting(const std::string& path, void (*tellWaiting)(const std::string& path)) {
+  // Opened without emptying it, then locked as zp5 locks its output, then
+  // emptied.
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr) {
+    return nullptr;
+  }
+  const int fd = _fileno(file);
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (GetFileType(handle) == FILE_TYPE_DISK) {
+    constexpr DWORD kWholeFile = MAXDWORD;
+    OVERLAPPED start{};
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, kWholeFile,
+                   kWholeFile, &start) == 0 &&
+        GetLastError() == ERROR_LOCK_VIOLATION) {
+      tellWaiting(path);
+      start = OVERLAPPED{};
+      (void)LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, kWholeFile, kWholeFile, &start);
+    }
+    if (_chsize(fd, 0) != 0) {
+      (void)std::fclose(file);
+      return nullptr;
+    }
+  }
+  return file;
+}
 
 }  // namespace zp5::check

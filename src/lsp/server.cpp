@@ -2,13 +2,16 @@
 #include "lsp/server.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "check/check_codes.h"
 #include "lsp/check_adapter.h"
 #include "lsp/text_positions.h"
 
@@ -32,12 +35,67 @@ enum ErrorCode : int {
 // is taken too.
 constexpr int kIncrementalSync = 2;
 
+// The file on disk is read only as far as the document needs: its hidden
+// bytes make it at most twice the text (UTF-16, or a CR before every LF),
+// and a 64 KiB margin covers a short text. A larger file (a sparse one, a
+// log the editor shows in part) is read no further: its findings past that
+// point are not told.
+constexpr uint64_t kDiskReadMargin = uint64_t{64} * 1024;
+uint64_t DiskReadLimit(std::size_t textSize) { return 2 * uint64_t{textSize} + kDiskReadMargin; }
+
+// The semantic tokens' legend: a token's type is its index here, and the
+// one modifier marks what zp5 never reads (a number's rest, a key line
+// that does not count, the bytes past a Ctrl-Z).
+enum TokenType : int { kKeyword, kString, kNumber, kComment };
+constexpr std::array<const char*, 4> kTokenTypes = {"keyword", "string", "number", "comment"};
+constexpr const char* kUnusedModifier = "unused";
+constexpr int kUnusedBit = 1;
+// The largest document coloured: 16 MiB.
+constexpr std::size_t kTokenedBytes = std::size_t{16} << 20;
+
+// The protocol's kinds of symbols and completion items.
+constexpr int kSymbolFile = 1;
+constexpr int kSymbolNamespace = 3;
+constexpr int kSymbolArray = 18;
+constexpr int kSymbolConstant = 14;
+constexpr int kCompletionKeyword = 14;
+
+// The four keys as completion offers them.
+struct KeyHelp {
+  std::string_view key;
+  const char* detail;
+};
+constexpr std::array<KeyHelp, 4> kKeyHelp = {{
+    {"OutFile=", "the output file's name (the first such line counts)"},
+    {"CString=", "a line copied into the output, before or after the table"},
+    {"maxZP5=", "the upper end of the range (before minZP5=; the last one counts)"},
+    {"minZP5=", "the lower end of the range, address 0 (the first one ends the leader)"},
+}};
+
+// The directive zp5-check reads in a comment line.
+constexpr std::string_view kAllowNextLine = "; zp5-check: allow-next-line ";
+constexpr std::string_view kAllowFile = "; zp5-check: allow ";
+
+// The severities by name, as --severity takes them.
+bool SeverityOfName(const std::string& name, FindingSeverity& severity) {
+  if (name == "error") {
+    severity = FindingSeverity::kError;
+  } else if (name == "warning") {
+    severity = FindingSeverity::kWarning;
+  } else if (name == "note") {
+    severity = FindingSeverity::kNote;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 struct Document {
   std::string text;
   std::string path;  // empty: no file behind it
   int64_t version = 0;
   LineHint hint;
-  std::vector<DiskFinding> disk;
+  DiskCheck disk;
   CheckedText checked;
   bool current = false;  // `checked` is of `text`
 };
@@ -142,6 +200,14 @@ class Server {
   void Close(const json& params);
   json Hover(const json& params);
   json CodeActions(const json& params);
+  json Completion(const json& params);
+  json DocumentSymbols(const json& params);
+  void SendTokens(const json& id, const json& params);
+  json InlayHints(const json& params);
+  void Configure(const json& settings);
+  void Warn(const std::string& text);
+  bool Shown(const EditorFinding& finding) const;
+  json AllowAction(const std::string& uri, const Document& document, const EditorFinding& finding);
   json PullDiagnostics(const json& params);
   Document* Find(const json& params, std::string& uri);
   void Check(Document& document);
@@ -156,8 +222,12 @@ class Server {
   bool initialized_ = false;
   bool shutDown_ = false;
   bool exited_ = false;
-  bool pull_ = false;  // the client asks for diagnostics; none are pushed
+  bool pull_ = false;            // the client asks for diagnostics; none are pushed
+  bool refreshSupport_ = false;  // a pulling client may be asked to pull again
+  int refreshes_ = 0;
   PositionEncoding encoding_ = PositionEncoding::kUtf16;
+  std::set<std::string> excluded_;                     // --exclude's codes
+  FindingSeverity severity_ = FindingSeverity::kNote;  // --severity's: this or graver
   std::map<std::string, Document> documents_;
   std::set<std::string> changed_;
 };
@@ -260,6 +330,10 @@ void Server::Dispatch(const std::string& method, const json& id, bool request, c
       Save(params);
     } else if (method == "textDocument/didClose") {
       Close(params);
+    } else if (method == "workspace/didChangeConfiguration") {
+      if (const json* settings = Member(params, "settings"); settings != nullptr) {
+        Configure(*settings);
+      }
     }
     return;  // initialized, $/cancelRequest, $/setTrace and the unknown
   }
@@ -273,6 +347,14 @@ void Server::Dispatch(const std::string& method, const json& id, bool request, c
     Reply(id, Hover(params));
   } else if (method == "textDocument/codeAction") {
     Reply(id, CodeActions(params));
+  } else if (method == "textDocument/completion") {
+    Reply(id, Completion(params));
+  } else if (method == "textDocument/documentSymbol") {
+    Reply(id, DocumentSymbols(params));
+  } else if (method == "textDocument/semanticTokens/full") {
+    SendTokens(id, params);
+  } else if (method == "textDocument/inlayHint") {
+    Reply(id, InlayHints(params));
   } else if (method == "textDocument/diagnostic") {
     json result = PullDiagnostics(params);
     if (result.is_null()) {
@@ -303,6 +385,19 @@ json Server::Initialize(const json& params) {
   const json* text =
       capabilities != nullptr ? ObjectMember(*capabilities, "textDocument") : nullptr;
   pull_ = text != nullptr && ObjectMember(*text, "diagnostic") != nullptr;
+  const json* workspace =
+      capabilities != nullptr ? ObjectMember(*capabilities, "workspace") : nullptr;
+  const json* diagnostics =
+      workspace != nullptr ? ObjectMember(*workspace, "diagnostics") : nullptr;
+  refreshSupport_ = diagnostics != nullptr && Member(*diagnostics, "refreshSupport") != nullptr &&
+                    *Member(*diagnostics, "refreshSupport") == true;
+  if (const json* options = Member(params, "initializationOptions"); options != nullptr) {
+    Configure(*options);
+  }
+  json tokenTypes = json::array();
+  for (const char* type : kTokenTypes) {
+    tokenTypes.push_back(type);
+  }
   return {
       {"capabilities",
        {{"positionEncoding", EncodingName(encoding_)},
@@ -310,6 +405,13 @@ json Server::Initialize(const json& params) {
          {{"openClose", true}, {"change", kIncrementalSync}, {"save", {{"includeText", false}}}}},
         {"hoverProvider", true},
         {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll"}}}},
+        {"completionProvider", {{"resolveProvider", false}}},
+        {"documentSymbolProvider", true},
+        {"semanticTokensProvider",
+         {{"legend", {{"tokenTypes", tokenTypes}, {"tokenModifiers", {kUnusedModifier}}}},
+          {"full", true},
+          {"range", false}}},
+        {"inlayHintProvider", true},
         {"diagnosticProvider",
          {{"interFileDependencies", false}, {"workspaceDiagnostics", false}}}}},
       {"serverInfo", {{"name", "zp5-check"}, {"version", version_}}}};
@@ -422,10 +524,12 @@ void Server::Save(const json& params) {
   if (document == nullptr) {
     return;
   }
-  document->disk.clear();
+  document->disk = {};
   if (!document->path.empty()) {
-    if (const std::unique_ptr<check::CheckInput> disk = workspace_.DiskInput(document->path)) {
-      document->disk = CheckDiskBytes(*disk, document->path);
+    if (std::unique_ptr<check::CheckInput> disk = workspace_.DiskInput(document->path)) {
+      check::LimitedInput bounded(std::move(disk), DiskReadLimit(document->text.size()),
+                                  check::LimitedInput::Past::kEnd);
+      document->disk = CheckDiskBytes(bounded, document->path);
     }
   }
   document->current = false;
@@ -468,14 +572,21 @@ json Server::DiagnosticsJson(const std::string& uri, Document& document) {
   }
   const std::vector<Position> positions = PositionsOf(document.text, offsets, encoding_);
   json diagnostics = json::array();
+  const std::string manual = workspace_.ManualUri();
   for (std::size_t i = 0; i < findings.size(); ++i) {
     const EditorFinding& finding = findings[i];
+    if (!Shown(finding)) {
+      continue;
+    }
     const json range = RangeJson(positions[2 * i], positions[2 * i + 1]);
     json diagnostic = {{"range", range},
                        {"severity", SeverityNumber(finding.severity)},
                        {"code", finding.code},
                        {"source", "zp5-check"},
                        {"message", finding.message}};
+    if (!manual.empty()) {
+      diagnostic["codeDescription"] = {{"href", manual + "#" + finding.code}};
+    }
     if (!finding.fix.empty()) {
       diagnostic["relatedInformation"] = {
           {{"location", {{"uri", uri}, {"range", range}}}, {"message", "fix: " + finding.fix}}};
@@ -576,8 +687,16 @@ json Server::CodeActions(const json& params) {
     wantQuickFix = asks("quickfix");
     wantFixAll = asks("source.fixAll");
   }
+  std::vector<json> allows;
   std::vector<const TextEdit*> all;
   for (const EditorFinding& finding : document->checked.findings) {
+    if (!Shown(finding)) {
+      continue;
+    }
+    const bool here = finding.offset <= to && from <= std::max(finding.end, finding.offset);
+    if (wantQuickFix && here) {
+      allows.push_back(AllowAction(uri, *document, finding));
+    }
     if (finding.edits.empty()) {
       continue;
     }
@@ -593,13 +712,15 @@ json Server::CodeActions(const json& params) {
     if (!clashes) {
       all.insert(all.end(), edits.begin(), edits.end());
     }
-    const bool here = finding.offset <= to && from <= std::max(finding.end, finding.offset);
     if (wantQuickFix && here) {
       actions.push_back({{"title", "Fix [" + finding.code + "]: " + finding.fix},
                          {"kind", "quickfix"},
                          {"isPreferred", true},
                          {"edit", {{"changes", {{uri, TextEdits(*document, edits)}}}}}});
     }
+  }
+  for (json& allow : allows) {  // after the fixes, which mend rather than hide
+    actions.push_back(std::move(allow));
   }
   if (wantFixAll && !all.empty()) {
     std::sort(all.begin(), all.end(),
@@ -609,6 +730,399 @@ json Server::CodeActions(const json& params) {
                        {"edit", {{"changes", {{uri, TextEdits(*document, all)}}}}}});
   }
   return actions;
+}
+
+bool Server::Shown(const EditorFinding& finding) const {
+  return SeverityNumber(finding.severity) <= SeverityNumber(severity_) &&
+         excluded_.count(finding.code) == 0;
+}
+
+// "; zp5-check: allow-next-line CODE" on a line of its own before the
+// finding's line. A finding of line 1 may be about the whole file, and
+// bytes on disk the editor hides may stand before line 1's comment mark:
+// those are allowed for the whole file, "; zp5-check: allow CODE", as a
+// line of its own after line 1.
+json Server::AllowAction(const std::string& uri, const Document& document,
+                         const EditorFinding& finding) {
+  const std::string_view text = document.text;
+  std::size_t lineStart = std::min(finding.offset, text.size());
+  while (lineStart > 0 && text[lineStart - 1] != '\n') {
+    --lineStart;
+  }
+  const bool wholeFile = finding.onDisk || lineStart == 0;
+  std::string inserted = std::string(wholeFile ? kAllowFile : kAllowNextLine) + finding.code;
+  const std::size_t lineBreak = std::min(text.find('\n', wholeFile ? 0 : lineStart), text.size());
+  const bool crlf = lineBreak < text.size() && lineBreak > 0 && text[lineBreak - 1] == '\r';
+  // One line and no line break: the comment goes after it.
+  const bool after = wholeFile && lineBreak == text.size();
+  const std::size_t at = after ? text.size() : wholeFile ? lineBreak + 1 : lineStart;
+  inserted = after ? "\n" + inserted : inserted + (crlf ? "\r\n" : "\n");
+  const Position position = PositionsOf(text, {at}, encoding_)[0];
+  return {{"title", (wholeFile ? "Allow [" + finding.code + "] in this file"
+                               : "Allow [" + finding.code + "] on this line")},
+          {"kind", "quickfix"},
+          {"edit",
+           {{"changes",
+             {{uri, {{{"range", RangeJson(position, position)}, {"newText", inserted}}}}}}}}};
+}
+
+// The four keys, where the text before the cursor on its line is the start
+// of one of them; nothing anywhere else.
+json Server::Completion(const json& params) {
+  std::string uri;
+  Document* document = Find(params, uri);
+  Position position;
+  json items = json::array();
+  if (document == nullptr || !GetPosition(params, "position", position)) {
+    return items;
+  }
+  LineHint hint = document->hint;
+  const std::size_t cursor = OffsetOf(document->text, position, encoding_, &hint);
+  const std::size_t lineStart = OffsetOf(document->text, {position.line, 0}, encoding_, &hint);
+  const std::string_view typed =
+      std::string_view(document->text).substr(lineStart, cursor - lineStart);
+  const Position start = {position.line, 0};
+  for (const KeyHelp& help : kKeyHelp) {
+    if (help.key.substr(0, typed.size()) != typed || typed.size() == help.key.size()) {
+      continue;
+    }
+    items.push_back({{"label", help.key},
+                     {"kind", kCompletionKeyword},
+                     {"detail", help.detail},
+                     {"textEdit", {{"range", RangeJson(start, position)}, {"newText", help.key}}}});
+  }
+  return items;
+}
+
+json Server::DocumentSymbols(const json& params) {
+  std::string uri;
+  Document* document = Find(params, uri);
+  json symbols = json::array();
+  if (document == nullptr) {
+    return symbols;
+  }
+  Check(*document);
+  const std::string_view text = document->text;
+  // The output, the leader, the range and the trailer, each as the lines
+  // it spans: a block's first and last line, and how many it holds.
+  std::optional<DocumentLine> outFile;
+  std::array<std::optional<DocumentLine>, 2> leader;
+  std::array<std::optional<DocumentLine>, 2> trailer;
+  std::array<uint64_t, 2> counts{};
+  std::vector<DocumentLine> ranges;  // the "maxZP5=" lines read, the "minZP5=" line
+  VisitLines(document->checked, text, [&](const DocumentLine& line) {
+    switch (line.role) {
+      case LineRole::kOutFile:
+        outFile = line;
+        break;
+      case LineRole::kLeader:
+      case LineRole::kTrailer: {
+        const bool isLeader = line.role == LineRole::kLeader;
+        auto& block = isLeader ? leader : trailer;
+        if (!block[0]) {
+          block[0] = line;
+        }
+        block[1] = line;
+        ++counts[isLeader ? 0 : 1];
+        break;
+      }
+      case LineRole::kMax:
+      case LineRole::kMin:
+        ranges.push_back(line);
+        break;
+      default:
+        break;
+    }
+  });
+  std::vector<std::size_t> offsets;
+  const auto place = [&](std::size_t offset) {
+    offsets.push_back(offset);
+    return offsets.size() - 1;
+  };
+  struct Pending {
+    std::string name, detail;
+    int kind;
+    std::size_t from, to, selectFrom, selectTo;
+    std::vector<std::size_t> children;  // indices into `pending`
+    bool child = false;
+  };
+  std::vector<Pending> pending;
+  const auto add = [&](std::string name, std::string detail, int kind, const DocumentLine& first,
+                       const DocumentLine& last, std::size_t selectFrom, std::size_t selectTo) {
+    pending.push_back({std::move(name),
+                       std::move(detail),
+                       kind,
+                       place(first.start),
+                       place(last.end),
+                       place(selectFrom),
+                       place(selectTo),
+                       {},
+                       false});
+    return pending.size() - 1;
+  };
+  if (outFile) {
+    std::string name(text.substr(outFile->keyEnd, outFile->ctrlZ - outFile->keyEnd));
+    name.erase(std::remove(name.begin(), name.end(), '\r'), name.end());
+    add(name.empty() ? std::string("(an empty name)") : name, "the output file", kSymbolFile,
+        *outFile, *outFile, outFile->keyEnd, outFile->ctrlZ);
+  }
+  const auto block = [&](const std::array<std::optional<DocumentLine>, 2>& ends, uint64_t count,
+                         const char* name, const char* where) {
+    if (ends[0]) {
+      add(name, std::to_string(count) + (count == 1 ? " line copied " : " lines copied ") + where,
+          kSymbolNamespace, *ends[0], *ends[1], ends[0]->start, ends[0]->end);
+    }
+  };
+  block(leader, counts[0], "leader", "before the table");
+  if (!ranges.empty()) {
+    const std::size_t range =
+        add("range", TableInWords(document->checked), kSymbolArray, ranges.front(), ranges.back(),
+            ranges.front().start, ranges.front().end);
+    for (const DocumentLine& line : ranges) {
+      const std::size_t child = add(line.role == LineRole::kMin ? "minZP5" : "maxZP5",
+                                    ValueRead(document->checked, text, line), kSymbolConstant, line,
+                                    line, line.start, line.numberEnd);
+      pending[child].child = true;
+      pending[range].children.push_back(child);
+    }
+  }
+  block(trailer, counts[1], "trailer", "after the table");
+  const std::vector<Position> positions = PositionsOf(text, offsets, encoding_);
+  std::vector<json> made(pending.size());
+  for (std::size_t i = pending.size(); i-- > 0;) {
+    const Pending& p = pending[i];
+    made[i] = {{"name", p.name},
+               {"detail", p.detail},
+               {"kind", p.kind},
+               {"range", RangeJson(positions[p.from], positions[p.to])},
+               {"selectionRange", RangeJson(positions[p.selectFrom], positions[p.selectTo])}};
+    if (!p.children.empty()) {
+      json children = json::array();
+      for (const std::size_t c : p.children) {
+        children.push_back(std::move(made[c]));
+      }
+      made[i]["children"] = std::move(children);
+    }
+  }
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    if (!pending[i].child) {
+      symbols.push_back(std::move(made[i]));
+    }
+  }
+  return symbols;
+}
+
+// Keys, values, numbers (the part read, and the rest as unused), skipped
+// lines as comments, and everything past a Ctrl-Z as unused, each token
+// within one of the editor's lines.
+//
+// A document's tokens are five numbers each, hundreds of thousands for a
+// large one: the reply is written as text, with no JSON value a number. A
+// document above kTokenedBytes gets none: its tokens would take about 15
+// times its size while they are made (VS Code colours no file above 20 MB
+// either).
+void Server::SendTokens(const json& id, const json& params) {
+  std::string uri;
+  Document* document = Find(params, uri);
+  if (document == nullptr) {
+    Reply(id, nullptr);
+    return;
+  }
+  if (document->text.size() > kTokenedBytes) {
+    Reply(id, {{"data", json::array()}});
+    return;
+  }
+  Check(*document);
+  const std::string_view text = document->text;
+  struct Token {
+    std::size_t from, to;
+    int type, modifiers;
+  };
+  std::vector<Token> tokens;
+  // A token split at each lone CR, which ends a line in the editor.
+  const auto add = [&](std::size_t from, std::size_t to, int type, int modifiers) {
+    while (from < to) {
+      const std::size_t cr = std::min(text.substr(0, to).find('\r', from), to);
+      if (cr > from) {
+        tokens.push_back({from, cr, type, modifiers});
+      }
+      from = cr + 1;
+    }
+  };
+  VisitLines(document->checked, text, [&](const DocumentLine& line) {
+    if (line.role == LineRole::kPastEnd) {
+      add(line.start, line.end, kComment, kUnusedBit);
+      return;
+    }
+    const bool unread = line.role == LineRole::kOutFileUnread ||
+                        line.role == LineRole::kMaxUnread || line.role == LineRole::kMinUnread;
+    const int modifiers = unread ? kUnusedBit : 0;
+    switch (line.role) {
+      case LineRole::kSkipped:
+        add(line.start, line.ctrlZ, kComment, 0);
+        break;
+      case LineRole::kOutFile:
+      case LineRole::kOutFileUnread:
+      case LineRole::kLeader:
+      case LineRole::kTrailer:
+        add(line.start, line.keyEnd, kKeyword, modifiers);
+        add(line.keyEnd, line.ctrlZ, kString, modifiers);
+        break;
+      default:  // the range's keys
+        add(line.start, line.keyEnd, kKeyword, modifiers);
+        add(line.keyEnd, line.numberEnd, kNumber, modifiers);
+        add(line.numberEnd, line.ctrlZ, kNumber, kUnusedBit);
+        break;
+    }
+    add(line.ctrlZ, line.end, kComment, kUnusedBit);
+  });
+  std::vector<std::size_t> offsets;
+  offsets.reserve(2 * tokens.size());
+  for (const Token& token : tokens) {
+    offsets.push_back(token.from);
+    offsets.push_back(token.to);
+  }
+  const std::vector<Position> positions = PositionsOf(text, offsets, encoding_);
+  std::string body = R"({"id":)" + id.dump() + R"(,"jsonrpc":"2.0","result":{"data":[)";
+  body.reserve(body.size() + 12 * tokens.size() + 8);
+  Position last;
+  const auto number = [&body](uint64_t value) {
+    body += std::to_string(value);
+    body += ',';
+  };
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Position from = positions[2 * i];
+    const Position to = positions[2 * i + 1];
+    number(from.line - last.line);
+    number(from.line == last.line ? from.character - last.character : from.character);
+    number(to.character - from.character);
+    number(static_cast<uint64_t>(tokens[i].type));
+    number(static_cast<uint64_t>(tokens[i].modifiers));
+    last = from;
+  }
+  if (!tokens.empty()) {
+    body.pop_back();  // the last comma
+  }
+  body += "]}}";
+  output_("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+// After each number zp5 reads, its value ("= 2" on "maxZP5=2,5"), and on
+// the "minZP5=" line what the table will be.
+json Server::InlayHints(const json& params) {
+  std::string uri;
+  Document* document = Find(params, uri);
+  const json* range = ObjectMember(params, "range");
+  Position start;
+  Position end;
+  json hints = json::array();
+  if (document == nullptr || range == nullptr || !GetPosition(*range, "start", start) ||
+      !GetPosition(*range, "end", end)) {
+    return hints;
+  }
+  Check(*document);
+  const std::string_view text = document->text;
+  LineHint hint = document->hint;
+  const std::size_t from = OffsetOf(text, start, encoding_, &hint);
+  const std::size_t to = std::max(from, OffsetOf(text, end, encoding_, &hint));
+  std::vector<std::size_t> offsets;
+  std::vector<std::string> labels;
+  VisitLines(
+      document->checked, text,
+      [&](const DocumentLine& line) {
+        std::string label;
+        if (line.role == LineRole::kMax || line.role == LineRole::kMin) {
+          label = "= " + ValueRead(document->checked, text, line);
+          if (line.role == LineRole::kMin) {
+            label += "; " + TableInWords(document->checked);
+          }
+        } else if (line.role == LineRole::kMaxUnread || line.role == LineRole::kMinUnread) {
+          label = "(not read)";
+        } else {
+          return;
+        }
+        offsets.push_back(line.ctrlZ);
+        labels.push_back(std::move(label));
+      },
+      from, to);
+  const std::vector<Position> positions = PositionsOf(text, offsets, encoding_);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    hints.push_back(
+        {{"position", PositionJson(positions[i])}, {"label", labels[i]}, {"paddingLeft", true}});
+  }
+  return hints;
+}
+
+// A warning the editor shows its user.
+void Server::Warn(const std::string& text) {
+  constexpr int kWarningType = 2;
+  Send({{"jsonrpc", "2.0"},
+        {"method", "window/showMessage"},
+        {"params", {{"type", kWarningType}, {"message", text}}}});
+}
+
+// --exclude and --severity as settings: {"exclude": ["wrap"] or "wrap,bom",
+// "severity": "warning"}, also under "zp5-check" or "zp5". A setting left
+// out keeps its value; every open document is published again.
+void Server::Configure(const json& settings) {
+  const json* own = ObjectMember(settings, "zp5-check");
+  own = own != nullptr ? own : ObjectMember(settings, "zp5");
+  const json& options = own != nullptr ? *own : settings;
+  if (!options.is_object()) {
+    return;
+  }
+  bool changed = false;
+  if (const json* exclude = Member(options, "exclude"); exclude != nullptr) {
+    std::set<std::string> codes;
+    const auto take = [&](const std::string& list) {
+      std::size_t at = 0;
+      while (at <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        if (comma > at) {
+          codes.insert(list.substr(at, comma - at));
+        }
+        at = comma + 1;
+      }
+    };
+    if (exclude->is_string()) {
+      take(exclude->get<std::string>());
+    } else if (exclude->is_array()) {
+      for (const json& code : *exclude) {
+        if (code.is_string()) {
+          take(code.get<std::string>());
+        }
+      }
+    }
+    for (const std::string& code : codes) {
+      check::Code known{};
+      if (!check::FindCode(code, known)) {
+        Warn("zp5-check: '" + code + "' in the setting exclude is no code of zp5-check");
+      }
+    }
+    changed = changed || codes != excluded_;
+    excluded_ = std::move(codes);
+  }
+  std::string name;
+  FindingSeverity severity = severity_;
+  if (GetString(options, "severity", name)) {
+    if (SeverityOfName(name, severity)) {
+      changed = changed || severity != severity_;
+      severity_ = severity;
+    } else {
+      Warn("zp5-check: the setting severity is error, warning or note, not '" + name + "'");
+    }
+  }
+  if (!changed) {
+    return;
+  }
+  for (const auto& [uri, document] : documents_) {
+    changed_.insert(uri);
+  }
+  if (pull_ && refreshSupport_ && !documents_.empty()) {
+    Send({{"jsonrpc", "2.0"},
+          {"id", "zp5-check/refresh/" + std::to_string(++refreshes_)},
+          {"method", "workspace/diagnostic/refresh"}});
+  }
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ class Workspace {
                                                        std::string_view text) = 0;
   /// The file at `path` as it lies on disk; nullptr when there is none.
   virtual std::unique_ptr<check::CheckInput> DiskInput(const std::string& path) = 0;
+  /// The "file:" URI of the installed HTML manual, whose entry for each
+  /// code ("#near-key") a diagnostic links to; empty: none is installed.
+  virtual std::string ManualUri() { return {}; }
 };
 
 /// The path of a "file:" URI ("file:///tmp/a%20b/zp5.ini" -> "/tmp/a b/zp5.ini";

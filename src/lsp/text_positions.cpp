@@ -5,7 +5,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "check/utf8.h"
+#include "utf8.h"
 
 namespace zp5::lsp {
 

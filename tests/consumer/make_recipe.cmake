@@ -3,10 +3,11 @@
 # configuration, with GNU make and the built zp5 and zp5-check named by
 # relative paths, and checks the first build, in which zp5-check prints
 # nothing, no rerun when nothing changed, a comment edit that reruns zp5 but
-# leaves the table and a file made from it alone, a warning of zp5-check
-# that names the configuration and fails the build only with ZP5_STRICT=1,
-# and that a broken configuration fails the build, leaves no table and fails
-# again. The page's plain rule, `pwm_table.c: zp5.ini ; zp5`, shows the fault
+# leaves the table and a file made from it alone, a table deleted by hand
+# that the next make makes again, a warning of zp5-check
+# that names the configuration and fails the build only with ZP5_STRICT=1
+# (with a line naming the finding), and that a broken configuration fails
+# the build saying why, leaves no table and fails again. The page's plain rule, `pwm_table.c: zp5.ini ; zp5`, shows the fault
 # the recipe prevents: the partial table survives and the next make takes it
 # as up to date. Also: `make -q` answers 0 after a full build; ZP5_STRICT=1
 # checks a tree built without it again; the block keeps the makefile's
@@ -87,6 +88,12 @@ check("comment edit: zp5 runs, the table keeps its time, the file made from it i
 run_make("${dir}" gen/pwm/copy.c)
 check("make after the comment edit: up to date"
       status STREQUAL 0 AND output MATCHES "is up to date")
+file(REMOVE "${dir}/${table}")
+run_make("${dir}" gen/pwm/copy.c)
+check("a table deleted by hand: the next make makes it again"
+      status STREQUAL 0 AND EXISTS "${dir}/${table}" AND output MATCHES "--build-table")
+run_make("${dir}" gen/pwm/copy.c -q)
+check("make -q after the table came back: 0" status STREQUAL 0)
 string(REPLACE "maxZP5=100" "maxZP5=2,5" mistaken "${config}")
 write_config("${dir}" "${mistaken}")
 run_make("${dir}" ${table})
@@ -94,13 +101,15 @@ check("a comma in maxZP5=: make goes on and zp5-check's warning names the config
       status STREQUAL 0 AND EXISTS "${dir}/${table}"
       AND output MATCHES "\ntables/pwm/zp5.ini:3:9: warning: [^\n]*\\[number-trailing\\]")
 run_make("${dir}" ${table} ZP5_STRICT=1)
-check("the same tree, built, with ZP5_STRICT=1: make checks again, fails on the warning, no table"
+check("the same tree, built, with ZP5_STRICT=1: make checks again, fails on the warning with a line naming it and the strict rule; no table"
       NOT status STREQUAL 0 AND NOT EXISTS "${dir}/${table}"
-      AND output MATCHES "tables/pwm/zp5.ini:3:9: warning:")
+      AND output MATCHES "tables/pwm/zp5.ini:3:9: warning:"
+      AND output MATCHES "tables/pwm/zp5.ini:3:9: this warning .number-trailing. fails the table, which is STRICT")
 write_config("${dir}" "${broken}")
 run_make("${dir}" ${table})
-check("broken configuration: make fails and deletes ${table}"
-      NOT status STREQUAL 0 AND NOT EXISTS "${dir}/${table}")
+check("broken configuration: make fails, says why, and deletes ${table}"
+      NOT status STREQUAL 0 AND NOT EXISTS "${dir}/${table}"
+      AND output MATCHES "tables/pwm/zp5.ini: zp5 failed .status 3.;")
 run_make("${dir}" ${table})
 check("broken configuration, make again: zp5 runs again and make fails again"
       NOT status STREQUAL 0 AND NOT EXISTS "${dir}/${table}")
@@ -139,10 +148,10 @@ foreach(name "other.c" "$(shell touch victim)" "@victim" "'x'; touch victim" "a 
   run_make("${dir}" ${table})
   check("OutFile=${name} with OUT pwm_table.c: make stops naming both, no table, no victim"
         NOT status STREQUAL 0 AND NOT EXISTS "${victim}" AND NOT EXISTS "${dir}/${table}"
-        AND output MATCHES "tables/pwm/zp5.ini: OutFile= names '[^\n]*', but OUT is 'pwm_table.c'")
+        AND output MATCHES "tables/pwm/zp5.ini:1: the \"OutFile=\" line names '[^\n]*', but the build expects 'pwm_table.c'")
 endforeach()
 file(WRITE "${victim}" "keep me\n")
-file(WRITE "${dir}/Makefile" "${recipe}\ngen/pwm/$(zp5_stamp): OUT = ../../victim\n")
+file(WRITE "${dir}/Makefile" "${recipe}\n$(eval $(call zp5_table,pwm,../../victim))\n")
 write_config("${dir}" "${config}")
 string(REPLACE "OutFile=pwm_table.c" "OutFile=../../victim" named "${config}")
 write_config("${dir}" "${named}")
@@ -150,7 +159,16 @@ run_make("${dir}" gen/pwm/zp5.stamp)
 file(READ "${victim}" victim_text)
 check("OutFile= and OUT both ../../victim: make stops, the file outside is whole"
       NOT status STREQUAL 0 AND victim_text STREQUAL "keep me\n"
-      AND output MATCHES "OutFile=../../victim leads out of gen/pwm")
+      AND output MATCHES "names [.][.]/[.][.]/victim, whose \"[.][.]\" leads outside[^\n]*nothing is written")
+
+# An output in a folder of its own below gen/<name>/: the step makes the
+# folder, in its scratch folder and beside the stamp.
+file(WRITE "${dir}/Makefile" "${recipe}\n$(eval $(call zp5_table,pwm,sub/pwm_table.c))\n")
+string(REPLACE "OutFile=pwm_table.c" "OutFile=sub/pwm_table.c" named "${config}")
+write_config("${dir}" "${named}")
+run_make("${dir}" gen/pwm/sub/pwm_table.c)
+check("OutFile=sub/pwm_table.c: make writes gen/pwm/sub/pwm_table.c"
+      status STREQUAL 0 AND EXISTS "${dir}/gen/pwm/sub/pwm_table.c")
 
 # The plain rule: the fault the recipe prevents.
 set(dir "${WORK}/plain")

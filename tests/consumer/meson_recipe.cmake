@@ -3,10 +3,11 @@
 # taken from the page as it stands) with meson and Ninja, on a read-only
 # configuration and the built zp5 and zp5-check found on PATH, and checks
 # the first build, no rerun when nothing changed, a rerun after a change, a
-# comment edit that reruns zp5 but compiles nothing, a broken configuration
-# that fails the build twice naming itself and leaves no table, a warning
-# of zp5-check naming the configuration's full path, the zp5_strict option
-# failing on it with no table, and OutFile= names other than output: (some
+# comment edit that reruns zp5 but compiles nothing, a table deleted by
+# hand, a broken configuration that fails the build twice naming itself
+# and leaves no table, a warning of zp5-check naming the configuration, the
+# zp5_strict option failing on it with a line naming it and no table, and
+# OutFile= names other than output: (some
 # of the shell's, make's and Meson's own text) stopping the build naming
 # both, with nothing written outside.
 #
@@ -89,11 +90,17 @@ build()
 firmware_says(says)
 check("changed configuration: zp5 runs again, the firmware prints 50"
       status STREQUAL 0 AND runs EQUAL 1 AND says STREQUAL "50")
+file(REMOVE "${table}")
+build()
+check("a table deleted by hand: the next build makes it again"
+      status STREQUAL 0 AND runs EQUAL 1 AND EXISTS "${table}")
 write_config("${source}" "${broken}")
 build()
-file(REAL_PATH "${source}/tables/pwm/zp5.ini" pwm_ini)
-string(FIND "${output}" "${pwm_ini}: zp5 failed" named_at)
-check("broken configuration: the build fails naming the configuration and leaves no table"
+# The configuration as Meson hands it to the command, relative to the build
+# folder, as its compiler lines name sources.
+file(RELATIVE_PATH pwm_ini "${build}" "${source}/tables/pwm/zp5.ini")
+string(FIND "${output}" "zp5-check: ${pwm_ini}: zp5 failed (status 3)" named_at)
+check("broken configuration: the build fails naming the configuration in zp5-check's and zp5's words, and leaves no table"
       NOT status STREQUAL 0 AND runs EQUAL 1 AND output MATCHES "Check papametrs K and maxAmpl."
       AND named_at GREATER_EQUAL 0 AND NOT EXISTS "${table}")
 build()
@@ -116,8 +123,9 @@ check("a comma in maxZP5=: the build goes on, zp5-check's warning names ${pwm_in
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${env} "${MESON}" configure "${build}" -Dzp5_strict=true
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
 build()
-check("the same with -Dzp5_strict=true: the build fails on the warning, no table"
-      NOT status STREQUAL 0 AND output MATCHES "zp5_strict is on" AND NOT EXISTS "${table}")
+string(FIND "${output}" "${pwm_ini}:3:9: this warning [number-trailing] fails the table, which is STRICT" strict_at)
+check("the same with -Dzp5_strict=true: the build fails on the warning with a line naming it, no table"
+      NOT status STREQUAL 0 AND strict_at GREATER_EQUAL 0 AND NOT EXISTS "${table}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${env} "${MESON}" configure "${build}" -Dzp5_strict=false
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
 
@@ -130,7 +138,7 @@ foreach(name "other.c" "$(touch ${victim})" "@OUTPUT@" "'x'; touch ${victim}" "a
   string(REPLACE "OutFile=pwm_table.c" "OutFile=${name}" named "${config}")
   write_config("${source}" "${named}")
   build()
-  string(FIND "${output}" "${pwm_ini}: OutFile= names '${name}', but output: is 'pwm_table.c'"
+  string(FIND "${output}" "${pwm_ini}:1: the \"OutFile=\" line names '${name}', but the build expects 'pwm_table.c'"
          named_at)
   check("OutFile=${name}: the build stops naming both, no table, nothing written outside"
         NOT status STREQUAL 0 AND named_at GREATER_EQUAL 0 AND NOT EXISTS "${table}"

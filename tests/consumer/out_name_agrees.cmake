@@ -12,37 +12,24 @@
 #   build could read as more than a name: only where the case is marked so
 #   (zp5 is not run on those).
 #
-# The Make and Meson recipes of docs/build-integration.md read the name too,
-# with one shell reader (the same text in both): it must give the package's
-# name wherever the package takes one.
+# zp5-check --out-name, which the package asks where zp5-check is installed
+# and whose reader the recipes' build step (zp5-check --build-table) uses,
+# must give the same: the same name wherever the package takes one, and
+# status 1 wherever zp5 writes no file.
 #
-#   cmake -DZP5=<zp5> -DPACKAGE=<Zp5AddTable.cmake> -DNAME_CASES=<zp5_name_cases>
-#         -DE2E=<tests/e2e/cases> -DDOC=<build-integration.md> -DWORK=<scratch>
+#   cmake -DZP5=<zp5> -DZP5_CHECK=<zp5-check> -DPACKAGE=<Zp5AddTable.cmake>
+#         -DNAME_CASES=<zp5_name_cases> -DE2E=<tests/e2e/cases> -DWORK=<scratch>
 #         -P out_name_agrees.cmake
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../support/require_vars.cmake")
-require_vars(ZP5 PACKAGE NAME_CASES E2E DOC WORK)
+require_vars(ZP5 ZP5_CHECK PACKAGE NAME_CASES E2E WORK)
 include("${PACKAGE}")
 file(REMOVE_RECURSE "${WORK}")
 set(CASES "${WORK}/configurations")
 execute_process(COMMAND "${NAME_CASES}" "${CASES}" RESULT_VARIABLE status)
 if(NOT status STREQUAL "0")
   message(FATAL_ERROR "${NAME_CASES} ${CASES} failed (status ${status})")
-endif()
-
-# The recipes' reader: two lines of the Meson block, and the same in the
-# Make block, where make's "$$" stands for "$" and "$<" for the file.
-file(READ "${DOC}" page)
-if(NOT page MATCHES "\n  (cr=[^\n]*)\n  (n=\\$\\(tr [^\n]*)\n")
-  message(FATAL_ERROR "${DOC}: no name reader in the Meson recipe")
-endif()
-set(sh_reader "${CMAKE_MATCH_1}\n${CMAKE_MATCH_2}\nprintf %s \"$n\"")
-string(REPLACE "$" "$$" make_reader "${CMAKE_MATCH_1}; \\\n\t${CMAKE_MATCH_2}")
-string(REPLACE "<\"$$c\"" "<$<" make_reader "${make_reader}")
-string(FIND "${page}" "\t@${make_reader}; \\\n" make_at)
-if(make_at LESS 0)
-  message(FATAL_ERROR "${DOC}: the Make recipe's reader is not the Meson recipe's:\n${make_reader}")
 endif()
 
 # e2e cases whose output name leads outside on purpose.
@@ -72,7 +59,14 @@ function(check_case id config marked expected)
   file(MAKE_DIRECTORY "${dir}")
   file(COPY_FILE "${config}" "${dir}/zp5.ini")
   file(CHMOD "${dir}/zp5.ini" PERMISSIONS OWNER_READ OWNER_WRITE)
+  execute_process(COMMAND "${ZP5_CHECK}" --out-name "${config}" RESULT_VARIABLE asked_status
+                  OUTPUT_VARIABLE asked ERROR_VARIABLE asked_why)
+  string(REGEX REPLACE "\n$" "" asked "${asked}")
   if(refused MATCHES "would write no")
+    if(NOT asked_status STREQUAL "1" OR NOT asked STREQUAL "")
+      fail("${id}: refused (${refused}), but zp5-check --out-name (status ${asked_status}) "
+           "gives \"${asked}\"")
+    endif()
     execute_process(COMMAND "${ZP5}" WORKING_DIRECTORY "${dir}" OUTPUT_QUIET ERROR_QUIET)
     files_made("${dir}" made)
     if(made)
@@ -103,10 +97,9 @@ function(check_case id config marked expected)
     elseif(NOT expected STREQUAL "" AND NOT expected STREQUAL name)
       fail("${id}: the reader gives \"${name}\", the case expects \"${expected}\"")
     endif()
-    execute_process(COMMAND sh -c "c=\"$1\"\n${sh_reader}" sh "${config}"
-                    OUTPUT_VARIABLE sh_name ERROR_QUIET)
-    if(NOT sh_name STREQUAL name)
-      fail("${id}: the package reads \"${name}\", the recipes' reader \"${sh_name}\"")
+    if(NOT asked_status STREQUAL "0" OR NOT asked STREQUAL name)
+      fail("${id}: the package reads \"${name}\", zp5-check --out-name (status "
+           "${asked_status}) \"${asked}\" ${asked_why}")
     endif()
     math(EXPR count "${agreed} + 1")
     set(agreed ${count} PARENT_SCOPE)

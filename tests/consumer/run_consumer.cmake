@@ -3,13 +3,18 @@
 # real builds: tables added from a subfolder and for a library that passes
 # its header on, OUTPUT_VARIABLE, the first build, no rerun when nothing
 # changed, a comment edit that reruns zp5 but compiles and links nothing,
-# reruns after the configuration or zp5 changes, a failing build that leaves
-# no stale output, the configure-time errors for a configuration without
-# "OutFile=" and for two headers of the same name, the CHECK_AGAINST test
-# passing and failing with a readable diff, and the package's check of the
-# CMake version; and zp5-check before zp5: nothing printed for clean
-# configurations, a warning in the log naming the source file, line and
-# column, and a STRICT table whose build fails on it.
+# no configure step on it, reruns after the configuration or zp5 changes, a
+# generated table deleted by hand, a failing build that leaves no stale
+# output, a configuration without "OutFile=" and a renamed "OutFile=" (the
+# next build configures again), the configure-time errors for two headers
+# of the same name and for an output in another table's check folder, the
+# CHECK_AGAINST test passing and failing with a readable diff, a stale
+# committed copy failing the build until zp5-update-tables ran, the
+# package's check of the CMake version, refused names (the package's own
+# files among them), and a clean that leaves no file; and zp5-check before
+# zp5: nothing printed for clean configurations, a warning in the log naming
+# the source file, line and column, and a STRICT table whose build fails on
+# it.
 #
 #   cmake -DBUILD_TREE=<zp5 build folder> -DPROJECT=<project/> -DWORK=<scratch>
 #         -DGENERATOR=<Ninja|Unix Makefiles> [-DMAKE_PROGRAM=<ninja>]
@@ -198,10 +203,13 @@ endif()
 edit("${pwm_ini}" "maxZP5=100\n" "maxZP5=100\n; a comment\n")
 edit("${adc_ini}" "maxZP5=" "; a comment\nmaxZP5=")
 build(comment-edit)
-if(status STREQUAL "0" AND runs EQUAL 2 AND compiled STREQUAL "")
-  pass("after a comment edit of two configurations: 2 zp5 runs, nothing compiled or linked")
+if(status STREQUAL "0" AND runs EQUAL 2 AND compiled STREQUAL ""
+   AND NOT raw MATCHES "Configuring done")
+  pass("after a comment edit of two configurations: 2 zp5 runs, no configure step, "
+       "nothing compiled or linked")
 else()
-  fail("after a comment edit: status ${status}, runs: ${generated}; compiled: ${compiled}")
+  fail("after a comment edit: status ${status}, runs: ${generated}; compiled: ${compiled}; "
+       "the log:\n${raw}")
 endif()
 build(after-comment-edit)
 if(status STREQUAL "0" AND runs EQUAL 0 AND compiled STREQUAL "")
@@ -221,6 +229,19 @@ if(status STREQUAL "0" AND runs EQUAL 1 AND generated MATCHES "tables/pwm/zp5.in
 else()
   fail("after the pwm configuration changed: status ${status}, runs: ${generated}; "
        "the firmware prints \"${says}\"")
+endif()
+
+# A generated table deleted by hand comes back at the next build, with
+# every generator, and only it is compiled again.
+file(REMOVE "${pwm_out}")
+build(table-deleted)
+firmware_says(says)
+if(status STREQUAL "0" AND runs EQUAL 1 AND EXISTS "${pwm_out}"
+   AND says STREQUAL "pwm 50 ramp 255 adc 64 193 (status 0)")
+  pass("a generated table deleted by hand: the next build makes it again")
+else()
+  fail("a generated table deleted by hand: status ${status}, runs: ${generated}, the firmware "
+       "prints \"${says}\":\n${raw}")
 endif()
 
 # 4. A changed zp5: every table is generated again.
@@ -314,12 +335,27 @@ if(NOT status STREQUAL "0")
   fail("configuring again without the second header: status ${status}")
 endif()
 
-# 8. A configuration without "OutFile=" is an error when CMake configures,
-#    naming the file.
+# A table whose output would lie in the adc table's check folder, where the
+# CHECK_AGAINST test writes: CMake stops, naming the configuration, its
+# line and the other table.
+run(check-folder-clash "${CMAKE_COMMAND}" -S "${source}" -B "${build}" -DCHECK_FOLDER_CLASH=ON)
+if(NOT status STREQUAL "0" AND output MATCHES "tables/zp5.ini:1: the \"OutFile=\" line names [^ ]*adc.check/clash.c, inside [^ ]*adc.check, the check folder of [^ ]*tables/adc/zp5.ini")
+  pass("an output in another table's check folder: CMake stops, naming both configurations")
+else()
+  fail("an output in another table's check folder: status ${status}, output: ${output}")
+endif()
+run(check-folder-clash-off "${CMAKE_COMMAND}" -S "${source}" -B "${build}" -DCHECK_FOLDER_CLASH=OFF)
+if(NOT status STREQUAL "0")
+  fail("configuring again without the clash: status ${status}")
+endif()
+
+# 8. A configuration without "OutFile=" fails its table's step, naming the
+#    file; one whose "OutFile=" names another output fails the build saying
+#    so, and the next build configures again and builds the new name.
 edit("${adc_ini}" "OutFile=" "outfile=")
 build(no-outfile)
 if(NOT status STREQUAL "0" AND output MATCHES "tables/adc/zp5.ini has no \"OutFile=\" line")
-  pass("configuration without OutFile=: CMake stops and names tables/adc/zp5.ini")
+  pass("configuration without OutFile=: the build stops and names tables/adc/zp5.ini")
 else()
   fail("configuration without OutFile=: status ${status}, no message naming the file")
 endif()
@@ -327,6 +363,24 @@ edit("${adc_ini}" "outfile=" "OutFile=")
 build(outfile-back)
 if(NOT status STREQUAL "0")
   fail("with OutFile= back: status ${status}")
+endif()
+edit("${pwm_ini}" "OutFile=table.c" "OutFile=renamed.c")
+build(renamed)
+set(renamed_status "${status}")
+set(renamed_output "${output}")
+build(renamed-again)
+if(NOT renamed_status STREQUAL "0"
+   AND renamed_output MATCHES "tables/pwm/zp5.ini:1: the \"OutFile=\" line names 'renamed.c', but the build expects 'table.c': build again, and the build is configured anew"
+   AND status STREQUAL "0" AND output MATCHES "Configuring done" AND EXISTS "${pwm_dir}/renamed.c")
+  pass("OutFile= renamed: the build fails saying so, the next one configures again and builds it")
+else()
+  fail("OutFile= renamed: status ${renamed_status}, then ${status}: ${renamed_output}\n${output}")
+endif()
+edit("${pwm_ini}" "OutFile=renamed.c" "OutFile=table.c")
+build(renamed-back)
+build(renamed-back-again)
+if(NOT status STREQUAL "0")
+  fail("OutFile= named back: status ${status}")
 endif()
 
 # 9. The CHECK_AGAINST test: passes while the committed header is current,
@@ -348,13 +402,41 @@ string(FIND "${raw}" "--- ${committed}\t" header_at)
 string(FIND "${raw}" "\n+++ ${fresh}\t" fresh_header_at)
 string(FIND "${raw}" "${hunks}" hunks_at)
 if(NOT status STREQUAL "0" AND output MATCHES "adc_table.h.expected is not what"
+   AND output MATCHES "--target zp5-update-tables"
    AND hunks MATCHES "\n-/\\* edited by hand \\*/\n$" AND header_at GREATER_EQUAL 0
    AND fresh_header_at GREATER header_at AND hunks_at GREATER fresh_header_at)
   pass("CHECK_AGAINST test fails once the committed header differs, "
-       "showing diff -u's lines as they are")
+       "showing diff -u's lines as they are and naming zp5-update-tables")
 else()
   fail("CHECK_AGAINST test with a stale committed header: status ${status}; "
        "diff -u gives:\n${diff_u}\nthe test printed:\n${raw}")
+endif()
+# The build fails too, naming both files and the command, and changes
+# neither the copy nor anything it feeds.
+build(stale-copy)
+file(READ "${committed}" committed_text)
+set(generated_adc "${build}/tables/zp5-tables/adc_tables/adc/adc_table.h")
+if(NOT status STREQUAL "0" AND committed_text MATCHES "edited by hand"
+   AND output MATCHES "adc_table.h.expected is not what [^ ]*tables/adc/zp5.ini generates now .[^ ]*${generated_adc}., and sources that include the copy would be built with a stale table: bring it up to date with 'cmake --build ${build} --target zp5-update-tables'")
+  pass("a stale committed copy fails the build, naming both files and zp5-update-tables")
+else()
+  fail("a stale committed copy: build status ${status}: ${output}")
+endif()
+# zp5-update-tables brings it up to date, which no build did, and the test
+# and the build pass again.
+run(update "${CMAKE_COMMAND}" --build "${build}" --target zp5-update-tables)
+set(update_status "${status}")
+run(ctest-updated ctest --test-dir "${build}" --output-on-failure)
+set(ctest_status "${status}")
+build(after-update)
+file(READ "${committed}" committed_text)
+if(update_status STREQUAL "0" AND ctest_status STREQUAL "0" AND status STREQUAL "0"
+   AND NOT committed_text MATCHES "edited by hand")
+  pass("zp5-update-tables: the stale committed header is current again, CHECK_AGAINST and the "
+       "build pass")
+else()
+  fail("zp5-update-tables: status ${update_status}, then ctest status ${ctest_status}, the build "
+       "${status}: ${output}")
 endif()
 
 # 10. The package states the oldest CMake it works with, and an older one is
@@ -392,7 +474,10 @@ set(hostile_names
   "x$<SEMICOLON>${up}victim.txt"   # a list separator, generated
   "x<semicolon>${up}victim.txt"    # a list separator
   "\${CMAKE_BINARY_DIR}/../victim.txt"  # a variable reference
-  "${up}newdir/sub/x.c")
+  "${up}newdir/sub/x.c"
+  ".zp5-run"                       # the package's own files beside the table
+  "sub/.zp5-run/x.c"
+  "table.c.zp5-stamp")
 file(READ "${pwm_ini}" pwm_text)
 foreach(name IN LISTS hostile_names)
   string(FIND "${pwm_text}" "\n" first_break)
@@ -446,21 +531,15 @@ if(NOT status STREQUAL "0")
   fail("ZP5_STRICT=OFF again: status ${status}")
 endif()
 
-# 13. zp5-update-tables brings the stale committed header of step 9 up to
-#     date, which no build did, and the CHECK_AGAINST test passes again.
-build(before-update)
-file(READ "${committed}" committed_text)
-if(NOT committed_text MATCHES "edited by hand")
-  fail("a plain build changed the committed ${committed}")
-endif()
-run(update "${CMAKE_COMMAND}" --build "${build}" --target zp5-update-tables)
-set(update_status "${status}")
-run(ctest-updated ctest --test-dir "${build}" --output-on-failure)
-file(READ "${committed}" committed_text)
-if(update_status STREQUAL "0" AND status STREQUAL "0" AND NOT committed_text MATCHES "edited by hand")
-  pass("zp5-update-tables: the stale committed header is current again, CHECK_AGAINST passes")
+# 13. clean removes every file the package made at build time: nothing is
+#     left in the tables' folders.
+build(before-clean)
+run(clean "${CMAKE_COMMAND}" --build "${build}" --target clean)
+file(GLOB_RECURSE left LIST_DIRECTORIES false "${build}/zp5-tables/*" "${build}/tables/zp5-tables/*")
+if(status STREQUAL "0" AND left STREQUAL "")
+  pass("clean: no file left under zp5-tables/")
 else()
-  fail("zp5-update-tables: status ${update_status}, then ctest status ${status}: ${output}")
+  fail("clean: status ${status}, files left: ${left}")
 endif()
 
 if(failures)

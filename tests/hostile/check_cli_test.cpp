@@ -7,14 +7,19 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_zp5.h"
@@ -36,6 +41,8 @@ TEST(CheckCli, OptionsAndStatuses) {
   Scratch scratch;
   WriteFile(scratch.work() / "zp5.ini", kClean);
   WriteFile(scratch.work() / "warned.ini", kWarned);
+  WriteFile(scratch.work() / "huge.ini", kClean);
+  fs::resize_file(scratch.work() / "huge.ini", std::uintmax_t{1} << 40);  // sparse
   const struct {
     std::vector<std::string> args;
     int status;
@@ -57,6 +64,11 @@ TEST(CheckCli, OptionsAndStatuses) {
       {{"missing.ini"}, 2, "", "zp5-check: cannot read 'missing.ini': No such file or directory"},
       {{"zp5.ini", "missing.ini", "warned.ini"}, 2, "[near-key]", "cannot read 'missing.ini'"},
       {{"--", "--explain"}, 2, "", "cannot read '--explain'"},
+      {{"--max-size=53"}, 0, "", ""},  // the file's size
+      {{"--max-size=52"}, 2, "", "cannot read 'zp5.ini': is longer than --max-size (52 bytes)"},
+      {{"--max-size=1M", "huge.ini"}, 2, "", "is longer than --max-size (1048576 bytes)"},
+      {{"--max-size=1M", "--fix", "huge.ini"}, 2, "", "'huge.ini' is not fixed: it is longer"},
+      {{"--max-size=1x"}, 2, "", "--max-size takes a number of bytes"},
   };
   for (const auto& run : kRuns) {
     const RunResult result = Check(scratch, run.args);
@@ -164,6 +176,177 @@ TEST(CheckCli, FixRewritesInPlaceOrRefusesSayingWhy) {
   }
 }
 
+// Every file in the folder but those named.
+std::vector<std::string> OtherFiles(const fs::path& folder, const std::vector<std::string>& named) {
+  std::vector<std::string> others;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(named.begin(), named.end(), name) == named.end()) {
+      others.push_back(name);
+    }
+  }
+  return others;
+}
+
+// zp5-check --fix zp5.ini under strace, the first call of `call` held back
+// for `microseconds`.
+RunOptions FixWithCallDelayed(const std::string& call, int microseconds) {
+  RunOptions options;
+  options.command = {
+      "strace",      "-f",
+      "-o",          "/dev/null",
+      "-e",          "trace=" + call,
+      "-e",          "inject=" + call + ":delay_enter=" + std::to_string(microseconds) + ":when=1",
+      ZP5_CHECK_EXE, "--fix",
+      "zp5.ini"};
+  if (kUnderAsan) {
+    options.environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");  // LSan cannot run traced
+  }
+  return options;
+}
+
+// A write by another program during --fix is never lost: one before the
+// last look refuses the fix and leaves the file as that program wrote it;
+// one after it (the rename held back by strace) is reported, with the fixed
+// file in place and the version written meanwhile kept beside it.
+TEST(CheckCli, FixLosesNoWriteMadeDuringIt) {
+  if (!HasTool("strace")) {
+    GTEST_SKIP() << "no strace";
+  }
+  const struct {
+    const char* when;
+    const char* delayed;  // the call strace holds back for a second
+    const char* told;
+  } kWrites[] = {
+      {"before the last look", "fsync", "' is not fixed: it changed during the check"},
+      {"after the last look", "rename", "' was written by another program during the fix"},
+  };
+  for (const auto& w : kWrites) {
+    Scratch scratch;
+    const fs::path ini = scratch.work() / "zp5.ini";
+    WriteFile(ini, kFixable);
+    const RunOptions options = FixWithCallDelayed(w.delayed, 1000000);
+    const Child child = StartZp5(scratch, options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::string written = kFixable;
+    written.replace(written.find("CString=x"), 9, "CString=y");  // in place, as mmap or dd
+    const int fd = ::open(ini.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "y", 1, static_cast<off_t>(written.find("CString=y") + 8)), 1);
+    ::close(fd);
+    const RunResult result = FinishZp5(scratch, child, options);
+    EXPECT_EQ(result.status, 2) << w.when << ": " << result.stderrText;
+    EXPECT_NE(result.stderrText.find("zp5-check: 'zp5.ini" + std::string(w.told)),
+              std::string::npos)
+        << w.when << ": " << result.stderrText;
+    const std::vector<std::string> others = OtherFiles(scratch.work(), {"zp5.ini"});
+    if (std::string_view(w.delayed) == "fsync") {
+      EXPECT_EQ(ReadFile(ini), written) << w.when;
+      EXPECT_EQ(others, std::vector<std::string>{}) << w.when;
+    } else {
+      EXPECT_EQ(ReadFile(ini), kFixed) << w.when;
+      ASSERT_EQ(others.size(), 1u) << w.when;
+      EXPECT_EQ(others[0].substr(0, 23), "zp5.ini.zp5-check-kept-");
+      EXPECT_NE(result.stderrText.find("kept in '" + others[0] + "'"), std::string::npos)
+          << result.stderrText;
+      EXPECT_EQ(ReadFile(scratch.work() / others[0]), written) << w.when;
+    }
+  }
+}
+
+// The one child process of `pid` (strace's tracee), or -1.
+pid_t ChildOf(pid_t pid) {
+  const std::string children =
+      ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  return children.empty() ? -1 : static_cast<pid_t>(std::stol(children));
+}
+
+// A signal that ends --fix while the new file is written removes it and
+// leaves the configuration whole (the new file's fsync held back by strace).
+TEST(CheckCli, FixEndedBySignalLeavesNoNewFile) {
+  if (!HasTool("strace")) {
+    GTEST_SKIP() << "no strace";
+  }
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    Scratch scratch;
+    WriteFile(scratch.work() / "zp5.ini", kFixable);
+    const RunOptions options = FixWithCallDelayed("fsync", 500000);
+    const Child child = StartZp5(scratch, options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const pid_t fixing = ChildOf(child.pid);
+    ASSERT_GT(fixing, 0);
+    EXPECT_EQ(OtherFiles(scratch.work(), {"zp5.ini"}).size(), 1u) << "no new file to remove";
+    ::kill(fixing, signal);
+    const RunResult result = FinishZp5(scratch, child, options);
+    EXPECT_EQ(result.signal, signal) << result.what << result.stderrText;
+    EXPECT_EQ(OtherFiles(scratch.work(), {"zp5.ini"}), std::vector<std::string>{})
+        << ::strsignal(signal);
+    EXPECT_EQ(ReadFile(scratch.work() / "zp5.ini"), kFixable) << ::strsignal(signal);
+  }
+}
+
+// What `command` prints about the file, with the file's name left out.
+std::string Describe(const Scratch& scratch, std::vector<std::string> command,
+                     const std::string& file) {
+  command.push_back(file);
+  return RunTool(scratch, command).stdoutText;
+}
+
+// Fixed by root, a file of another owner keeps its owner, group, mode, ACL
+// and user attribute, and loses the default ACL its folder gives new files;
+// a user who cannot give the file its owner is refused, the file untouched.
+TEST(CheckCli, FixKeepsOwnerModeAndAttributesOrRefuses) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to make a file of another owner";
+  }
+  if (!HasTool("setfacl") || !HasTool("getfattr")) {
+    GTEST_SKIP() << "needs setfacl and getfattr (apt-get install acl attr)";
+  }
+  Scratch scratch;
+  const fs::path ini = scratch.work() / "zp5.ini";
+  WriteFile(ini, kFixable);
+  ASSERT_EQ(::chown(ini.c_str(), 1234, 5678), 0);
+  ASSERT_EQ(::chmod(ini.c_str(), 0640), 0);
+  if (::setxattr(ini.c_str(), "user.zp5", "kept", 4, 0) != 0 ||
+      RunTool(scratch, {"setfacl", "-m", "u:4321:rw", "zp5.ini"}).status != 0 ||
+      RunTool(scratch, {"setfacl", "-d", "-m", "u:999:r", "."}).status != 0) {
+    GTEST_SKIP() << "this file system takes no user attributes or ACLs";
+  }
+  const std::vector<std::string> dump = {"getfattr", "--absolute-names", "-d", "-m", "-", "-e",
+                                         "hex"};
+  const std::string attributes = Describe(scratch, dump, "zp5.ini");
+  EXPECT_NE(attributes.find("system.posix_acl_access="), std::string::npos) << attributes;
+  EXPECT_NE(attributes.find("user.zp5=0x6b657074"), std::string::npos) << attributes;
+  struct stat before {};
+  ASSERT_EQ(::stat(ini.c_str(), &before), 0);
+  const RunResult fixed = Check(scratch, {"--fix", "zp5.ini"});
+  EXPECT_EQ(fixed.status, 0) << fixed.stderrText;
+  EXPECT_EQ(ReadFile(ini), kFixed);
+  struct stat after {};
+  ASSERT_EQ(::stat(ini.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "not replaced";
+  EXPECT_EQ(after.st_uid, 1234u);
+  EXPECT_EQ(after.st_gid, 5678u);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(Describe(scratch, dump, "zp5.ini"), attributes);
+
+  // Another user may write it, but not give a new file its owner.
+  WriteFile(ini, kFixable);
+  ASSERT_EQ(::chmod(ini.c_str(), 0666), 0);
+  fs::permissions(scratch.root(), fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(scratch.work(), fs::perms::others_all, fs::perm_options::add);
+  RunOptions nobody;
+  nobody.asNobody = true;
+  const RunResult refused = Check(scratch, {"--fix", "zp5.ini"}, nobody);
+  EXPECT_EQ(refused.status, 2) << refused.what;
+  EXPECT_NE(refused.stderrText.find("zp5-check: 'zp5.ini' is not fixed: belongs to 1234:5678, "
+                                    "which this user cannot give the new file"),
+            std::string::npos)
+      << refused.stderrText;
+  EXPECT_EQ(ReadFile(ini), kFixable);
+  EXPECT_EQ(OtherFiles(scratch.work(), {"zp5.ini"}), std::vector<std::string>{});
+}
+
 // --diff prints what --fix writes, in a form patch -p1 and git apply take.
 TEST(CheckCli, DiffAppliesWithPatchAndGitApply) {
   Scratch scratch;
@@ -185,6 +368,108 @@ TEST(CheckCli, DiffAppliesWithPatchAndGitApply) {
       RunTool(scratch, {"patch", "-p1", "-i", (scratch.root() / "fix.diff").string()});
   EXPECT_EQ(patch.status, 0) << patch.stdoutText << patch.stderrText;
   EXPECT_EQ(ReadFile(scratch.work() / "zp5.ini"), kFixed);
+}
+
+// Every file in `folder` and below with its bytes, .git left out.
+std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it->path().filename() == ".git") {
+      it.disable_recursion_pending();
+    } else if (it->is_regular_file()) {
+      files[fs::relative(it->path(), folder).string()] = ReadFile(it->path());
+    }
+  }
+  return files;
+}
+
+// --diff of a file in a folder of any name, applied in a scratch git
+// repository with patch -p1 and with git apply, changes that file and no
+// other: the name is quoted as git quotes it, so that no name ends a header
+// line or adds a hunk. A path through ".." out of the folder it runs in is
+// refused: nothing on standard output, status 2, and what to run instead.
+TEST(CheckCli, DiffOfAnyNameChangesOnlyThatFile) {
+  if (!HasTool("git") || !HasTool("patch")) {
+    GTEST_SKIP() << "needs git and patch";
+  }
+  const struct {
+    const char* what;
+    std::string folder;  // holds zp5.ini, below the repository
+    std::string given;   // the argument; empty: FOLDER/zp5.ini
+    std::string runIn = ".";
+  } kNames[] = {
+      {"a newline and a hunk", "d\n+++ b/victim.txt\n@@ -0,0 +1 @@\n+pwned\n--- a/d", ""},
+      {"a leading space", " lead", ""},
+      {"a space inside", "in side", ""},
+      {"a trailing space", "trail ", ""},
+      {"a tab", "tab\there", ""},
+      {"a CR", "cr\rhere", ""},
+      {"quotes", "\"quoted\" 'too'", ""},
+      {"a backslash", "back\\slash", ""},
+      {"a leading dash", "-dash", ""},
+      {"bytes that are no UTF-8", "\xff\xfe\x9b", ""},
+      {"C1 and an OSC sequence", "\xc2\x9b\x1b]0;title\x07", ""},
+      {"a diff header", "--- a.ini", ""},
+      {"an absolute path", "abs", "ABSOLUTE"},
+      {"through .. and back", "sub", "../sub/zp5.ini", "sub"},
+  };
+  for (const auto& n : kNames) {
+    Scratch scratch;
+    const fs::path repo = scratch.work();
+    ASSERT_EQ(RunTool(scratch, {"git", "init", "-q", "."}).status, 0);
+    fs::create_directories(repo / n.folder);
+    WriteFile(repo / n.folder / "zp5.ini", kFixable);
+    WriteFile(repo / "victim.txt", "victim\n");
+    WriteFile(repo / "zp5.ini", kFixable);  // another configuration, never to be changed
+    const std::map<std::string, std::string> before = FilesUnder(repo);
+    std::map<std::string, std::string> after = before;
+    after[(fs::path(n.folder) / "zp5.ini").string()] = kFixed;
+    const std::string given = n.given.empty()         ? n.folder + "/zp5.ini"
+                              : n.given == "ABSOLUTE" ? (repo / n.folder / "zp5.ini").string()
+                                                      : n.given;
+    const RunResult diff = RunTool(
+        scratch,
+        {"sh", "-c", "cd \"$1\" && exec \"$0\" --diff -- \"$2\"", ZP5_CHECK_EXE, n.runIn, given});
+    ASSERT_EQ(diff.status, 1) << n.what << ": " << diff.stderrText;
+    // Two header lines, then the hunks.
+    const std::size_t second = diff.stdoutText.find('\n') + 1;
+    EXPECT_EQ(diff.stdoutText.substr(0, 4), "--- ") << n.what;
+    EXPECT_EQ(diff.stdoutText.substr(second, 4), "+++ ") << n.what;
+    EXPECT_EQ(diff.stdoutText.substr(diff.stdoutText.find('\n', second) + 1, 4), "@@ -")
+        << n.what << ": " << diff.stdoutText;
+    const std::string fix = (scratch.root() / "fix.diff").string();
+    WriteFile(fix, diff.stdoutText);
+    const RunResult git =
+        RunTool(scratch, {"sh", "-c", "cd \"$0\" && exec git apply \"$1\"", n.runIn, fix});
+    EXPECT_EQ(git.status, 0) << n.what << ": " << git.stderrText << diff.stdoutText;
+    EXPECT_EQ(FilesUnder(repo), after) << n.what << " (git apply)";
+    WriteFile(repo / n.folder / "zp5.ini", kFixable);
+    const RunResult patch = RunTool(
+        scratch, {"sh", "-c", "cd \"$0\" && exec patch -p1 --no-backup-if-mismatch -i \"$1\"",
+                  n.runIn, fix});
+    EXPECT_EQ(patch.status, 0) << n.what << ": " << patch.stdoutText << patch.stderrText;
+    EXPECT_EQ(FilesUnder(repo), after) << n.what << " (patch -p1)";
+  }
+  // Out of the folder it runs in: refused before anything is printed.
+  Scratch scratch;
+  fs::create_directories(scratch.work() / "x");
+  fs::create_directories(scratch.work() / "y");
+  WriteFile(scratch.work() / "x" / "zp5.ini", kFixable);
+  WriteFile(scratch.work() / "y" / "zp5.ini", kFixable);
+  for (const std::string& outside :
+       {std::string("../x/zp5.ini"), (scratch.work() / "x" / "zp5.ini").string()}) {
+    const RunResult refused = RunTool(
+        scratch, {"sh", "-c", "cd y && exec \"$0\" --diff zp5.ini \"$1\"", ZP5_CHECK_EXE, outside});
+    EXPECT_EQ(refused.status, 2) << outside;
+    EXPECT_EQ(refused.stdoutText, "") << outside;
+    EXPECT_EQ(refused.stderrText, "zp5-check: --diff: '" + outside +
+                                      "' lies outside the folder zp5-check runs in, and a patch "
+                                      "cannot name it there (git apply takes no path through "
+                                      "'..'): run it in a folder that holds the file, as in: cd '" +
+                                      fs::path(outside).parent_path().string() +
+                                      "' && zp5-check --diff 'zp5.ini'\n");
+  }
 }
 
 // Real Vim reads --brief output with its default errorformat: one valid
@@ -408,6 +693,48 @@ TEST(CheckCli, FifoOutputs) {
   EXPECT_EQ(plotted.status, 2) << plotted.what;
   EXPECT_EQ(plotted.stderrText, "zp5-check: cannot write 'plot.fifo'\n");
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(work / "plot.fifo")));
+}
+
+// --svg takes the lock zp5 takes on its output: while another program
+// holds it, the plot waits, says so, and leaves the file as it is; then
+// it writes the plot whole.
+TEST(CheckCli, SvgWaitsForTheOutputLock) {
+  Scratch scratch;
+  const fs::path work = scratch.work();
+  WriteFile(work / "zp5.ini", "OutFile=plot.svg\nmaxZP5=256\nminZP5=0\n");
+  const std::string held = "a table zp5 is writing\n";
+  WriteFile(work / "plot.svg", held);
+  const int fd = ::open((work / "plot.svg").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_SETLK, &whole) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "no locks on this file system";
+  }
+  RunOptions options;
+  options.command = {ZP5_CHECK_EXE, "--svg=plot.svg"};
+  const Child child = StartZp5(scratch, options);
+  const std::string notice =
+      "zp5-check: waiting for another program to finish writing 'plot.svg'\n";
+  std::string told;
+  const auto start = std::chrono::steady_clock::now();
+  while (told != notice && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (fs::exists(scratch.stderrFile())) {
+      told = ReadFile(scratch.stderrFile());
+    }
+  }
+  EXPECT_EQ(told, notice);
+  EXPECT_EQ(ReadFile(work / "plot.svg"), held) << "the plot did not wait for the lock";
+  ::close(fd);  // lets the lock go
+  const RunResult result = FinishZp5(scratch, child, options);
+  EXPECT_EQ(result.status, 0) << result.what << result.stderrText;
+  EXPECT_EQ(result.stderrText, notice);
+  const std::string plot = ReadFile(work / "plot.svg");
+  EXPECT_EQ(plot.find(held), std::string::npos);
+  EXPECT_NE(plot.find("</svg>"), std::string::npos) << plot.substr(0, 200);
 }
 
 // zp5 opens its configuration for updating; zp5-check only reads, so it

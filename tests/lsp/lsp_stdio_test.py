@@ -226,8 +226,55 @@ def case_document_folder(exe, folder):
     return ok, "codes before and after the folder is made: %s" % published
 
 
+def case_huge_disk_file(exe, folder):
+    """A document whose file on disk is a sparse 4 TiB file: the server reads
+    it only as far as the document needs (twice its size and 64 KiB), so it
+    answers at once, with the byte order mark the disk holds at its start."""
+    path = os.path.join(folder, "zp5.ini")
+    with open(path, "wb") as disk:
+        disk.write(b"\xef\xbb\xbfOutFile=t.c\nmaxZP5=100\nminZP5=0\n")
+        try:
+            disk.truncate(4 << 40)
+        except OSError:  # a file system that takes no file so large
+            disk.truncate(4 << 30)
+    uri, opened = document(folder, "OutFile=t.c\nmaxZP5=100\nminZP5=0\n")
+    server = Server(exe, folder)
+    start = time.monotonic()
+    server.send(INIT + notify("textDocument/didOpen", opened)
+                + request(2, "textDocument/hover", {"textDocument": {"uri": uri},
+                                                    "position": {"line": 0, "character": 0}}))
+    answered = server.wait_for_reply(2, timeout=20)
+    took = time.monotonic() - start
+    status, _, messages = server.finish()
+    os.remove(path)
+    codes = [d["code"] for m in messages if m.get("method") == "textDocument/publishDiagnostics"
+             for d in m["params"]["diagnostics"]]
+    ok = status == 0 and answered and took < 10 and "bom" in codes
+    return ok, "answered after %.2f s, codes %s" % (took, codes)
+
+
+def case_fifo_disk_file(exe, folder):
+    """A document whose path on disk is a FIFO no program writes: the server
+    never opens it to wait, and answers at once."""
+    path = os.path.join(folder, "zp5.ini")
+    os.mkfifo(path)
+    uri, opened = document(folder, "OutFile=t.c\nmaxZP5=100\nminZP5=0\n")
+    server = Server(exe, folder)
+    start = time.monotonic()
+    server.send(INIT + notify("textDocument/didOpen", opened)
+                + notify("textDocument/didSave", {"textDocument": {"uri": uri}})
+                + request(2, "textDocument/hover", {"textDocument": {"uri": uri},
+                                                    "position": {"line": 0, "character": 0}}))
+    answered = server.wait_for_reply(2, timeout=20)
+    took = time.monotonic() - start
+    status, _, _ = server.finish()
+    os.remove(path)
+    return status == 0 and answered and took < 10, "answered after %.2f s" % took
+
+
 CASES = {"document-folder": case_document_folder, "big-document": case_big_document, "many-changes": case_many_changes,
-         "random-bytes": case_random_bytes, "client-vanishes": case_client_vanishes}
+         "random-bytes": case_random_bytes, "client-vanishes": case_client_vanishes,
+         "huge-disk-file": case_huge_disk_file, "fifo-disk-file": case_fifo_disk_file}
 
 
 def main():

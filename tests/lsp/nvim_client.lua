@@ -2,7 +2,9 @@
 -- headless. Run as
 --   ZP5_CHECK=/path/to/zp5-check nvim --headless -u NONE -i NONE -n -c 'luafile nvim_client.lua'
 -- It prints one line per check ("ok ..." or "FAIL ...") and ends with status
--- 0 when every check held, 1 otherwise.
+-- 0 when every check held, 1 otherwise. Neovim 0.7 has no semantic tokens
+-- (0.9) and no inlay hints (0.10): tests/unit/lsp_test.cpp covers those on
+-- the protocol.
 local server = os.getenv('ZP5_CHECK')
 local failed = false
 local function say(line) io.stdout:write(line .. '\n') end
@@ -16,13 +18,22 @@ end
 
 local dir = vim.fn.tempname()
 vim.fn.mkdir(dir .. '/bom', 'p')
-local clientId = vim.lsp.start_client({name = 'zp5-check', cmd = {server, '--lsp'}, root_dir = dir})
-check(clientId ~= nil, 'the server starts')
+
+-- The README's set-up for 0.7 (vim.lsp.start() and vim.fs came with 0.8),
+-- with the server's path from ZP5_CHECK: one client for every zp5.ini.
+local clientId
+vim.api.nvim_create_autocmd({'BufReadPost', 'BufNewFile'}, {
+  pattern = 'zp5.ini',
+  callback = function(args)
+    clientId = clientId or vim.lsp.start_client({name = 'zp5-check', cmd = {server, '--lsp'},
+                                                 root_dir = vim.fn.fnamemodify(args.file, ':p:h')})
+    vim.lsp.buf_attach_client(args.buf, clientId)
+  end,
+})
 
 local function open(path, lines)
   vim.fn.writefile(lines, path, 'b')
   vim.cmd('edit! ' .. vim.fn.fnameescape(path))
-  vim.lsp.buf_attach_client(0, clientId)
 end
 local function find(code)
   for _, d in ipairs(vim.diagnostic.get(0)) do
@@ -43,6 +54,7 @@ end
 -- bytes in the buffer.
 open(dir .. '/zp5.ini', {'OutFile=привет😀.c ', 'CString=/* Ж😀 */', 'maxZP5=1,5',
                          'maxZP5 = 100', 'minZP5=0'})
+check(clientId ~= nil, 'the server starts and attaches')
 waitFor(function() return find('near-key') ~= nil end)
 at('outfile-space', 0, 26)
 at('number-trailing', 2, 8)
@@ -78,7 +90,7 @@ local replies = vim.lsp.buf_request_sync(0, 'textDocument/codeAction',
 local actions = replies[clientId] and replies[clientId].result or {}
 local quickFix
 for _, action in ipairs(actions) do
-  if action.kind == 'quickfix' and action.title:find('outfile-space', 1, true) then quickFix = action end
+  if action.kind == 'quickfix' and action.title:find('Fix [outfile-space]', 1, true) == 1 then quickFix = action end
 end
 check(quickFix ~= nil, 'a quick fix for outfile-space is offered')
 if quickFix then
@@ -88,6 +100,54 @@ if quickFix then
   check(waitFor(function() return find('outfile-space') == nil end), 'outfile-space gone')
 end
 
+-- The link to the manual's entry, where the build made the manual, as the
+-- client keeps it with the finding.
+local trailing = find('number-trailing')
+local lspData = trailing and trailing.user_data and trailing.user_data.lsp or {}
+local href = lspData.codeDescription and lspData.codeDescription.href or ''
+check(href == '' or href:find('/zp5-check.html#number-trailing', 1, true) ~= nil,
+      'number-trailing links to its entry in the manual: ' .. href)
+
+-- The finding on line 3 allowed through the client: the comment goes before
+-- it, and the finding goes.
+local allowReplies = vim.lsp.buf_request_sync(0, 'textDocument/codeAction',
+    {textDocument = {uri = uri},
+     range = {start = {line = 2, character = 0}, ['end'] = {line = 2, character = 0}},
+     context = {diagnostics = {}}}, 5000) or {}
+local allow
+for _, action in ipairs(allowReplies[clientId] and allowReplies[clientId].result or {}) do
+  if action.title == 'Allow [number-trailing] on this line' then allow = action end
+end
+check(allow ~= nil, 'number-trailing can be allowed on its line')
+if allow then
+  vim.lsp.util.apply_workspace_edit(allow.edit, 'utf-16')
+  check(vim.api.nvim_buf_get_lines(0, 2, 3, false)[1] ==
+        '; zp5-check: allow-next-line number-trailing', 'the comment stands before line 3')
+  check(waitFor(function() return find('number-trailing') == nil end), 'number-trailing gone')
+  vim.api.nvim_buf_set_lines(0, 2, 3, false, {})
+end
+
+-- Completion and the outline through the client: an empty line offers the
+-- four keys; the symbols are the output, the range and the trailer.
+vim.api.nvim_buf_set_lines(0, 5, 5, false, {''})
+local function request(method, params)
+  local replies = vim.lsp.buf_request_sync(0, method, params, 5000) or {}
+  return replies[clientId] and replies[clientId].result or {}
+end
+local labels = {}
+for _, item in ipairs(request('textDocument/completion',
+    {textDocument = {uri = uri}, position = {line = 5, character = 0}})) do
+  table.insert(labels, item.label)
+end
+check(table.concat(labels, ' ') == 'OutFile= CString= maxZP5= minZP5=',
+      'completion on an empty line offers the four keys: ' .. table.concat(labels, ' '))
+local names = {}
+for _, symbol in ipairs(request('textDocument/documentSymbol', {textDocument = {uri = uri}})) do
+  table.insert(names, symbol.name)
+end
+check(table.concat(names, ' ') == 'привет😀.c leader range',
+      'the outline names the output, the leader and the range: ' .. table.concat(names, ' '))
+
 -- A byte order mark: neovim drops it from the text, the server reads it
 -- from the file on disk.
 open(dir .. '/bom/zp5.ini', {'\239\187\191OutFile=t.c', 'maxZP5=100', 'minZP5=0'})
@@ -95,6 +155,11 @@ check(waitFor(function() return find('bom') ~= nil end), 'the file\'s byte order
 local bom = find('bom')
 check(bom ~= nil and bom.lnum == 0 and bom.message:find('on disk', 1, true) ~= nil,
       'at line 1, saying it is in the file on disk')
+uri = vim.uri_from_bufnr(0)
+local bomHover = hover(0)
+check(bomHover:find('(bom), zp5 writes nothing', 1, true) ~= nil and
+      bomHover:find('exit status 1', 1, true) ~= nil,
+      'hover on line 1 tells what zp5 makes of the file on disk: ' .. bomHover)
 
 vim.lsp.stop_client(clientId)
 finish()

@@ -34,10 +34,13 @@ class MemorySource final : public zp5::lsp::ByteSource {
 };
 
 /// Documents are checked as BytesInput does (the output opens unless it
-/// names the configuration); `disk` holds the files that exist, by path.
+/// names the configuration); `disk` holds the files that exist, by path;
+/// `manual` is the HTML manual's URI (empty: none).
 class MemoryWorkspace final : public zp5::lsp::Workspace {
  public:
   std::map<std::string, std::string> disk;
+  std::string manual;
+  std::string ManualUri() override { return manual; }
 
   std::unique_ptr<zp5::check::CheckInput> TextInput(const std::string& path,
                                                     std::string_view text) override {

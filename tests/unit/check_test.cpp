@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -12,10 +13,12 @@
 
 #include "check/check_api.h"
 #include "check/check_input.h"
+#include "check/diff_header.h"
 #include "check/fix_apply.h"
 #include "check/report.h"
 #include "check_cli/check_files.h"
 #include "check_cli/fix_file.h"
+#include "console.h"
 #include "memory_host.h"
 
 namespace zp5::check {
@@ -357,28 +360,36 @@ TEST(Check, AllowNextLineSilencesTheLineAfterItAlone) {
             (std::vector<std::string>{"wrap"}));
 }
 
-// --fix replaces nothing when the file changed after it was read.
+// --fix replaces nothing when the file changed after it was read: in its
+// size, or in its bytes alone (a write within the clock's tick leaves the
+// times as they were).
 TEST(Fixes, InPlaceRefusesAFileThatChangedDuringTheCheck) {
   const std::string path = testing::TempDir() + "zp5-check-fix-test.ini";
-  const auto write = [&path](const char* bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+  const auto write = [&path](const char* bytes, const char* mode = "wb") {
+    std::FILE* file = std::fopen(path.c_str(), mode);
     ASSERT_NE(file, nullptr);
     std::fputs(bytes, file);
     std::fclose(file);
   };
-  write("maxZP5 = 1\n");
-  FileStamp stamp;
-  std::string bytes;
-  ASSERT_EQ(PrepareInPlace(path, stamp, bytes), "");
-  EXPECT_EQ(bytes, "maxZP5 = 1\n");
-  write("maxZP5 = 22\n");  // another size: a change the stamp shows on any file system
-  EXPECT_NE(ReplaceInPlace(path, stamp, "maxZP5=1\n").find("changed during the check"),
-            std::string::npos);
+  for (const char* meanwhile : {"maxZP5 = 22\n", "maxZP5 = 2\n"}) {
+    write("maxZP5 = 1\n");
+    FileToFix file;
+    ASSERT_EQ(file.Open(path), "");
+    EXPECT_EQ(file.bytes(), "maxZP5 = 1\n");
+    write(meanwhile, "r+b");  // in place, as an editor that writes the file over
+    EXPECT_NE(file.Replace("maxZP5=1\n").refused.find("changed during the check"),
+              std::string::npos)
+        << meanwhile;
+    std::string now;
+    ASSERT_TRUE(ReadWholeFile(path, now));
+    EXPECT_EQ(now, meanwhile);
+  }
+  FileToFix file;
+  ASSERT_EQ(file.Open(path), "");
+  const FixOutcome outcome = file.Replace("maxZP5=22\n");
+  EXPECT_EQ(outcome.refused, "");
+  EXPECT_FALSE(outcome.lateWrite);
   std::string now;
-  ASSERT_TRUE(ReadWholeFile(path, now));
-  EXPECT_EQ(now, "maxZP5 = 22\n");
-  ASSERT_EQ(PrepareInPlace(path, stamp, bytes), "");
-  EXPECT_EQ(ReplaceInPlace(path, stamp, "maxZP5=22\n"), "");
   ASSERT_TRUE(ReadWholeFile(path, now));
   EXPECT_EQ(now, "maxZP5=22\n");
   std::remove(path.c_str());
@@ -663,6 +674,77 @@ TEST(Fixes, UnifiedDiffHasContextAndMarksAMissingLineBreak) {
             "@@ -1,5 +1,5 @@\n a\n-b\n+B\n c\n d\n e\n"
             "@@ -8,4 +8,4 @@\n h\n i\n j\n-k\n\\ No newline at end of file\n+k\n");
   EXPECT_EQ(UnifiedDiff("zp5.ini", before, {}), "");
+}
+
+// The header names as git writes them, so that git apply and patch -p1 read
+// each back whole.
+TEST(Fixes, DiffHeaderNamesAreQuotedAsGitQuotesThem) {
+  const struct {
+    std::string_view path;
+    std::string_view name;
+  } kNames[] = {
+      {"cfg/zp5.ini", "a/cfg/zp5.ini"},
+      {"my cfg/zp5.ini", "a/my cfg/zp5.ini\t"},  // the tab ends a name with spaces
+      {"trail /zp5.ini", "a/trail /zp5.ini\t"},
+      {"x\n+pwned/zp5.ini", "\"a/x\\n+pwned/zp5.ini\""},
+      {"t\tr\r\a\b\v\f/zp5.ini", "\"a/t\\tr\\r\\a\\b\\v\\f/zp5.ini\""},
+      {"q\"b\\/zp5.ini", "\"a/q\\\"b\\\\/zp5.ini\""},
+      {"\x1b]0;\x7f/zp5.ini", "\"a/\\033]0;\\177/zp5.ini\""},
+      {"\xc3\xa4 \xff/zp5.ini", "\"a/\\303\\244 \\377/zp5.ini\"\t"},  // UTF-8 or not
+  };
+  for (const auto& n : kNames) {
+    EXPECT_EQ(DiffHeaderName("a/", n.path), n.name) << n.path;
+  }
+}
+
+// One rule for what reaches a terminal, the same in zp5's wait message and
+// in zp5-check's forms: C0 controls, DEL, C1 controls and bytes that are no
+// UTF-8 escaped, all else as it stands. The diff's headers quote the same
+// names as git does, with no such byte left.
+TEST(Formats, OneEscapingRuleForWhatReachesATerminal) {
+  const struct {
+    std::string_view name;
+    std::string_view shown;
+  } kNames[] = {
+      {"t\x1b]0;pwned\x07.c", "t\\x1b]0;pwned\\x07.c"},  // an OSC sequence
+      {"t\t\n\r\x7f.c", "t\\x09\\x0a\\x0d\\x7f.c"},
+      {"t\xc2\x9b"
+       "2J.c",
+       "t\\u009b2J.c"},  // CSI as UTF-8
+      {"t\x9b"
+       "2J.c",
+       "t\\x9b2J.c"},  // the raw 8-bit CSI
+      {"t\xff\xfe\xe2\x82.c", "t\\xff\\xfe\\xe2\\x82.c"},
+      {"\xed\xa0\x80\xc0\xaf", "\\xed\\xa0\\x80\\xc0\\xaf"},  // a surrogate, an overlong '/'
+      {"t\xc3\xa4\xc2\xa0\xe2\x80\x8b\\.c", "t\xc3\xa4\xc2\xa0\xe2\x80\x8b\\.c"},  // valid UTF-8
+  };
+  const CheckResult result = Check("OutFile=t.c\nmaxZP5 = 100\nminZP5=0\n");
+  for (const auto& n : kNames) {
+    EXPECT_EQ(TerminalText(n.name), n.shown);
+    zp5::MemoryFiles files;
+    zp5::MemoryHost host(files);
+    zp5::PutWaitingForOutput(host, n.name);
+    EXPECT_EQ(files.stderrText,
+              zp5::WithHostLineEnds("Waiting for another program to finish writing " +
+                                    std::string(n.shown) + ".\n"));
+    EXPECT_EQ(FormatBrief(n.name, result).substr(0, n.shown.size() + 1),
+              std::string(n.shown) + ":");
+    EXPECT_EQ(FormatGcc(n.name, result).substr(0, n.shown.size() + 1), std::string(n.shown) + ":");
+    const std::string diff = UnifiedDiff(n.name, "maxZP5 = 100\n", {{0, 12, "maxZP5=100"}});
+    const std::string headers = diff.substr(0, diff.find("\n@@"));
+    EXPECT_TRUE(std::all_of(headers.begin(), headers.end(), [](char c) {
+      return c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7f);
+    })) << headers;
+  }
+  // The echoed line shows each escaped piece as one '?', and the caret
+  // stays under its column.
+  const std::string gcc =
+      FormatGcc("zp5.ini", Check("OutFile=t\x9b\xc2\x9b\xc3\xa4.c \nmaxZP5=100\nminZP5=0\n"));
+  const std::string echo = "    1 | OutFile=t??\xc3\xa4.c \n      |               ^\n";
+  EXPECT_NE(gcc.find("zp5.ini:1:17: warning: the output name ends with white space"),
+            std::string::npos)
+      << gcc;
+  EXPECT_NE(gcc.find(echo), std::string::npos) << gcc;
 }
 
 TEST(Formats, BriefIsOneLinePerFindingAndTerminalTextIsEscaped) {

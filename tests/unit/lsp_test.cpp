@@ -351,14 +351,16 @@ TEST(LspSession, CodeActionsApplyTheCertainFixes) {
                  ask(6, 0, 3, json::array({"quickfix"})) +
                  ask(7, 2, 2, json::array({"source.fixAll"})) + ask(8, 3, 3, nullptr) + Close());
   const json line1 = (*session.Reply(5))["result"];
-  ASSERT_EQ(line1.size(), 2U) << line1.dump();  // near-key's quick fix, and all of them
+  // near-key's quick fix, its allow, and all of them
+  ASSERT_EQ(line1.size(), 3U) << line1.dump();
   EXPECT_EQ(line1[0]["kind"], "quickfix");
   EXPECT_NE(line1[0]["title"].get<std::string>().find("[near-key]"), std::string::npos);
   std::string mended = ini;
   mended.replace(mended.find("maxZP5 = 100"), 12, "maxZP5=100");
   EXPECT_EQ(Applied(ini, line1[0]), mended);
-  EXPECT_EQ(line1[1]["kind"], "source.fixAll");
-  const std::string fixed = Applied(ini, line1[1]);
+  EXPECT_EQ(line1[1]["title"], "Allow [near-key] on this line");
+  EXPECT_EQ(line1[2]["kind"], "source.fixAll");
+  const std::string fixed = Applied(ini, line1[2]);
   // Every certain fix applied: the text checks clean of those codes.
   const Session again = RunSession(Initialize() + OpenDocument(fixed) + Close());
   const json left =
@@ -367,7 +369,11 @@ TEST(LspSession, CodeActionsApplyTheCertainFixes) {
     EXPECT_TRUE(FindingOf(left, code).is_null()) << code << " in " << fixed;
   }
   const json quickFixes = (*session.Reply(6))["result"];
-  EXPECT_EQ(quickFixes.size(), 3U) << quickFixes.dump();
+  EXPECT_EQ(
+      std::count_if(quickFixes.begin(), quickFixes.end(),
+                    [](const json& a) { return a.value("title", "").rfind("Fix [", 0) == 0; }),
+      3)
+      << quickFixes.dump();
   for (const json& action : quickFixes) {
     EXPECT_EQ(action["kind"], "quickfix");
   }
@@ -420,10 +426,19 @@ TEST(LspSession, HoverSaysWhatZp5MakesOfALine) {
            Request(30, "textDocument/hover",
                    {{"textDocument", {{"uri", "file:///work/z/zp5.ini"}}},
                     {"position", {{"line", 3}, {"character", 0}}}});
+  // No "minZP5=" line: no line replaces the "maxZP5=" line; there is no table.
+  input += OpenDocument("OutFile=pwm.c\nmaxZP5=2\n", "file:///work/m/zp5.ini") +
+           Request(31, "textDocument/hover",
+                   {{"textDocument", {{"uri", "file:///work/m/zp5.ini"}}},
+                    {"position", {{"line", 1}, {"character", 0}}}});
   const Session session = RunSession(input + Close());
   ASSERT_NE(session.Reply(30), nullptr);
   EXPECT_EQ((*session.Reply(30))["result"]["contents"]["value"],
             "zp5 never reads this line: the Ctrl-Z before it ends the file for zp5");
+  ASSERT_NE(session.Reply(31), nullptr);
+  EXPECT_EQ((*session.Reply(31))["result"]["contents"]["value"],
+            "maxZP5 reads as 2, but zp5 writes no table: there is no \"minZP5=\" line (exit "
+            "status 3)");
   id = 10;
   for (const auto& c : kCases) {
     const json* reply = session.Reply(id++);
@@ -441,13 +456,31 @@ TEST(LspSession, HiddenBytesComeFromTheFileOnDisk) {
   zp5test::MemoryWorkspace workspace;
   const std::string text = "OutFile=t.c\nmaxZP5=100\nminZP5=0\n";
   workspace.disk["/work/zp5.ini"] = "\xef\xbb\xbf" + text;  // the editor dropped the BOM
-  const Session session = RunSession(Initialize() + OpenDocument(text) + Close(), workspace);
+  const auto hover = [](int id, uint64_t line) {
+    return Request(
+        id, "textDocument/hover",
+        {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", line}, {"character", 0}}}});
+  };
+  const Session session = RunSession(
+      Initialize() + OpenDocument(text) + hover(5, 0) + hover(6, 1) + Close(), workspace);
   const json diagnostics =
       session.Notifications("textDocument/publishDiagnostics")[0]["params"]["diagnostics"];
   const json bom = FindingOf(diagnostics, "bom");
   ASSERT_FALSE(bom.is_null()) << diagnostics.dump();
   EXPECT_NE(bom["message"].get<std::string>().find("in the file on disk"), std::string::npos);
   EXPECT_EQ(bom["range"]["start"], json({{"line", 0}, {"character", 0}}));
+  // zp5 reads the file on disk: the BOM hides its "OutFile=" line, so it
+  // writes nothing and exits 1, as the command line says.
+  const json noOutFile = FindingOf(diagnostics, "no-outfile");
+  ASSERT_FALSE(noOutFile.is_null()) << diagnostics.dump();
+  EXPECT_NE(noOutFile["message"].get<std::string>().find("in the file on disk"), std::string::npos);
+  const std::string onDisk =
+      "in the file on disk, with bytes the editor does not show (bom), zp5 writes nothing: "
+      "there is no \"OutFile=\" line; exit status 1";
+  for (const int id : {5, 6}) {
+    ASSERT_NE(session.Reply(id), nullptr);
+    EXPECT_EQ((*session.Reply(id))["result"]["contents"]["value"], onDisk);
+  }
 
   // The editor's text shows the BOM itself: once, not as a disk finding.
   const Session shown =
@@ -471,6 +504,326 @@ TEST(LspSession, HiddenBytesComeFromTheFileOnDisk) {
           .is_null());
 }
 
+// The file on disk is read no further than twice the document and 64 KiB:
+// a Ctrl-Z with a byte after it at the end of that is told, one just past it
+// is not.
+TEST(LspSession, TheFileOnDiskIsReadOnlyAsFarAsTheDocumentNeeds) {
+  const std::string text = "OutFile=t.c\nmaxZP5=100\nminZP5=0\n";
+  const std::size_t limit = 2 * text.size() + 64 * 1024;
+  for (const std::size_t at : {limit - 2, limit}) {
+    zp5test::MemoryWorkspace workspace;
+    std::string disk = text + "; " + std::string(at - text.size() - 3, 'x') + "\n";
+    ASSERT_EQ(disk.size(), at);
+    workspace.disk["/work/zp5.ini"] = disk + "\x1a" + "CString=after\n";
+    const Session session = RunSession(Initialize() + OpenDocument(text) + Close(), workspace);
+    const json diagnostics =
+        session.Notifications("textDocument/publishDiagnostics")[0]["params"]["diagnostics"];
+    EXPECT_EQ(FindingOf(diagnostics, "ctrl-z").is_null(), at == limit)
+        << "Ctrl-Z at " << at << ": " << diagnostics.dump();
+  }
+}
+
+// A configuration with a line of every kind: the output, a leader of two
+// "CString=" lines around a comment, the range (a number with a rest zp5
+// does not read), a trailer, a "maxZP5=" line never read, and a Ctrl-Z.
+const std::string kEveryKind =
+    "OutFile=pwm.c\n"  // 0
+    "CString=a\n"      // 1
+    "; note\n"         // 2
+    "CString=b\n"      // 3
+    "maxZP5=2,5\n"     // 4
+    "minZP5=0\n"       // 5
+    "CString=};\n"     // 6
+    "maxZP5=7\n"       // 7
+    "\x1a"
+    "CString=x\n";  // 8: past the Ctrl-Z
+
+json AtDocument(json params) {
+  params["textDocument"] = {{"uri", kUri}};
+  return params;
+}
+
+TEST(LspSession, CompletionOffersTheKeysAtALineStart) {
+  const struct {
+    uint64_t line, character;
+    std::vector<std::string> labels;
+  } kCases[] = {
+      {9, 0, {"OutFile=", "CString=", "maxZP5=", "minZP5="}},  // an empty line
+      {1, 1, {"CString="}},                                    // "C"
+      {4, 3, {"maxZP5="}},                                     // "max"
+      {4, 1, {"maxZP5=", "minZP5="}},                          // "m"
+      {4, 8, {}},                                              // inside the number
+      {2, 1, {}},                                              // a comment
+      {0, 8, {}},                                              // the whole key typed
+      {3, 0, {"OutFile=", "CString=", "maxZP5=", "minZP5="}},  // before a key
+  };
+  std::string input = Initialize() + OpenDocument(kEveryKind);
+  int id = 10;
+  for (const auto& c : kCases) {
+    input += Request(id++, "textDocument/completion",
+                     AtDocument({{"position", {{"line", c.line}, {"character", c.character}}}}));
+  }
+  const Session session = RunSession(input + Close());
+  id = 10;
+  for (const auto& c : kCases) {
+    const json* reply = session.Reply(id++);
+    ASSERT_NE(reply, nullptr);
+    std::vector<std::string> labels;
+    for (const json& item : reply->at("result")) {
+      labels.push_back(item.at("label").get<std::string>());
+      EXPECT_EQ(item.at("kind"), 14);
+      // The edit replaces what was typed with the key.
+      EXPECT_EQ(item.at("textEdit").at("range"), RangeOf(c.line, 0, c.character));
+      EXPECT_EQ(item.at("textEdit").at("newText"), item.at("label"));
+    }
+    EXPECT_EQ(labels, c.labels) << c.line << ":" << c.character;
+  }
+}
+
+TEST(LspSession, SymbolsTokensAndHintsOfEveryKindOfLine) {
+  const json wholeText = {
+      {"range",
+       {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 10}, {"character", 0}}}}}};
+  const Session session = RunSession(
+      Initialize() + OpenDocument(kEveryKind) +
+      Request(5, "textDocument/documentSymbol", AtDocument(json::object())) +
+      Request(6, "textDocument/semanticTokens/full", AtDocument(json::object())) +
+      Request(7, "textDocument/inlayHint", AtDocument(wholeText)) +
+      Request(8, "textDocument/inlayHint", AtDocument({{"range", RangeOf(7, 0, 3)}})) + Close());
+  const json init = (*session.Reply(1))["result"]["capabilities"];
+  EXPECT_EQ(init["semanticTokensProvider"]["legend"]["tokenTypes"],
+            json({"keyword", "string", "number", "comment"}));
+  EXPECT_EQ(init["semanticTokensProvider"]["legend"]["tokenModifiers"], json({"unused"}));
+
+  // The outline: {name, detail, kind, first line, last line}.
+  const struct {
+    const char* name;
+    const char* detail;
+    int kind;
+    uint64_t first, last;
+  } kSymbols[] = {
+      {"pwm.c", "the output file", 1, 0, 0},
+      {"leader", "2 lines copied before the table", 3, 1, 3},
+      {"range", "256 rows from 0 to 1.9921875, entries 0 to 2", 18, 4, 5},
+      {"trailer", "1 line copied after the table", 3, 6, 6},
+  };
+  const json symbols = (*session.Reply(5))["result"];
+  ASSERT_EQ(symbols.size(), std::size(kSymbols)) << symbols.dump();
+  for (std::size_t i = 0; i < std::size(kSymbols); ++i) {
+    EXPECT_EQ(symbols[i]["name"], kSymbols[i].name);
+    EXPECT_EQ(symbols[i]["detail"], kSymbols[i].detail);
+    EXPECT_EQ(symbols[i]["kind"], kSymbols[i].kind);
+    EXPECT_EQ(symbols[i]["range"]["start"]["line"], kSymbols[i].first) << kSymbols[i].name;
+    EXPECT_EQ(symbols[i]["range"]["end"]["line"], kSymbols[i].last) << kSymbols[i].name;
+  }
+  EXPECT_EQ(symbols[0]["selectionRange"], RangeOf(0, 8, 13));  // the name itself
+  const json range = symbols[2]["children"];
+  ASSERT_EQ(range.size(), 2U);
+  EXPECT_EQ(range[0]["name"], "maxZP5");
+  EXPECT_EQ(range[0]["detail"], "2");  // the value read, not "2,5"
+  EXPECT_EQ(range[0]["selectionRange"], RangeOf(4, 0, 8));
+  EXPECT_EQ(range[1]["name"], "minZP5");
+  EXPECT_EQ(range[1]["detail"], "0");
+
+  // The tokens, made absolute: {line, character, length, type, modifiers};
+  // types keyword 0, string 1, number 2, comment 3; modifier 1: unused.
+  const std::vector<std::array<uint64_t, 5>> kTokens = {
+      {0, 0, 8, 0, 0},  {0, 8, 5, 1, 0},                   // OutFile=pwm.c
+      {1, 0, 8, 0, 0},  {1, 8, 1, 1, 0},                   // CString=a
+      {2, 0, 6, 3, 0},                                     // ; note
+      {3, 0, 8, 0, 0},  {3, 8, 1, 1, 0},                   // CString=b
+      {4, 0, 7, 0, 0},  {4, 7, 1, 2, 0}, {4, 8, 2, 2, 1},  // maxZP5=2,5: ",5" not read
+      {5, 0, 7, 0, 0},  {5, 7, 1, 2, 0},                   // minZP5=0
+      {6, 0, 8, 0, 0},  {6, 8, 2, 1, 0},                   // CString=};
+      {7, 0, 7, 0, 1},  {7, 7, 1, 2, 1},                   // maxZP5=7, never read
+      {8, 0, 10, 3, 1},                                    // the Ctrl-Z and what follows
+  };
+  const json data = (*session.Reply(6))["result"]["data"];
+  ASSERT_EQ(data.size() % 5, 0U);
+  std::vector<std::array<uint64_t, 5>> tokens;
+  uint64_t line = 0;
+  uint64_t character = 0;
+  for (std::size_t i = 0; i + 4 < data.size(); i += 5) {
+    line += data[i].get<uint64_t>();
+    character = data[i].get<uint64_t>() == 0 ? character + data[i + 1].get<uint64_t>()
+                                             : data[i + 1].get<uint64_t>();
+    tokens.push_back({line, character, data[i + 2], data[i + 3], data[i + 4]});
+  }
+  EXPECT_EQ(tokens, kTokens);
+
+  // The hints: after each number read its value, on "minZP5=" the table.
+  const json hints = (*session.Reply(7))["result"];
+  const struct {
+    uint64_t line, character;
+    const char* label;
+  } kHints[] = {
+      {4, 10, "= 2"},
+      {5, 8, "= 0; 256 rows from 0 to 1.9921875, entries 0 to 2"},
+      {7, 8, "(not read)"},
+  };
+  ASSERT_EQ(hints.size(), std::size(kHints)) << hints.dump();
+  for (std::size_t i = 0; i < std::size(kHints); ++i) {
+    EXPECT_EQ(hints[i]["position"],
+              json({{"line", kHints[i].line}, {"character", kHints[i].character}}));
+    EXPECT_EQ(hints[i]["label"], kHints[i].label);
+  }
+  // Only the lines asked for.
+  const json one = (*session.Reply(8))["result"];
+  ASSERT_EQ(one.size(), 1U);
+  EXPECT_EQ(one[0]["label"], "(not read)");
+}
+
+TEST(LspSession, ADocumentAbove16MiBHasNoTokens) {
+  // 16 MiB exactly is coloured; one byte more is not.
+  std::string text(std::size_t{16} << 20, 'x');
+  text.replace(0, 8, "CString=");
+  const auto tokens = [](const std::string& doc) {
+    const Session session = RunSession(
+        Initialize() + OpenDocument(doc) +
+        Request(5, "textDocument/semanticTokens/full", AtDocument(json::object())) + Close());
+    return session.Reply(5)->at("result").at("data").size();
+  };
+  EXPECT_EQ(tokens(text), 10U);  // the key and the value
+  EXPECT_EQ(tokens(text + "x"), 0U);
+}
+
+TEST(LspSession, TablesThatStopOrAreNoneInTheHints) {
+  const struct {
+    const char* ini;
+    uint64_t line;
+    const char* label;
+  } kCases[] = {
+      {"OutFile=t.c\nmaxZP5=27670116110564327424\nminZP5=-9223372036854775808\n", 2,
+       "= -9.223372037e+18; rows 0 to 127, then zp5 stops"},  // Domain at 2^63
+      {"OutFile=t.c\nmaxZP5=1e19\nminZP5=-1e19\n", 2, "= -1e+19; no rows: zp5 stops at address 0"},
+      {"maxZP5=4\nminZP5=0\n", 1, "= 0; no table"},  // no "OutFile=": nothing written
+      {"OutFile=t.c\nmaxZP5=2e4932\nminZP5=0\n", 1, "= overflows"},
+  };
+  for (const auto& c : kCases) {
+    const Session session = RunSession(
+        Initialize() + OpenDocument(c.ini) +
+        Request(5, "textDocument/inlayHint", AtDocument({{"range", RangeOf(c.line, 0, 1)}})) +
+        Close());
+    const json* reply = session.Reply(5);
+    ASSERT_NE(reply, nullptr);
+    const json hints = reply->at("result");
+    ASSERT_EQ(hints.size(), 1U) << c.ini;
+    EXPECT_EQ(hints.at(0).at("label"), c.label) << c.ini;
+  }
+}
+
+// The action applied to `text` and saved behind `bom`, then the text
+// checked again: its codes.
+std::vector<std::string> CodesAfter(const std::string& text, const json& action,
+                                    const std::string& bom) {
+  const std::string applied = Applied(text, action);
+  zp5test::MemoryWorkspace workspace;
+  workspace.disk["/work/zp5.ini"] = bom + applied;
+  const Session again = RunSession(Initialize() + OpenDocument(applied) + Close(), workspace);
+  const json diagnostics =
+      again.Notifications("textDocument/publishDiagnostics").at(0)["params"]["diagnostics"];
+  std::vector<std::string> codes;
+  for (const json& d : diagnostics) {
+    codes.push_back(d.at("code").get<std::string>());
+  }
+  return codes;
+}
+
+TEST(LspSession, AllowingAFindingHidesItAndNothingElse) {
+  const struct {
+    std::string text;
+    std::string bom;  // before the text on disk
+  } kCases[] = {
+      // A finding on line 1, one on a later line with CR LF, one about the
+      // whole file, and one from the disk's bytes.
+      {"OutFile=t.c \r\nmaxZP5 = 100\r\nminZP5=0\r\n", "\xef\xbb\xbf"},
+      // One line and no line break: the whole file's allows go after it.
+      {"OutFile=t.c ", ""},
+  };
+  for (const auto& c : kCases) {
+    zp5test::MemoryWorkspace workspace;
+    workspace.disk["/work/zp5.ini"] = c.bom + c.text;
+    const Session session = RunSession(Initialize() + OpenDocument(c.text) + Close(), workspace);
+    const json diagnostics =
+        session.Notifications("textDocument/publishDiagnostics")[0]["params"]["diagnostics"];
+    ASSERT_GE(diagnostics.size(), 2U) << diagnostics.dump();
+    int id = 10;
+    std::string input = Initialize() + OpenDocument(c.text);
+    for (const json& d : diagnostics) {
+      input += Request(id++, "textDocument/codeAction",
+                       AtDocument({{"range", d["range"]}, {"context", {{"diagnostics", {d}}}}}));
+    }
+    const Session asked = RunSession(input + Close(), workspace);
+    id = 10;
+    for (const json& d : diagnostics) {
+      const std::string code = d.at("code").get<std::string>();
+      const json actions = (*asked.Reply(id++))["result"];
+      const auto allow = std::find_if(actions.begin(), actions.end(), [&](const json& a) {
+        return a.value("title", std::string()).find("Allow [" + code + "]") == 0;
+      });
+      ASSERT_NE(allow, actions.end()) << code << ": " << actions.dump();
+      EXPECT_EQ((*allow)["kind"], "quickfix");
+      const std::vector<std::string> left = CodesAfter(c.text, *allow, c.bom);
+      EXPECT_EQ(std::count(left.begin(), left.end(), code), 0) << code;
+      EXPECT_EQ(std::count(left.begin(), left.end(), "unknown-code"), 0) << code;
+      EXPECT_EQ(left.size(), diagnostics.size() - 1) << code << " hid others too";
+    }
+  }
+}
+
+TEST(LspSession, SettingsFilterAndLinkTheFindings) {
+  // number-trailing (a warning) and last-entry-short (a note).
+  const std::string text = "OutFile=t.c\nmaxZP5=255,5\nminZP5=0\n";
+  const auto codes = [](const json& published) {
+    std::vector<std::string> found;
+    for (const json& d : published["params"]["diagnostics"]) {
+      found.push_back(d.at("code").get<std::string>());
+    }
+    return found;
+  };
+  const auto configure = [](json settings) {
+    return Notify("workspace/didChangeConfiguration", {{"settings", std::move(settings)}});
+  };
+  zp5test::MemoryWorkspace workspace;
+  workspace.manual = "file:///usr/share/doc/zp5/zp5-check.html";
+  const json options = {{"exclude", {"number-trailing"}}, {"severity", "note"}};
+  const Session session = RunSession(
+      Request(1, "initialize",
+              {{"capabilities", json::object()}, {"initializationOptions", options}}) +
+          // Each request publishes what came before it.
+          Notify("initialized") + OpenDocument(text) +
+          Request(4, "textDocument/documentSymbol", AtDocument(json::object())) +
+          configure({{"zp5-check", {{"exclude", json::array()}}}}) +  // number-trailing back
+          Request(5, "textDocument/documentSymbol", AtDocument(json::object())) +
+          configure(json::object()) +  // eglot's empty settings
+          Request(6, "textDocument/documentSymbol", AtDocument(json::object())) +
+          configure({{"severity", "warning"}, {"exclude", "wrap,bom"}}) + Close(),
+      workspace);
+  const std::vector<json> published = session.Notifications("textDocument/publishDiagnostics");
+  ASSERT_EQ(published.size(), 3U);  // the empty settings change nothing
+  EXPECT_EQ(codes(published[0]), std::vector<std::string>({"last-entry-short"}));
+  EXPECT_EQ(codes(published[1]), std::vector<std::string>({"last-entry-short", "number-trailing"}));
+  EXPECT_EQ(codes(published[2]), std::vector<std::string>({"number-trailing"}));
+  EXPECT_EQ(published[1]["params"]["diagnostics"][1]["codeDescription"]["href"],
+            "file:///usr/share/doc/zp5/zp5-check.html#number-trailing");
+  // A code or severity the settings cannot mean is told, and changes nothing.
+  const Session wrong =
+      RunSession(Initialize() + OpenDocument(text) +
+                 configure({{"exclude", "number-trailng"}, {"severity", "warnings"}}) + Close());
+  const std::vector<json> told = wrong.Notifications("window/showMessage");
+  ASSERT_EQ(told.size(), 2U);
+  EXPECT_EQ(told[0]["params"]["message"],
+            "zp5-check: 'number-trailng' in the setting exclude is no code of zp5-check");
+  EXPECT_EQ(told[1]["params"]["message"],
+            "zp5-check: the setting severity is error, warning or note, not 'warnings'");
+  EXPECT_EQ(codes(wrong.Notifications("textDocument/publishDiagnostics").back()),
+            std::vector<std::string>({"last-entry-short", "number-trailing"}));
+  // Without a manual, no link.
+  const Session plain = RunSession(Initialize() + OpenDocument(text) + Close());
+  EXPECT_FALSE(plain.Notifications("textDocument/publishDiagnostics")[0]["params"]["diagnostics"][0]
+                   .contains("codeDescription"));
+}
+
 TEST(LspSession, PulledWhenTheClientAsks) {
   const json pull = {{"textDocument", {{"diagnostic", json::object()}}}};
   const Session session = RunSession(
@@ -485,6 +838,27 @@ TEST(LspSession, PulledWhenTheClientAsks) {
   EXPECT_FALSE(FindingOf((*reply)["result"]["items"], "outfile-space").is_null());
   ASSERT_NE(session.Reply(6), nullptr);
   EXPECT_EQ((*session.Reply(6))["error"]["code"], -32602);
+
+  // New settings: a client that can be asked to pull again is asked, and its
+  // next pull follows them; one that cannot is not asked.
+  const auto settled = [&](const json& capabilities) {
+    return RunSession(
+        Initialize(capabilities) + OpenDocument(kMistaken) +
+        Notify("workspace/didChangeConfiguration", {{"settings", {{"exclude", "outfile-space"}}}}) +
+        Request(5, "textDocument/diagnostic", {{"textDocument", {{"uri", kUri}}}}) + Close());
+  };
+  json refreshing = pull;
+  refreshing["workspace"] = {{"diagnostics", {{"refreshSupport", true}}}};
+  for (const json& capabilities : {refreshing, pull}) {
+    const Session configured = settled(capabilities);
+    const std::vector<json> asked = configured.Notifications("workspace/diagnostic/refresh");
+    ASSERT_EQ(asked.size(), capabilities.contains("workspace") ? 1U : 0U);
+    if (!asked.empty()) {
+      EXPECT_TRUE(asked[0].contains("id"));  // a request of the server's
+    }
+    EXPECT_TRUE(
+        FindingOf(configured.Reply(5)->at("result").at("items"), "outfile-space").is_null());
+  }
 }
 
 // Every malformed or untimely message gets its error (or is dropped, for a

@@ -1,8 +1,8 @@
-// UTF-8 as zp5-check's texts need it: the JSON strings and the plot's title
-// keep the valid sequences of a configuration's bytes as they stand, and
-// stand in for the rest.
-#ifndef ZP5_CHECK_UTF8_H
-#define ZP5_CHECK_UTF8_H
+// UTF-8 as the messages need it: what reaches a terminal, zp5-check's JSON
+// strings and the plot's title keep the valid sequences of a
+// configuration's bytes as they stand, and stand in for the rest.
+#ifndef ZP5_UTF8_H
+#define ZP5_UTF8_H
 
 #include <cstddef>
 #include <string_view>
@@ -51,4 +51,4 @@ inline std::size_t GetUtf8Length(std::string_view text) {
 
 }  // namespace zp5
 
-#endif  // ZP5_CHECK_UTF8_H
+#endif  // ZP5_UTF8_H

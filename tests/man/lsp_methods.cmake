@@ -1,0 +1,36 @@
+# lsp_methods.cmake: zp5-check(1)'s LANGUAGE SERVER section names every
+# method the language server dispatches (each `method == "..."` of its
+# source), the whole name or, for textDocument/didChange and its kin, the
+# part after the slash:
+#
+#   cmake -DPAGE=<man/zp5-check.1> -DSERVER=<src/lsp/server.cpp> -P lsp_methods.cmake
+cmake_minimum_required(VERSION 3.25)
+file(READ "${PAGE}" page)
+string(FIND "${page}" "\n.SH LANGUAGE SERVER\n" start)
+if(start LESS 0)
+  message(FATAL_ERROR "${PAGE} has no LANGUAGE SERVER section")
+endif()
+string(SUBSTRING "${page}" ${start} -1 section)
+string(SUBSTRING "${section}" 1 -1 section)
+string(REGEX REPLACE "\n\\.SH [^\n]*\n.*" "" section "${section}")
+string(REPLACE "\\-" "-" section "${section}")
+file(READ "${SERVER}" source)
+string(REGEX MATCHALL "method == \"[^\"]+\"" methods "${source}")
+set(missing "")
+foreach(match IN LISTS methods)
+  string(REGEX REPLACE "method == \"([^\"]+)\"" "\\1" method "${match}")
+  string(REGEX REPLACE "^.*/" "" last "${method}")
+  string(FIND "${section}" "${method}" whole)
+  string(REGEX MATCH "[ \"]${last}[ \",\n]" part "${section}")
+  if(whole LESS 0 AND part STREQUAL "")
+    list(APPEND missing "${method}")
+  endif()
+endforeach()
+list(LENGTH methods count)
+if(count LESS 10)
+  message(FATAL_ERROR "only ${count} methods found in ${SERVER}")
+endif()
+if(missing)
+  message(FATAL_ERROR "zp5-check(1)'s LANGUAGE SERVER section does not name: ${missing}")
+endif()
+message(STATUS "${count} methods, each named in zp5-check(1)")
