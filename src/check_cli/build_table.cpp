@@ -27,20 +27,6 @@ void Tell(std::string_view text) { (void)std::fwrite(text.data(), 1, text.size()
 // The shown form of a file's name, as the other messages show names.
 std::string Shown(const std::string& path) { return TerminalText(path); }
 
-bool ReadBytes(const std::string& path, std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    return false;
-  }
-  bytes.clear();
-  char buffer[65536];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) != 0;) {
-    bytes.append(buffer, got);
-  }
-  const bool read = std::ferror(file) == 0;
-  return std::fclose(file) == 0 && read;
-}
-
 bool WriteBytes(const std::string& path, std::string_view bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
@@ -130,7 +116,7 @@ int Step::Prepare() {
     return Fail("cannot make the folder " + Shown(folder) + ": " + ec.message(), 2);
   }
   // A copy that zp5 can open for updating, whatever the source's permissions.
-  if (!ReadBytes(build_.config, config_)) {
+  if (!ReadWholeFile(build_.config, config_)) {
     return Fail("cannot read " + Shown(build_.config), 2);
   }
   if (!WriteBytes(scratch_ + "/zp5.ini", config_)) {
@@ -196,12 +182,12 @@ int Step::RunZp5() {
 int Step::Replace() {
   const std::string fresh = scratch_ + "/" + build_.output;
   std::string made;
-  if (!ReadBytes(fresh, made)) {
+  if (!ReadWholeFile(fresh, made)) {
     return Fail(Shown(build_.config) + ": zp5 wrote no " + Shown(build_.output));
   }
   // Same bytes: the table keeps its time, and what depends on it stays built.
   std::string old;
-  if (ReadBytes(output_, old) && old == made) {
+  if (ReadWholeFile(output_, old) && old == made) {
     std::error_code ec;
     fs::remove(fresh, ec);
     return 0;
@@ -219,7 +205,7 @@ int Step::Replace() {
 int Step::CompareCopy() {
   std::string copy;
   std::string made;
-  if (ReadBytes(build_.against, copy) && ReadBytes(output_, made) &&
+  if (ReadWholeFile(build_.against, copy) && ReadWholeFile(output_, made) &&
       WithLf(std::move(copy)) == WithLf(std::move(made))) {
     return 0;
   }
