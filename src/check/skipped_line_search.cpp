@@ -49,7 +49,10 @@ ZP5_ALWAYS_INLINE bool StartsLikeKey(const char* p) {
 
 // Whether the line at `p`, which starts as a key does (StartsLikeKey),
 // holds that key's whole name, in its letter case ("maxZP5", then
-// anything). The separator check reads only such lines.
+// anything). The separator check reads only such lines. It reads up to
+// kLongestKeyName bytes: a line shorter than that is tested first.
+constexpr std::size_t kLongestKeyName =
+    std::max({kOutFileKey.size(), kCStringKey.size(), kMaxKey.size(), kMinKey.size()}) - 1;
 ZP5_ALWAYS_INLINE bool StartsWithKeyName(const char* p) {
   const auto has = [p](std::string_view key) {
     return std::memcmp(p, key.data(), key.size() - 1) == 0;  // without the '='
@@ -348,7 +351,8 @@ bool WantsSkippedLine(std::string_view line) {
   // A key, or a key's name as another format writes it (after blanks, in
   // quotes, with ':' or a blank for '='): its first two bytes.
   const std::size_t name = p[at] == '"' ? at + 1 : at;
-  if (StartsLikeKey(p + name) && (name != 0 || StartsWithKeyName(p))) {
+  if (StartsLikeKey(p + name) &&
+      (name != 0 || (line.size() >= kLongestKeyName && StartsWithKeyName(p)))) {
     return true;
   }
   // Only where the glance looks: the checker tells such a key there alone.
