@@ -57,12 +57,11 @@ constexpr std::array<TypographicChar, 14> kTypographic = {{
 }};
 
 const TypographicChar* GetTypographic(const char* at, std::size_t left) {
-  for (const TypographicChar& t : kTypographic) {
-    if (left >= t.bytes.size() && std::memcmp(at, t.bytes.data(), t.bytes.size()) == 0) {
-      return &t;
-    }
-  }
-  return nullptr;
+  const auto found =
+      std::find_if(kTypographic.begin(), kTypographic.end(), [&](const TypographicChar& t) {
+        return left >= t.bytes.size() && std::memcmp(at, t.bytes.data(), t.bytes.size()) == 0;
+      });
+  return found != kTypographic.end() ? &*found : nullptr;
 }
 
 // An integer literal as C writes it, "256", "0x100", "0400", "256u": false
@@ -479,9 +478,7 @@ void CText::Significant(char c) {
   if (depth_ != 0 && depth_ <= kDepthKept) {
     stack_[depth_ - 1].empty = false;
   }
-  if (commaPending_) {
-    commaPending_ = false;
-  }
+  commaPending_ = false;
   if (wantSemicolon_) {
     wantSemicolon_ = false;
     // ',' another declarator; '}' or ')' the initializer of a member
@@ -823,12 +820,10 @@ void FindCStringLines(CheckInput& input, std::vector<Wanted>& wanted) {
 
 // "pwm.c", "fw/pwm.cpp": a file compiled on its own, not included.
 bool IsCSourceName(std::string_view name) {
-  for (const std::string_view suffix : {".c", ".cc", ".cpp", ".cxx"}) {
-    if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix) {
-      return true;
-    }
-  }
-  return false;
+  constexpr std::array<std::string_view, 4> kSuffixes = {".c", ".cc", ".cpp", ".cxx"};
+  return std::any_of(kSuffixes.begin(), kSuffixes.end(), [name](std::string_view suffix) {
+    return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+  });
 }
 
 }  // namespace

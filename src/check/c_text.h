@@ -91,7 +91,6 @@ class CText {
   void TableEnd();
   void Note(Code code, uint64_t line, uint64_t column, std::string message, std::string fix = {},
             std::vector<CTextEdit> edits = {});
-  Open* Top() { return depth_ == 0 || depth_ > kDepthKept ? nullptr : &stack_[depth_ - 1]; }
   bool InLeader() const { return line_ < leaderLines_; }
 
   uint64_t leaderLines_ = UINT64_MAX;

@@ -126,13 +126,12 @@ constexpr std::array<std::string_view, 10> kTypographicQuotes = {
 
 // The typographic quote `text` starts with (`atEnd`: ends with); empty: none.
 std::string_view TypographicQuoteAt(std::string_view text, bool atEnd) {
-  for (const std::string_view q : kTypographicQuotes) {
-    if (text.size() > q.size() &&
-        (atEnd ? text.substr(text.size() - q.size()) : text.substr(0, q.size())) == q) {
-      return q;
-    }
-  }
-  return {};
+  const auto found =
+      std::find_if(kTypographicQuotes.begin(), kTypographicQuotes.end(), [&](std::string_view q) {
+        return text.size() > q.size() &&
+               (atEnd ? text.substr(text.size() - q.size()) : text.substr(0, q.size())) == q;
+      });
+  return found != kTypographicQuotes.end() ? *found : std::string_view();
 }
 
 // `name` with each look-alike dot or slash made the ASCII one.

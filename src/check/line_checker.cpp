@@ -227,16 +227,17 @@ bool FindMistypedKey(std::string_view text, MistypedKey& found) {
   const bool indented = at != 0;
   std::string_view prefix;
   const std::size_t prefixAt = at;
-  for (const std::string_view p : kKeyPrefixes) {
-    if (text.size() - at > p.size() &&
-        std::equal(p.begin(), p.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
-                   [](char x, char y) { return x == Lower(y); })) {
-      prefix = p;
-      at += p.size();
-      while (at < text.size() && IsSpaceOrTab(text[at])) {
-        ++at;
-      }
-      break;
+  const auto prefixFound =
+      std::find_if(kKeyPrefixes.begin(), kKeyPrefixes.end(), [&](std::string_view p) {
+        return text.size() - at > p.size() &&
+               std::equal(p.begin(), p.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                          [](char x, char y) { return x == Lower(y); });
+      });
+  if (prefixFound != kKeyPrefixes.end()) {
+    prefix = *prefixFound;
+    at += prefix.size();
+    while (at < text.size() && IsSpaceOrTab(text[at])) {
+      ++at;
     }
   }
   const std::size_t nameAt = at;
@@ -279,29 +280,24 @@ bool FindMistypedKey(std::string_view text, MistypedKey& found) {
     ++at;
   }
   const bool blanksBefore = at != nameEnd;
-  std::string_view separator;
-  for (const std::string_view sep : kSeparators) {
-    if (text.substr(at, sep.size()) == sep) {
-      separator = sep;
-      break;
-    }
-  }
+  const auto separatorFound =
+      std::find_if(kSeparators.begin(), kSeparators.end(),
+                   [&](std::string_view sep) { return text.substr(at, sep.size()) == sep; });
+  const std::string_view separator =
+      separatorFound != kSeparators.end() ? *separatorFound : std::string_view();
   const std::size_t separatorAt = at;
   at += separator.size();
   if (separator.empty() && !blanksBefore) {
     return false;  // "maxZP5100" is the separator check's
   }
-  const KeyName* meant = nullptr;
-  for (const KeyName& k : kKeys) {
-    if (joined == k.lower) {
-      meant = &k;
-    }
+  // The key written, else the first one edit away.
+  auto meantFound =
+      std::find_if(kKeys.begin(), kKeys.end(), [&](const KeyName& k) { return joined == k.lower; });
+  if (meantFound == kKeys.end()) {
+    meantFound = std::find_if(kKeys.begin(), kKeys.end(),
+                              [&](const KeyName& k) { return WithinOneEdit(joined, k.lower); });
   }
-  for (const KeyName& k : kKeys) {
-    if (meant == nullptr && WithinOneEdit(joined, k.lower)) {
-      meant = &k;
-    }
-  }
+  const KeyName* meant = meantFound != kKeys.end() ? &*meantFound : nullptr;
   if (meant == nullptr) {
     return false;
   }
