@@ -206,6 +206,9 @@ void CText::Byte(const char* at, std::size_t left) {
   switch (state_) {
     case State::kLineComment:
       backslashLast_ = c == '\\' || (backslashLast_ && (c == ' ' || c == '\t' || c == '\r'));
+      if (c == '\\') {
+        backslashColumn_ = column_;
+      }
       return;
     case State::kBlockComment:
       if (star_ && c == '/') {
@@ -224,6 +227,7 @@ void CText::Byte(const char* at, std::size_t left) {
       if (c == '\\') {
         escaped_ = true;
         backslashLast_ = true;
+        backslashColumn_ = column_;
       } else if (c == (state_ == State::kString ? '"' : '\'')) {
         state_ = State::kCode;
       }
@@ -300,6 +304,7 @@ void CText::CodeByte(const char* at, std::size_t left) {
       return;
     case '\\':
       backslashLast_ = true;
+      backslashColumn_ = column_;
       return;
     default:
       break;
@@ -534,7 +539,7 @@ void CText::CheckArraySize() {
 void CText::LineEnd() {
   const bool continued = backslashLast_;
   if (continued) {
-    Note(Code::kCContinuation, line_, column_ == 0 ? 0 : column_ - 1,
+    Note(Code::kCContinuation, line_, backslashColumn_,
          "the line ends with a backslash, which joins the next line of the output to it", {});
     notes_.back().continuation = true;
   }

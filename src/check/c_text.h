@@ -104,14 +104,15 @@ class CText {
   State state_ = State::kCode;
   uint64_t tokenLine_ = 0;  // where the open literal or comment began
   uint64_t tokenColumn_ = 0;
-  bool escaped_ = false;        // a backslash before this byte, in a literal
-  bool star_ = false;           // a '*' before this byte, in a block comment
-  bool slash_ = false;          // a '/' before this byte, in code
-  bool lineStart_ = true;       // only blanks so far on this line
-  bool directive_ = false;      // a '#' line
-  std::string directiveText_;   // its first bytes after the '#'
-  uint32_t skipping_ = 0;       // "#if 0" blocks open, nested ones counted
-  bool backslashLast_ = false;  // the line's last byte so far is a backslash
+  bool escaped_ = false;          // a backslash before this byte, in a literal
+  bool star_ = false;             // a '*' before this byte, in a block comment
+  bool slash_ = false;            // a '/' before this byte, in code
+  bool lineStart_ = true;         // only blanks so far on this line
+  bool directive_ = false;        // a '#' line
+  std::string directiveText_;     // its first bytes after the '#'
+  uint32_t skipping_ = 0;         // "#if 0" blocks open, nested ones counted
+  bool backslashLast_ = false;    // the line's last byte so far is a backslash
+  uint64_t backslashColumn_ = 0;  // that backslash's column (a CR or blanks may follow it)
 
   std::array<Open, kDepthKept> stack_{};
   std::size_t depth_ = 0;
