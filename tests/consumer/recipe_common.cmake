@@ -41,3 +41,17 @@ macro(check what)
     math(EXPR failures "${failures} + 1")
   endif()
 endmacro()
+
+# run(<command>...): runs it; sets `status`, `output` (standard output and
+# error), `runs` (how many "zp5: generating" lines it printed) and `flat`
+# (the output on one line, as CMake wraps its messages).
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX MATCHALL "zp5: generating [^\n]*" generated "${out}")
+  list(LENGTH generated runs)
+  set(status "${rc}" PARENT_SCOPE)
+  set(output "${out}" PARENT_SCOPE)
+  set(runs "${runs}" PARENT_SCOPE)
+  string(REGEX REPLACE "[ \n]+" " " flat "${out}")
+  set(flat "${flat}" PARENT_SCOPE)
+endfunction()

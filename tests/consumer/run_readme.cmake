@@ -57,18 +57,6 @@ file(COPY_FILE "${source}/tables/adc/zp5.ini" "${WORK}/copy/zp5.ini")
 execute_process(COMMAND "${prefix}/bin/zp5" WORKING_DIRECTORY "${WORK}/copy")
 file(COPY_FILE "${WORK}/copy/adc_table.h" "${source}/src/adc_table.h")
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  string(REGEX MATCHALL "zp5: generating [^\n]*" generated "${out}")
-  list(LENGTH generated runs)
-  set(status "${rc}" PARENT_SCOPE)
-  set(output "${out}" PARENT_SCOPE)
-  set(runs "${runs}" PARENT_SCOPE)
-  # CMake wraps its messages: `flat` is the text on one line.
-  string(REGEX REPLACE "[ \n]+" " " flat "${out}")
-  set(flat "${flat}" PARENT_SCOPE)
-endfunction()
-
 set(configure "${CMAKE_COMMAND}" -S "${source}" -B "${build}" -G "${GENERATOR}"
     "-DCMAKE_PREFIX_PATH=${prefix}")
 if(MAKE_PROGRAM)

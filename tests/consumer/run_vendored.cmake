@@ -17,15 +17,6 @@ require_vars(SOURCE PROJECT WORK VENDORING)
 file(REMOVE_RECURSE "${WORK}")
 set(build "${WORK}/build")
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  string(REGEX MATCHALL "zp5: generating [^\n]*" generated "${out}")
-  list(LENGTH generated runs)
-  set(status "${rc}" PARENT_SCOPE)
-  set(output "${out}" PARENT_SCOPE)
-  set(runs "${runs}" PARENT_SCOPE)
-endfunction()
-
 set(configure "${CMAKE_COMMAND}" -S "${PROJECT}" -B "${build}" -G Ninja
     "-DZP5_SOURCE=${SOURCE}" "-DZP5_VENDORING=${VENDORING}"
     -DCMAKE_BUILD_TYPE=Debug)  # the quickest to compile; the tables are the same
