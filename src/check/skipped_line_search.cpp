@@ -18,6 +18,9 @@
 #ifdef ZP5_HAVE_SSE2
 #include <emmintrin.h>
 #endif
+#ifdef ZP5_HAVE_AVX2
+#include <immintrin.h>
+#endif
 
 namespace zp5::check {
 
@@ -218,17 +221,24 @@ ZP5_ALWAYS_INLINE std::size_t FirstNameEnd(const char* p) {
 #endif
 }
 
+ZP5_ALWAYS_INLINE char LowerAscii(char c) { return static_cast<char>(c | 0x20); }
+
+// Whether the line at `p` starts with a key's first two bytes in any letter
+// case.
+ZP5_ALWAYS_INLINE bool KeyFirstTwoAt(const char* p) {
+  const char a = LowerAscii(p[0]);
+  const char b = LowerAscii(p[1]);
+  return (a == 'o' && b == 'u') || (a == 'c' && b == 's') || (a == 'm' && (b == 'a' || b == 'i'));
+}
+
 // The near-key check's quick test of the name of `size` bytes at `p`
 // (MayBeNearKeyName, inlined): a key's first two or last two bytes, in any
 // letter case.
 ZP5_ALWAYS_INLINE bool MayBeKeyNameAt(const char* p, std::size_t size) {
-  const auto lower = [](char c) { return static_cast<char>(c | 0x20); };
-  const char a = lower(p[0]);
-  const char b = lower(p[1]);
-  const char y = lower(p[size - 2]);
-  const char z = p[size - 1] == '5' ? '5' : lower(p[size - 1]);
-  return (a == 'o' && b == 'u') || (a == 'c' && b == 's') || (a == 'm' && (b == 'a' || b == 'i')) ||
-         (y == 'l' && z == 'e') || (y == 'n' && z == 'g') || (y == 'p' && z == '5');
+  const char y = LowerAscii(p[size - 2]);
+  const char z = p[size - 1] == '5' ? '5' : LowerAscii(p[size - 1]);
+  return KeyFirstTwoAt(p) || (y == 'l' && z == 'e') || (y == 'n' && z == 'g') ||
+         (y == 'p' && z == '5');
 }
 
 // What a glance at a line's first bytes tells of it.
@@ -278,8 +288,14 @@ ZP5_ALWAYS_INLINE Glance GlanceAt(const char* p, const char* end) {
     return Glance::kPassed;  // no name that ends in time, or no '=' nor blank after it
   }
   if (nameEnd < kShortestName) {
-    // "x=1", "id: 3"; "Out File"
-    return p[nameEnd] == '=' || p[nameEnd] == ':' ? Glance::kPassed : Glance::kAsk;
+    // "x=1", "id: 3"; "Out File". The near-key check reads a ':' as a
+    // byte of the name: one that replaces a key's first or second byte
+    // (":utFile=", "O:tFile="), or a later one after a key's first two
+    // ("ou:file="), may make a near key.
+    if (p[nameEnd] == ':') {
+      return nameEnd < 2 || KeyFirstTwoAt(p) ? Glance::kAsk : Glance::kPassed;
+    }
+    return p[nameEnd] == '=' ? Glance::kPassed : Glance::kAsk;
   }
   return MayBeKeyNameAt(p, nameEnd) ? Glance::kAsk : Glance::kPassed;
 }
@@ -299,7 +315,16 @@ ZP5_NOINLINE bool AskOf(const char* line, const char* end) {
 
 }  // namespace
 
-std::size_t FindWantedSkippedLine(const MarkedText& text, std::size_t from) {
+namespace {
+
+// Whether the line from `line` to `end` is one the search stops at.
+ZP5_ALWAYS_INLINE bool IsWanted(const char* line, const char* end) {
+  const Glance glance = GlanceAt(line, end);
+  return glance == Glance::kWanted || (glance == Glance::kAsk && AskOf(line, end));
+}
+
+// The search one line at a time: a glance at each line.
+std::size_t FindWantedLineByLine(const MarkedText& text, std::size_t from) {
   const char* const bytes = text.bytes;
   const uint64_t* const newlines = text.newlines;
   const std::size_t words = (text.size + 63) / 64;
@@ -320,12 +345,288 @@ std::size_t FindWantedSkippedLine(const MarkedText& text, std::size_t from) {
     }
     const char* const next = marked + std::countr_zero(marks) + 1;
     marks &= marks - 1;
-    const Glance glance = GlanceAt(line, next);
-    if (glance == Glance::kWanted || (glance == Glance::kAsk && AskOf(line, next))) {
+    if (IsWanted(line, next)) {
       return static_cast<std::size_t>(line - bytes);
     }
     line = next;
   }
+}
+
+#ifdef ZP5_HAVE_AVX2
+
+// Where lines are short, a glance at each costs more than a test of a whole
+// word of 64 bytes at once: the bytes GlanceAt reads, sorted into classes
+// with one bit a byte, tell which line starts of the word it could hand on.
+// Those lines alone are glanced at; the others it would pass, and so are
+// passed with no work of their own. The test is a superset of what GlanceAt
+// does not pass: in doubt a line is glanced at.
+
+// The classes of the table look-up (ClassesOf), one bit each: a class
+// holds the bytes whose high half is one of `high` and whose low half one of
+// `low` (bit h of each set for the half h).
+struct HalvesClass {
+  uint8_t bit;
+  uint16_t high;
+  uint16_t low;
+};
+enum : uint8_t {
+  kClassKeyFirst = 1,   // o c m, either case: a key's first byte
+  kClassKeySecond = 2,  // u s a i, either case (and c e q y): a key's second
+  kClassTailFirst =
+      4,  // l n p, either case (and @ ^ ` | ~ and the backslash): a key's last but one
+  kClassTailSecond = 8,    // e g 5, either case (and 0x15 0x17 '7'): a key's last
+  kClassEqualsColon = 16,  // '=' ':': a name ends
+  kClassColon = 32,        // ':'
+  kClassLookedLow = 64,    // " # $ ' - / ; (and + = ? 2 3 4 7): a line so started is looked at
+  kClassLookedHigh = 128,  // e s z (and c j u): the same
+};
+constexpr uint16_t Halves(std::initializer_list<int> halves) {
+  uint16_t set = 0;
+  for (const int half : halves) {
+    set = static_cast<uint16_t>(set | (1u << half));
+  }
+  return set;
+}
+constexpr std::array<HalvesClass, 8> kHalvesClasses = {{
+    {kClassKeyFirst, Halves({4, 6}), Halves({0x3, 0xd, 0xf})},
+    {kClassKeySecond, Halves({4, 5, 6, 7}), Halves({0x1, 0x3, 0x5, 0x9})},
+    {kClassTailFirst, Halves({4, 5, 6, 7}), Halves({0x0, 0xc, 0xe})},
+    {kClassTailSecond, Halves({1, 3, 4, 6}), Halves({0x5, 0x7})},
+    {kClassEqualsColon, Halves({3}), Halves({0xa, 0xd})},
+    {kClassColon, Halves({3}), Halves({0xa})},
+    {kClassLookedLow, Halves({2, 3}), Halves({0x2, 0x3, 0x4, 0x7, 0xb, 0xd, 0xf})},
+    {kClassLookedHigh, Halves({6, 7}), Halves({0x3, 0x5, 0xa})},
+}};
+
+// The look-up table of one half, twice (once for each lane of 16 bytes).
+constexpr std::array<uint8_t, 32> HalfTable(bool high) {
+  std::array<uint8_t, 32> table{};
+  for (const HalvesClass& c : kHalvesClasses) {
+    for (std::size_t half = 0; half < 16; ++half) {
+      const unsigned set = high ? c.high : c.low;
+      if (((set >> half) & 1u) != 0) {
+        table[half] = static_cast<uint8_t>(table[half] | c.bit);
+        table[half + 16] = static_cast<uint8_t>(table[half + 16] | c.bit);
+      }
+    }
+  }
+  return table;
+}
+constexpr std::array<uint8_t, 32> kHighHalves = HalfTable(true);
+constexpr std::array<uint8_t, 32> kLowHalves = HalfTable(false);
+
+// A word's 64 bytes by what GlanceAt reads of them, one bit a byte.
+struct WordClasses {
+  uint64_t beyondAscii = 0;
+  uint64_t blankOrControl = 0;  // a blank, or a control byte other than CR and LF
+  uint64_t nameEnds = 0;        // where FirstNameEnd ends a name: '=', ':', a byte below '!'
+  uint64_t looked = 0;          // a line starting here is glanced at (a key's first two bytes too)
+  uint64_t tails = 0;           // the byte and the next may be a key's last two
+  uint64_t colons = 0;
+};
+
+ZP5_TARGET_AVX2 ZP5_ALWAYS_INLINE uint64_t BitsOf(__m256i bytes, unsigned half) {
+  return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(bytes))} << (32 * half);
+}
+
+// The classes of 32 bytes, by the two look-ups.
+ZP5_TARGET_AVX2 ZP5_ALWAYS_INLINE __m256i HalvesClassesOf(__m256i v) {
+  const __m256i highTable =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kHighHalves.data()));
+  const __m256i lowTable = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLowHalves.data()));
+  const __m256i halfMask = _mm256_set1_epi8(0x0f);
+  return _mm256_and_si256(
+      _mm256_shuffle_epi8(lowTable, _mm256_and_si256(v, halfMask)),
+      _mm256_shuffle_epi8(highTable, _mm256_and_si256(_mm256_srli_epi16(v, 4), halfMask)));
+}
+
+// Bit `bit` of each byte of `classes`, moved to the byte's top bit (a shift
+// within 16 bits: the top bit of each byte comes from the same byte).
+ZP5_TARGET_AVX2 ZP5_ALWAYS_INLINE __m256i ClassBit(__m256i classes, uint8_t bit) {
+  return _mm256_slli_epi16(classes, 7 - std::countr_zero(static_cast<unsigned>(bit)));
+}
+
+static_assert(kClassKeySecond == kClassKeyFirst << 1 && kClassTailSecond == kClassTailFirst << 1,
+              "a pair's second class one bit above its first");
+static_assert(kClassLookedLow == 64 && kClassLookedHigh == 128,
+              "the two looked-at classes in the top bits");
+
+ZP5_TARGET_AVX2 ZP5_ALWAYS_INLINE WordClasses ClassesOf(const char* p) {
+  WordClasses w;
+  for (unsigned half = 0; half < 2; ++half) {
+    const char* const at = p + 32 * half;
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i classes = HalvesClassesOf(v);
+    // Each byte's first class bits with the next byte's second ones: a pair.
+    const __m256i nextClasses =
+        HalvesClassesOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)));
+    const __m256i pairs = _mm256_and_si256(classes, _mm256_srli_epi16(nextClasses, 1));
+    // Below '!' as FirstNameEnd compares (bytes beyond ASCII too).
+    const __m256i below = _mm256_cmpgt_epi8(_mm256_set1_epi8('!'), v);
+    const __m256i lineEnd = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
+                                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')));
+    const __m256i blankOrControl = _mm256_andnot_si256(lineEnd, below);
+    w.beyondAscii |= BitsOf(v, half);
+    w.blankOrControl |= BitsOf(blankOrControl, half);
+    w.nameEnds |= BitsOf(_mm256_or_si256(below, ClassBit(classes, kClassEqualsColon)), half);
+    w.looked |=
+        BitsOf(_mm256_or_si256(_mm256_or_si256(classes, _mm256_slli_epi16(classes, 1)),
+                               _mm256_or_si256(blankOrControl, ClassBit(pairs, kClassKeyFirst))),
+               half);
+    w.tails |= BitsOf(ClassBit(pairs, kClassTailFirst), half);
+    w.colons |= BitsOf(ClassBit(classes, kClassColon), half);
+  }
+  return w;
+}
+
+// Bit i: bit i + k of the 128 bits `low`, then `high`.
+ZP5_ALWAYS_INLINE uint64_t From(uint64_t low, uint64_t high, unsigned k) {
+  return (low >> k) | (high << (64 - k));
+}
+
+// Bit i: whether any of bits i to i + k - 1 of `low`, then `high`, is set
+// (k from 1 to 5).
+ZP5_ALWAYS_INLINE uint64_t AnyOfNext(uint64_t low, uint64_t high, unsigned k) {
+  uint64_t any = low;
+  for (unsigned i = 1; i < k; ++i) {
+    any |= From(low, high, i);
+  }
+  return any;
+}
+
+// The line starts of a word that GlanceAt may not pass, from the classes of
+// the word and of the next one (a glance reads up to kHiddenKeyBytes bytes).
+ZP5_ALWAYS_INLINE uint64_t MayBeLookedAt(const WordClasses& w, const WordClasses& next) {
+  // The first byte: blanks, quotes, comment marks, a prefix's first letter,
+  // a control byte; a key's first two bytes.
+  uint64_t starts = w.looked;
+  // A ':' as the first or second byte (one after a key's first two is in
+  // `looked` already).
+  starts |= w.colons | From(w.colons, next.colons, 1);
+  // A byte beyond ASCII among the first kHiddenKeyBytes.
+  static_assert(kHiddenKeyBytes == 32, "five doublings");
+  if ((w.beyondAscii | next.beyondAscii) != 0) [[unlikely]] {
+    uint64_t low = w.beyondAscii;
+    uint64_t high = next.beyondAscii;
+    for (unsigned k = 1; k < kHiddenKeyBytes; k *= 2) {
+      low |= From(low, high, k);
+      high |= high >> k;
+    }
+    starts |= low;
+  }
+  // A name shorter than kShortestName that a blank or a control byte ends.
+  if ((w.blankOrControl | next.blankOrControl) != 0) {
+    starts |= AnyOfNext(w.blankOrControl, next.blankOrControl, kShortestName);
+  }
+  // A name of kShortestName to kLongestName bytes whose last two bytes may
+  // be a key's: such a pair at the name's end, the third to sixth byte, and
+  // no end of a name among the first kShortestName bytes.
+  const uint64_t tails = w.tails;
+  const uint64_t nextTails = next.tails;
+  if ((tails | nextTails) != 0) {
+    uint64_t atEnd = 0;
+    for (unsigned k = kShortestName - 2; k <= kLongestName - 2; ++k) {
+      atEnd |= From(tails, nextTails, k);
+    }
+    starts |= atEnd & ~AnyOfNext(w.nameEnds, next.nameEnds, kShortestName);
+  }
+  return starts;
+}
+
+// The line that ends at the first LF from bytes[at] on, if there is one.
+ZP5_ALWAYS_INLINE const char* LineEndFrom(const MarkedText& text, std::size_t at) {
+  const std::size_t words = (text.size + 63) / 64;
+  std::size_t word = at / 64;
+  uint64_t marks = text.newlines[word] & (~uint64_t{0} << (at % 64));
+  while (marks == 0) {
+    if (++word == words) {
+      return nullptr;
+    }
+    marks = text.newlines[word];
+  }
+  return text.bytes + word * 64 + std::countr_zero(marks) + 1;
+}
+
+// A word with this many line ends or more is tested whole.
+constexpr int kDenseLines = 3;
+
+ZP5_TARGET_AVX2 std::size_t FindWantedAvx2(const MarkedText& text, std::size_t from) {
+  const char* const bytes = text.bytes;
+  const uint64_t* const newlines = text.newlines;
+  const std::size_t words = (text.size + 63) / 64;
+  // Words wholly in the text, each with the next 64 bytes readable.
+  const std::size_t wholeWords = text.size / 64;
+  std::size_t word = from / 64;
+  if (word >= words) {
+    return from;
+  }
+  uint64_t marks = newlines[word] & (~uint64_t{0} << (from % 64));
+  std::size_t line = from;
+  bool passed = false;  // `line` is known to be passed
+  WordClasses ahead;    // the classes of word `aheadWord`
+  std::size_t aheadWord = SIZE_MAX;
+  for (;;) {
+    if (word < wholeWords && std::popcount(marks) >= kDenseLines) {
+      const std::size_t wordStart = word * 64;
+      if (line < wordStart) {  // a line from an earlier word ends here
+        const std::size_t next = wordStart + static_cast<std::size_t>(std::countr_zero(marks)) + 1;
+        marks &= marks - 1;
+        if (!passed && IsWanted(bytes + line, bytes + next)) {
+          return line;
+        }
+        line = next;
+        passed = false;
+      }
+      if (line < wordStart + 64) {
+        const WordClasses classes = aheadWord == word ? ahead : ClassesOf(bytes + wordStart);
+        ahead = ClassesOf(bytes + wordStart + 64);
+        aheadWord = word + 1;
+        const uint64_t starts = (passed ? 0 : uint64_t{1} << (line % 64)) | (marks << 1);
+        uint64_t looked = starts & MayBeLookedAt(classes, ahead);
+        while (looked != 0) {
+          const std::size_t start = wordStart + static_cast<std::size_t>(std::countr_zero(looked));
+          looked &= looked - 1;
+          const char* const end = LineEndFrom(text, start);
+          if (end == nullptr || IsWanted(bytes + start, end)) {
+            return start;
+          }
+        }
+        // Every line starting in this word is passed; the last one may end
+        // in a later word.
+        if (marks != 0) {
+          line = wordStart + 64 - static_cast<std::size_t>(std::countl_zero(marks));
+        }
+        passed = line < wordStart + 64;
+      }
+    } else {
+      while (marks != 0) {
+        const std::size_t next = word * 64 + static_cast<std::size_t>(std::countr_zero(marks)) + 1;
+        marks &= marks - 1;
+        if (!passed && IsWanted(bytes + line, bytes + next)) {
+          return line;
+        }
+        line = next;
+        passed = false;
+      }
+    }
+    if (++word == words) {
+      return line;
+    }
+    marks = newlines[word];
+  }
+}
+
+#endif
+
+}  // namespace
+
+std::size_t FindWantedSkippedLine(const MarkedText& text, std::size_t from) {
+#ifdef ZP5_HAVE_AVX2
+  if (HasAvx2()) {
+    return FindWantedAvx2(text, from);
+  }
+#endif
+  return FindWantedLineByLine(text, from);
 }
 
 bool WantsSkippedLine(std::string_view line) {

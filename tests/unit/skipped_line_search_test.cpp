@@ -318,6 +318,83 @@ TEST(SkippedLineSearch, SearchFindsTheLinesEachLineTestWants) {
   EXPECT_GT(passed, 1000U);
 }
 
+// The search over texts of many short lines, so that the words it tests
+// whole hold lines of every kind: from every line start it returns the
+// first line WantsSkippedLine wants. The lines are made of the bytes the
+// glance reads (a blank, a quote, a comment mark, a prefix's first letter, a
+// key's first or last two bytes in either case, a control byte, a byte
+// beyond ASCII, '=' and ':'), so that they fall at every place of a word,
+// at its end and across the next.
+TEST(SkippedLineSearch, SearchOfShortLinesFindsWhatEachLineTestWants) {
+  // The single bytes first; then keys, and names one edit from a key's that
+  // share only its first two or only its last two bytes, at each length.
+  const std::array<std::string_view, 60> kPieces = {" ",         "\t",
+                                                    "\"",        "#",
+                                                    "$",         "'",
+                                                    "-",         "/",
+                                                    ";",         "e",
+                                                    "s",         "z",
+                                                    "E",         "S",
+                                                    "o",         "O",
+                                                    "u",         "c",
+                                                    "C",         "m",
+                                                    "M",         "a",
+                                                    "I",         "l",
+                                                    "L",         "n",
+                                                    "N",         "p",
+                                                    "G",         "5",
+                                                    "=",         ":",
+                                                    "\x01",      "\x7f",
+                                                    "\xc2\xa0",  "x",
+                                                    "1",         "maxZP5",
+                                                    "minZP5",    "OutFile",
+                                                    "CString",   "MaxZP5",
+                                                    "Output",    "MaxSpeed",
+                                                    "minimum",   "zp5-check: allow wrap",
+                                                    "inZP5",     "xinZP5",
+                                                    "utFile",    "XutFile",
+                                                    "xOutFile",  "String",
+                                                    "xCString",  "minZP6",
+                                                    "minZP",     "'maxZP'=1",
+                                                    "utF ile",   "axZ P5",
+                                                    "O:tFile=a", ":axZP5=1"};
+  std::mt19937 random(3434);
+  std::size_t wanted = 0;
+  std::size_t passed = 0;
+  for (int round = 0; round < 1000; ++round) {
+    std::string text;
+    std::vector<bool> wants;  // by line
+    const std::size_t size = 64 + random() % 512;
+    // Most lines short; a piece's weight by how often it comes first.
+    while (text.size() < size) {
+      std::string line;
+      const int pieces = static_cast<int>(random() % 4);
+      for (int k = 0; k < pieces; ++k) {
+        line += random() % 3 == 0 ? kPieces[random() % kPieces.size()]
+                                  : kPieces[random() % 36];  // the single bytes
+      }
+      std::erase(line, '\r');
+      line += random() % 5 == 0 ? "\r\n" : "\n";
+      wants.push_back(WantsSkippedLine(line));
+      text += line;
+    }
+    const char slack = "\x80z =\n"[random() % 5];
+    const Marked marked = MarkText(text, slack);
+    const MarkedText view = marked.View();
+    std::size_t expected = marked.restStart;
+    for (std::size_t from = marked.starts.size(); from-- > 0;) {
+      if (wants[from]) {
+        expected = marked.starts[from];
+      }
+      const std::size_t found = FindWantedSkippedLine(view, marked.starts[from]);
+      ASSERT_EQ(found, expected) << testing::PrintToString(text) << " from " << marked.starts[from];
+      (found == marked.starts[from] ? wanted : passed) += 1;
+    }
+  }
+  EXPECT_GT(wanted, 5000U);
+  EXPECT_GT(passed, 5000U);
+}
+
 // Every line that starts with a key is one the search stops at, whatever
 // comes before it: the scans read those themselves.
 TEST(SkippedLineSearch, SearchStopsAtEveryKey) {
