@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <numeric>
 
 #include "check/line_checker.h"
 #include "compiler.h"
@@ -381,11 +382,9 @@ enum : uint8_t {
   kClassLookedHigh = 128,  // e s z (and c j u): the same
 };
 constexpr uint16_t Halves(std::initializer_list<int> halves) {
-  uint16_t set = 0;
-  for (const int half : halves) {
-    set = static_cast<uint16_t>(set | (1u << half));
-  }
-  return set;
+  return std::accumulate(halves.begin(), halves.end(), uint16_t{0}, [](uint16_t set, int half) {
+    return static_cast<uint16_t>(set | (1u << half));
+  });
 }
 constexpr std::array<HalvesClass, 8> kHalvesClasses = {{
     {kClassKeyFirst, Halves({4, 6}), Halves({0x3, 0xd, 0xf})},
@@ -425,12 +424,12 @@ struct WordClasses {
   uint64_t colons = 0;
 };
 
-ZP5_TARGET_AVX2 ZP5_ALWAYS_INLINE uint64_t BitsOf(__m256i bytes, unsigned half) {
+ZP5_ALWAYS_INLINE ZP5_TARGET_AVX2 uint64_t BitsOf(__m256i bytes, std::size_t half) {
   return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(bytes))} << (32 * half);
 }
 
 // The classes of 32 bytes, by the two look-ups.
-ZP5_TARGET_AVX2 ZP5_ALWAYS_INLINE __m256i HalvesClassesOf(__m256i v) {
+ZP5_ALWAYS_INLINE ZP5_TARGET_AVX2 __m256i HalvesClassesOf(__m256i v) {
   const __m256i highTable =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kHighHalves.data()));
   const __m256i lowTable = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLowHalves.data()));
@@ -442,7 +441,7 @@ ZP5_TARGET_AVX2 ZP5_ALWAYS_INLINE __m256i HalvesClassesOf(__m256i v) {
 
 // Bit `bit` of each byte of `classes`, moved to the byte's top bit (a shift
 // within 16 bits: the top bit of each byte comes from the same byte).
-ZP5_TARGET_AVX2 ZP5_ALWAYS_INLINE __m256i ClassBit(__m256i classes, uint8_t bit) {
+ZP5_ALWAYS_INLINE ZP5_TARGET_AVX2 __m256i ClassBit(__m256i classes, uint8_t bit) {
   return _mm256_slli_epi16(classes, 7 - std::countr_zero(static_cast<unsigned>(bit)));
 }
 
@@ -451,9 +450,9 @@ static_assert(kClassKeySecond == kClassKeyFirst << 1 && kClassTailSecond == kCla
 static_assert(kClassLookedLow == 64 && kClassLookedHigh == 128,
               "the two looked-at classes in the top bits");
 
-ZP5_TARGET_AVX2 ZP5_ALWAYS_INLINE WordClasses ClassesOf(const char* p) {
+ZP5_ALWAYS_INLINE ZP5_TARGET_AVX2 WordClasses ClassesOf(const char* p) {
   WordClasses w;
-  for (unsigned half = 0; half < 2; ++half) {
+  for (std::size_t half = 0; half < 2; ++half) {
     const char* const at = p + 32 * half;
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i classes = HalvesClassesOf(v);
