@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <iterator>
 #include <random>
@@ -393,6 +394,80 @@ TEST(SkippedLineSearch, SearchOfShortLinesFindsWhatEachLineTestWants) {
   }
   EXPECT_GT(wanted, 5000U);
   EXPECT_GT(passed, 5000U);
+}
+
+// The near-key check's names: a name of five to eight bytes before '=' is a
+// near key exactly when, in lower case, it is a key's name or one byte
+// replaced, added, removed, or two neighbours swapped; on names made from
+// the keys by one or two such edits (bytes of the keys, other letters, a
+// zero byte), in either case.
+TEST(SkippedLineSearch, NearKeyNamesAreOneEditFromAKey) {
+  const std::array<std::string, 4> kNames = {"outfile", "cstring", "maxzp5", "minzp5"};
+  const auto oneEdit = [](const std::string& a, const std::string& b) {
+    if (a == b) {
+      return true;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {  // b is a with one byte removed, or replaced
+      if (a.substr(0, i) + a.substr(i + 1) == b) {
+        return true;
+      }
+      if (a.size() == b.size() && a.substr(0, i) == b.substr(0, i) &&
+          a.substr(i + 1) == b.substr(i + 1)) {
+        return true;
+      }
+      if (i + 1 < a.size()) {
+        std::string swapped = a;
+        std::swap(swapped[i], swapped[i + 1]);
+        if (swapped == b) {
+          return true;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < b.size(); ++i) {  // b is a with one byte added
+      if (b.substr(0, i) + b.substr(i + 1) == a) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const std::string_view kBytes("outfilecsrngmaxzp5OUTFILECSRNGMAXZP_x9\0", 40);
+  std::mt19937 random(3435);
+  std::size_t near = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string name = kNames[random() % kNames.size()];
+    for (int edit = 1 + static_cast<int>(random() % 2); edit > 0; --edit) {
+      const std::size_t at = random() % name.size();
+      const char byte = kBytes[random() % kBytes.size()];
+      switch (random() % 5) {
+        case 0:
+          name[at] = byte;
+          break;
+        case 1:
+          name.insert(at, 1, byte);
+          break;
+        case 2:
+          name.erase(at, 1);
+          break;
+        case 3:
+          std::swap(name[at], name[(at + 1) % name.size()]);
+          break;
+        default:
+          name[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[at])));
+      }
+    }
+    if (name.size() < 5 || name.size() > 8) {
+      continue;
+    }
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    const bool expected = std::any_of(kNames.begin(), kNames.end(),
+                                      [&](const std::string& key) { return oneEdit(lower, key); });
+    EXPECT_EQ(HoldsNearKey(name + "=1\n"), expected) << testing::PrintToString(name);
+    near += expected ? 1 : 0;
+  }
+  EXPECT_GT(near, 3000U);
 }
 
 // Every line that starts with a key is one the search stops at, whatever
