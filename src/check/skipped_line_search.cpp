@@ -293,10 +293,10 @@ ZP5_ALWAYS_INLINE Glance GlanceAt(const char* p, const char* end) {
     // byte of the name: one that replaces a key's first or second byte
     // (":utFile=", "O:tFile="), or a later one after a key's first two
     // ("ou:file="), may make a near key.
-    if (p[nameEnd] == ':') {
-      return nameEnd < 2 || KeyFirstTwoAt(p) ? Glance::kAsk : Glance::kPassed;
+    if (p[nameEnd] == '=') {
+      return Glance::kPassed;
     }
-    return p[nameEnd] == '=' ? Glance::kPassed : Glance::kAsk;
+    return p[nameEnd] != ':' || nameEnd < 2 || KeyFirstTwoAt(p) ? Glance::kAsk : Glance::kPassed;
   }
   return MayBeKeyNameAt(p, nameEnd) ? Glance::kAsk : Glance::kPassed;
 }
@@ -597,21 +597,40 @@ ZP5_TARGET_AVX2 std::size_t FindWantedAvx2(const MarkedText& text, std::size_t f
         }
         passed = line < wordStart + 64;
       }
-    } else {
+      if (++word == words) {
+        return line;
+      }
+      marks = newlines[word];
+      continue;
+    }
+    // Lines one by one, as FindWantedLineByLine takes them, up to the next
+    // word to test whole.
+    if (passed && marks != 0) {  // its end, found here
+      line = word * 64 + static_cast<std::size_t>(std::countr_zero(marks)) + 1;
+      marks &= marks - 1;
+      passed = false;
+    }
+    const char* marked = bytes + word * 64;
+    const char* at = bytes + line;
+    for (;;) {
       while (marks != 0) {
-        const std::size_t next = word * 64 + static_cast<std::size_t>(std::countr_zero(marks)) + 1;
+        const char* const next = marked + std::countr_zero(marks) + 1;
         marks &= marks - 1;
-        if (!passed && IsWanted(bytes + line, bytes + next)) {
-          return line;
+        if (IsWanted(at, next)) {
+          return static_cast<std::size_t>(at - bytes);
         }
-        line = next;
-        passed = false;
+        at = next;
+      }
+      if (++word == words) {
+        return static_cast<std::size_t>(at - bytes);
+      }
+      marks = newlines[word];
+      marked += 64;
+      if (word < wholeWords && std::popcount(marks) >= kDenseLines) {
+        break;
       }
     }
-    if (++word == words) {
-      return line;
-    }
-    marks = newlines[word];
+    line = static_cast<std::size_t>(at - bytes);
   }
 }
 
