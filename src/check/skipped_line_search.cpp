@@ -559,13 +559,16 @@ ZP5_TARGET_AVX2 std::size_t FindWantedAvx2(const MarkedText& text, std::size_t f
   if (word >= words) {
     return from;
   }
+  // The first word's lines one by one: most searches that stop soon (after
+  // each "CString=" line of a mix) stop there, sparing the word tests.
+  const std::size_t firstWord = word;
   uint64_t marks = newlines[word] & (~uint64_t{0} << (from % 64));
   std::size_t line = from;
   bool passed = false;  // `line` is known to be passed
   WordClasses ahead;    // the classes of word `aheadWord`
   std::size_t aheadWord = SIZE_MAX;
   for (;;) {
-    if (word < wholeWords && std::popcount(marks) >= kDenseLines) {
+    if (word != firstWord && word < wholeWords && std::popcount(marks) >= kDenseLines) {
       const std::size_t wordStart = word * 64;
       if (line < wordStart) {  // a line from an earlier word ends here
         const std::size_t next = wordStart + static_cast<std::size_t>(std::countr_zero(marks)) + 1;

@@ -365,7 +365,7 @@ TEST(SkippedLineSearch, SearchOfShortLinesFindsWhatEachLineTestWants) {
   for (int round = 0; round < 1000; ++round) {
     std::string text;
     std::vector<bool> wants;  // by line
-    const std::size_t size = 64 + random() % 512;
+    const std::size_t size = 64 + random() % 1536;
     // Most lines short; a piece's weight by how often it comes first.
     while (text.size() < size) {
       std::string line;
