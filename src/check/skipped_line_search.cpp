@@ -421,7 +421,6 @@ struct WordClasses {
   uint64_t nameEnds = 0;        // where FirstNameEnd ends a name: '=', ':', a byte below '!'
   uint64_t looked = 0;          // a line starting here is glanced at (a key's first two bytes too)
   uint64_t tails = 0;           // the byte and the next may be a key's last two
-  uint64_t colons = 0;
 };
 
 ZP5_ALWAYS_INLINE ZP5_TARGET_AVX2 uint64_t BitsOf(__m256i bytes, std::size_t half) {
@@ -468,12 +467,14 @@ ZP5_ALWAYS_INLINE ZP5_TARGET_AVX2 WordClasses ClassesOf(const char* p) {
     w.beyondAscii |= BitsOf(v, half);
     w.blankOrControl |= BitsOf(blankOrControl, half);
     w.nameEnds |= BitsOf(_mm256_or_si256(below, ClassBit(classes, kClassEqualsColon)), half);
-    w.looked |=
-        BitsOf(_mm256_or_si256(_mm256_or_si256(classes, _mm256_slli_epi16(classes, 1)),
-                               _mm256_or_si256(blankOrControl, ClassBit(pairs, kClassKeyFirst))),
-               half);
+    // A ':' as a line's first or second byte (one after a key's first two
+    // is looked at for those).
+    const __m256i colons = ClassBit(_mm256_or_si256(classes, nextClasses), kClassColon);
+    w.looked |= BitsOf(_mm256_or_si256(_mm256_or_si256(classes, _mm256_slli_epi16(classes, 1)),
+                                       _mm256_or_si256(_mm256_or_si256(blankOrControl, colons),
+                                                       ClassBit(pairs, kClassKeyFirst))),
+                       half);
     w.tails |= BitsOf(ClassBit(pairs, kClassTailFirst), half);
-    w.colons |= BitsOf(ClassBit(classes, kClassColon), half);
   }
   return w;
 }
@@ -497,11 +498,8 @@ ZP5_ALWAYS_INLINE uint64_t AnyOfNext(uint64_t low, uint64_t high, unsigned k) {
 // the word and of the next one (a glance reads up to kHiddenKeyBytes bytes).
 ZP5_ALWAYS_INLINE uint64_t MayBeLookedAt(const WordClasses& w, const WordClasses& next) {
   // The first byte: blanks, quotes, comment marks, a prefix's first letter,
-  // a control byte; a key's first two bytes.
+  // a control byte, a ':'; a key's first two bytes, a ':' second.
   uint64_t starts = w.looked;
-  // A ':' as the first or second byte (one after a key's first two is in
-  // `looked` already).
-  starts |= w.colons | From(w.colons, next.colons, 1);
   // A byte beyond ASCII among the first kHiddenKeyBytes.
   static_assert(kHiddenKeyBytes == 32, "five doublings");
   if ((w.beyondAscii | next.beyondAscii) != 0) [[unlikely]] {
