@@ -125,12 +125,13 @@ ZP5_NOINLINE void TapLineEnd() {
   Listener->OnLine(line);
 }
 
-// After a skipped line told whole from the current chunk, the same lines
-// right after it there are passed in one step, numbered as if read.
+// After a skipped line told, the same lines right after it in the current
+// chunk are passed in one step, numbered as if read. The reader passes
+// none after a line across two chunks, nor after a last line without a
+// line break (nothing follows it).
 ZP5_NOINLINE void TellRepeatedLines() {
   const LineSeen& line = tap.line;
-  if (tap.silent || line.kind != LineKind::kSkipped || !line.endsWithLineBreak ||
-      line.offset < IniFile.chunkOffset) {
+  if (tap.silent || line.kind != LineKind::kSkipped) {
     return;
   }
   const uint64_t offset = GetDosTextOffset(IniFile);
