@@ -149,7 +149,7 @@ struct CStringRun {
 
 /// Complete skipped lines byte for byte the same as the skipped line told
 /// just before them (its CR bytes and LF included), passed in one step by
-/// the leader or trailer scan for a listener that asks
+/// the leader or trailer scan or the carry-on, for a listener that asks
 /// (RunListener::WantsRepeatedLines): lines firstLine to
 /// firstLine + lines - 1, the first at `offset`, each lineLength bytes long
 /// in the file. Telling them one by one would give each the events of that
