@@ -135,7 +135,7 @@ ZP5_NOINLINE void TellRepeatedLines() {
     return;
   }
   const uint64_t offset = GetDosTextOffset(IniFile);
-  const uint64_t lines = SkipRepeatedLines(IniFile, static_cast<std::size_t>(line.length));
+  const uint64_t lines = SkipRepeatedLines(IniFile, line.length);
   if (lines == 0) {
     return;
   }

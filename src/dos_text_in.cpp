@@ -129,14 +129,15 @@ const char* FindPeriodEnd(const char* from, const char* end, std::size_t period)
 
 }  // namespace
 
-uint64_t SkipRepeatedLines(DosTextIn& in, std::size_t length) {
-  if (length == 0 || length > static_cast<std::size_t>(in.next - in.chunk) ||
-      length > static_cast<std::size_t>(in.end - in.next)) {
+uint64_t SkipRepeatedLines(DosTextIn& in, uint64_t length) {
+  // The line read must lie in this chunk: a longer one began in another.
+  if (length == 0 || length > static_cast<uint64_t>(in.next - in.chunk)) {
     return 0;
   }
-  const auto same = static_cast<std::size_t>(FindPeriodEnd(in.next, in.end, length) - in.next);
-  const std::size_t lines = same / length;
-  in.next += lines * length;
+  const auto period = static_cast<std::size_t>(length);
+  const auto same = static_cast<std::size_t>(FindPeriodEnd(in.next, in.end, period) - in.next);
+  const std::size_t lines = same / period;
+  in.next += lines * period;
   return lines;
 }
 

@@ -104,7 +104,7 @@ inline uint64_t GetDosTextOffset(const DosTextIn& in) {
 /// before a Ctrl-Z, so a line that holds one is never passed; a line the
 /// chunk does not end is left to be read. "ab\nab\nab\nabc" after "ab\n"
 /// -> 2, reading goes on at "abc".
-uint64_t SkipRepeatedLines(DosTextIn& in, std::size_t length);
+uint64_t SkipRepeatedLines(DosTextIn& in, uint64_t length);
 
 /// True when the data ended at a Ctrl-Z and bytes other than CR and LF
 /// follow it (a Ctrl-Z and line breaks alone are an editor's end-of-file
