@@ -19,8 +19,6 @@
 //      stop is not told).
 //   4. The trailer scan (Scan::kTrailer) from the line after the first
 //      "minZP5=" line to the end, as the leader scan, without numbers.
-//      A skipped line told may be followed by an OnRepeatedLines for the
-//      lines right after it that are the same, where the listener asks.
 //   5. OnStop, once, with the exit status.
 //   6. Where the leader and trailer scans did not read the whole file
 //      (statuses 1 and 2, the Overflow stop, a Domain stop), the same reader
@@ -34,8 +32,9 @@
 //      configuration cannot be opened).
 // So the leader and trailer scans, with the carry-on, tell each line of the
 // file exactly once, in order, by its own events or within an OnCStringRun
-// or an OnRepeatedLines:
-// a listener that wants the file line by line
+// or an OnRepeatedLines (where the listener asks, after a skipped line told
+// in the leader or trailer scan or the carry-on: the lines right after it
+// that are the same): a listener that wants the file line by line
 // ignores Scan::kName. Line numbers count from 1 in each scan that starts at
 // the first line; the trailer scan goes on counting from the leader scan.
 //

@@ -512,6 +512,11 @@ void LineChecker::OnRepeatedLines(const RepeatedLines& run) {
   for (uint64_t i = 0; i < run.lines; ++i) {
     line.number = run.firstLine + i;
     line.offset = run.offset + i * run.lineLength;
+    const uint64_t left = run.lines - 1 - i;
+    if (!countable || left == 0) {
+      OnLine(line);
+      continue;
+    }
     const FindingList::Tally before = findings_.GetTally();
     std::array<uint64_t, 3> countsBefore{};
     std::array<uint64_t, 3> firstsBefore{};
@@ -521,12 +526,11 @@ void LineChecker::OnRepeatedLines(const RepeatedLines& run) {
     }
     OnLine(line);
     const FindingList::Tally after = findings_.GetTally();
-    bool onlyCounted = countable && FindingList::OnlyCounted(before, after);
+    bool onlyCounted = FindingList::OnlyCounted(before, after);
     for (std::size_t k = 0; k < 3; ++k) {
       onlyCounted = onlyCounted && candidates[k]->first.number == firstsBefore[k];
     }
-    const uint64_t left = run.lines - 1 - i;
-    if (onlyCounted && left != 0) {
+    if (onlyCounted) {
       // Each line left would count the same again, and change nothing else.
       findings_.CountAgain(before, after, left);
       for (std::size_t k = 0; k < 3; ++k) {
