@@ -744,16 +744,21 @@ TEST(Check, RepeatedLinesReportAsToldOneByOne) {
   }
   // More lone CRs than the check keeps: past them, a line's CR is not seen.
   std::string crs = "OutFile=t.c\nmaxZP5=100\nminZP5=0\n";
-  for (std::size_t i = 0; i < LoneCrs::kKept + 50; ++i) {
-    crs += "a\rmaxZP5=1\n";
+  for (std::size_t i = 0; i < LoneCrs::kKept / 10 + 5; ++i) {
+    crs += "\r\r\r\r\r\r\r\r\r\rmaxZP5=1\n";
   }
   configurations.push_back(crs);
+  // Comment lines, passed in bulk, up to a run across the chunk's end.
+  std::string comments;
+  while (comments.size() < kStreamBufferSize - 5000) {
+    comments += "; a comment line, as configurations hold them\n";
+  }
   for (const std::string line : {"MaxZP5=1\n", "MaxZP5=1\r\n"}) {
     std::string run;
-    while (run.size() < kStreamBufferSize + 100) {
+    while (run.size() < 10000) {
       run += line;
     }
-    configurations.push_back("OutFile=t.c\nmaxZP5=100\nminZP5=0\n" + run);
+    configurations.push_back("OutFile=t.c\nmaxZP5=100\nminZP5=0\n" + comments + run);
     configurations.push_back("OutFile=t.c\nmaxZP5=100\nminZP5=0\n" + run.substr(0, 900) +
                              "MaxZP5=1\x1a\n" + run.substr(0, 900));
   }
