@@ -745,7 +745,7 @@ TEST(Check, RepeatedLinesReportAsToldOneByOne) {
   // More lone CRs than the check keeps: past them, a line's CR is not seen.
   std::string crs = "OutFile=t.c\nmaxZP5=100\nminZP5=0\n";
   for (std::size_t i = 0; i < LoneCrs::kKept / 10 + 5; ++i) {
-    crs += "\r\r\r\r\r\r\r\r\r\rmaxZP5=1\n";
+    crs += "a\r\r\r\r\r\r\r\r\r\rmaxZP5=1\n";
   }
   configurations.push_back(crs);
   // Comment lines, passed in bulk, up to a run across the chunk's end.
