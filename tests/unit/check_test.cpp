@@ -179,6 +179,10 @@ const CodeCase kCodeCases[] = {
 #endif
     {"outfile-punctuation", "warning", "OutFile=pwm.c,\nmaxZP5=100\nminZP5=0\n", 1, 14,
      "write 'OutFile=pwm.c'", "',' ends the output name"},
+    {"outfile-punctuation", "warning", "OutFile=>pwm.c\nmaxZP5=100\nminZP5=0\n", 1, 9,
+     "write 'OutFile=pwm.c'", "'=>' is no separator of zp5's"},
+    {"number-missing", "warning", "OutFile=t.c\nmaxZP5==100\nminZP5=0\n", 2, 8,
+     "write '=' alone before the number", "'==' is no separator of zp5's"},
     {"outfile-lookalike", "warning",
      "OutFile=pwm\xe2\x80\xa4"
      "c\nmaxZP5=100\nminZP5=0\n",
@@ -880,6 +884,10 @@ const std::string kUtf16Le = Utf16("OutFile=t.c\r\nmaxZP5=100\r\nminZP5=0\r\n", 
 const std::string kUtf16Be = Utf16("OutFile=t.c\nmaxZP5=100\nminZP5=0\n", true, true);
 
 const FixCase kFixCases[] = {
+    {"outfile-punctuation", "OutFile== pwm.c\nmaxZP5=100\nminZP5=0\n",
+     "OutFile=pwm.c\nmaxZP5=100\nminZP5=0\n"},
+    {"number-missing", "OutFile=t.c\nmaxZP5=100\nminZP5=> -.5\n",
+     "OutFile=t.c\nmaxZP5=100\nminZP5= -.5\n"},
     {"outfile-punctuation", "OutFile=\"pwm.c\";\nmaxZP5=100\nminZP5=0\n",
      "OutFile=pwm.c\nmaxZP5=100\nminZP5=0\n"},
     {"outfile-lookalike",
