@@ -156,7 +156,7 @@ TEST(DosText, RepeatedLinesArePassedUpToTheFirstOther) {
           rest += *next;
         }
         std::string expected = other + "end\n";
-        expected = expected.substr(0, expected.find('\x1a'));
+        expected.resize(std::min(expected.size(), expected.find('\x1a')));
         expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
         EXPECT_EQ(rest, expected) << where;
         CloseDosTextIn(gIn);
