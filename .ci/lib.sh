@@ -98,8 +98,20 @@ children_cpu_seconds() {
   rm -f "$file"
 }
 
-# The table of step times so far, with the total and the processors used.
+# The space left on the checkout's file system, and what build/ holds: a
+# run whose tests fail creating folders or files may have run out of it.
+disk_report() {
+  local free_kib build_kib
+  free_kib=$(df -Pk . | awk 'NR == 2 { print $4 }')
+  build_kib=$(du -sk build 2>/dev/null | cut -f 1 || true)
+  printf '== disk: %s MiB free on the checkout'"'"'s file system; build/ holds %s MiB\n' \
+    "$(( free_kib / 1024 ))" "$(( ${build_kib:-0} / 1024 ))"
+}
+
+# The table of step times so far, with the total and the processors used,
+# and the disk space left.
 step_times() {
+  disk_report
   [ -f "$CI_TIMES" ] || return 0
   echo "== step times on $CI_CPUS processors (wall and processor seconds):"
   awk -F '\t' '{ printf "%6d %7d  %s%s\n", $1, $4, $3, ($2 == 0 ? "" : "  (FAILED, status " $2 ")"); total += $1; cpu += $4 }

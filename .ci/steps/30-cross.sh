@@ -73,6 +73,8 @@ run_wine() {
     ctest --preset "$name" --rerun-failed || status=$?
   fi
   "$server" -w || true
+  # The prefix takes over 1 GiB, and no later step uses it.
+  [ "$status" -ne 0 ] || rm -rf "$WINEPREFIX"
   return "$status"
 }
 

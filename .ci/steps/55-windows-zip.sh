@@ -76,4 +76,5 @@ for ini in "$root"/examples/*/zp5.ini; do
   count=$((count + 1))
 done
 /usr/lib/wine/wineserver64 -w || true
+rm -rf "$WINEPREFIX"
 [ "$count" -ge 3 ] || { echo "expected at least three examples in the archive, ran $count"; exit 1; }

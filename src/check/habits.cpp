@@ -377,6 +377,22 @@ std::vector<NameHabit> FindNameHabits(std::string_view name, bool cut, std::stri
   // The name as meant: the comment, the blanks and the quotes taken off.
   std::string_view meant = name;
   bool certain = !cut;
+  // "OutFile==pwm.c", "OutFile=>pwm.c": the rest of another format's
+  // separator begins the name.
+  if (meant.size() > 1 && (meant.front() == '=' || meant.front() == '>') &&
+      TrimBlanks(meant.substr(1)).find_first_of("=>") != 0 &&
+      !TrimBlanks(meant.substr(1)).empty()) {
+    habits.push_back({Code::kOutfilePunctuation,
+                      0,
+                      "'=" + std::string(1, meant.front()) +
+                          "' is no separator of zp5's: the output name starts with '" +
+                          std::string(1, meant.front()) + "', and zp5 creates a file named " +
+                          std::string(name),
+                      "",
+                      false,
+                      {}});
+    meant.remove_prefix(1);
+  }
   if (TakeOffComment(meant, habits)) {
     certain = true;  // the rest is no part of the name, however long
   }

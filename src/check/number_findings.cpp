@@ -45,6 +45,23 @@ bool IsWordLikeSpecial(std::string_view text) {
   return EqualsIgnoringCase(word, "inf") || EqualsIgnoringCase(word, "nan");
 }
 
+// The bytes of another format's separator that follow zp5's '=' in
+// "key==1" and "key=>1" ('=' or '>'), when a number follows them: 1; else 0.
+std::size_t OtherSeparatorSize(std::string_view value) {
+  if (value.empty() || (value.front() != '=' && value.front() != '>')) {
+    return 0;
+  }
+  const std::string_view rest = SkipBlanks(value.substr(1));
+  std::size_t digit = 0;
+  if (digit < rest.size() && (rest[digit] == '+' || rest[digit] == '-')) {
+    ++digit;
+  }
+  if (digit < rest.size() && rest[digit] == '.') {
+    ++digit;
+  }
+  return digit < rest.size() && IsDigit(rest[digit]) ? 1 : 0;
+}
+
 // The fix for text after a number: "2,5" -> "write 2.5" (the comma made a
 // point), "1,5e2" -> "write 1.5e2", "1,000" -> no certain fix (a thousands
 // separator or a decimal comma), "0x10" -> "hexadecimal is not read: write
@@ -190,6 +207,19 @@ void NumberScan::End(const LineView& line, FindingList& findings) {
                                std::string("'") + std::string(written.substr(0, wordSize)) +
                                    "' is no number here, so the value reads as 0: only +INF, "
                                    "-INF, +NAN and -NAN count, upper case after a sign"));
+    } else if (const std::size_t extra = OtherSeparatorSize(written); extra != 0) {
+      // "maxZP5==100", "maxZP5=>100": zp5's '=' and the rest of another
+      // format's separator, which the number cannot start with.
+      // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of
+      // "..." + std::string.
+      std::string message = "'=";
+      message.append(written.substr(0, extra)).append("' is no separator of zp5's: the value ");
+      message.append("starts with '").append(written.substr(0, extra));
+      message.append("', holds no number, and reads as 0");
+      Finding finding = MakeFinding(Code::kNumberMissing, line, valueColumn_, std::move(message),
+                                    "write '=' alone before the number");
+      finding.edits.push_back({valueColumn_ - 1 + (start_.size() - written.size()), extra, ""});
+      findings.Add(std::move(finding));
     } else {
       findings.Add(MakeFinding(Code::kNumberMissing, line, valueColumn_,
                                "the value holds no number, so it reads as 0"));

@@ -260,8 +260,12 @@ std::string FormatJson(std::string_view fileName, const CheckResult& result, boo
     }
   }
   const Prediction& p = result.prediction;
-  json += std::string("},\n \"prediction\": {\"status\": ") + std::to_string(p.status) +
-          ", \"messages\": [";
+  json += std::string("},\n \"prediction\": {\"status\": ") + std::to_string(p.status);
+  if (p.outputProbe == OutputProbe::kDevice && p.status == kStatusDone) {
+    // Only writing tells whether a device takes the writes.
+    json += ", \"statusIfRefused\": " + std::to_string(kStatusOutFileFails);
+  }
+  json += ", \"messages\": [";
   first = true;
   for (const PredictedMessage& message : p.messages) {
     json += (first ? "" : ", ") + std::string("{\"stream\": \"") + StreamName(message.stream) +

@@ -5,6 +5,7 @@
 # and the check macro.
 
 include("${CMAKE_CURRENT_LIST_DIR}/../support/require_vars.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../support/timestamp_pause.cmake")
 
 # Sets `var` to the page's first ```<language> block, as the page stands.
 function(recipe_from_page page_file language var)
@@ -22,7 +23,7 @@ string(REPLACE "minZP5=0\n" "" broken "${config}")
 # Writes <dir>/tables/pwm/zp5.ini read-only, as a checkout would have it.
 # The pause keeps the edit's time apart from the last build's.
 function(write_config dir text)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
+  pause_for_timestamps()
   set(file "${dir}/tables/pwm/zp5.ini")
   if(EXISTS "${file}")
     file(CHMOD "${file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

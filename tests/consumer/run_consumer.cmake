@@ -27,6 +27,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../support/require_vars.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../support/timestamp_pause.cmake")
 require_vars(BUILD_TREE PROJECT WORK GENERATOR)
 
 set(prefix "${WORK}/prefix")
@@ -103,7 +104,7 @@ endfunction()
 # pause keeps the edit's time apart from the last build's on file systems
 # with coarse timestamps.
 function(edit file from to)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
+  pause_for_timestamps()
   file(READ "${file}" text)
   string(REPLACE "${from}" "${to}" text "${text}")
   file(CHMOD "${file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
@@ -245,7 +246,7 @@ else()
 endif()
 
 # 4. A changed zp5: every table is generated again.
-execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
+pause_for_timestamps()
 execute_process(COMMAND "${CMAKE_COMMAND}" -E touch "${installed_zp5}")
 build(zp5-changed)
 if(status STREQUAL "0" AND runs EQUAL 3)

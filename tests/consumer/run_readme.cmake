@@ -100,7 +100,7 @@ check("the firmware prints \"adc 100 pwm 100\"" says STREQUAL "adc 100 pwm 100")
 # A changed range: the copy src/main.c includes is stale now.
 set(adc_ini "${source}/tables/adc/zp5.ini")
 file(READ "${adc_ini}" adc_text)
-execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
+pause_for_timestamps()
 string(REPLACE "maxZP5=200" "maxZP5=100" adc_changed "${adc_text}")
 file(WRITE "${adc_ini}" "${adc_changed}")
 run("${CMAKE_COMMAND}" --build "${build}")
@@ -121,7 +121,7 @@ check("after zp5-update-tables: the build passes, the firmware prints \"adc 50 p
       status STREQUAL 0 AND says STREQUAL "adc 50 pwm 100")
 
 # A comment edit: the adc step runs again, alone, and nothing configures.
-execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
+pause_for_timestamps()
 file(APPEND "${adc_ini}" "; a comment\n")
 run("${CMAKE_COMMAND}" --build "${build}")
 check("a comment edit: one step runs, nothing configures"

@@ -621,18 +621,27 @@ TEST(CheckCli, OddOutputsArePredictedAsZp5FaresOnThem) {
        [](const fs::path& w) { fs::create_symlink("/dev/full", w / "out"); }},
       {"a link to /dev/null",
        [](const fs::path& w) { fs::create_symlink("/dev/null", w / "out"); }},
+      // A device of which only writing tells whether it takes the writes.
+      {"a link to /dev/urandom",
+       [](const fs::path& w) { fs::create_symlink("/dev/urandom", w / "out"); }},
   };
   for (const auto& o : kOutputs) {
     Scratch scratch;
     o.make(scratch.work());
     WriteFile(scratch.work() / "zp5.ini", "OutFile=out\nmaxZP5=100\nminZP5=0\n");
     const RunResult explained = Check(scratch, {"--explain"});
+    const RunResult json = Check(scratch, {"--format=json"});
     RunOptions zp5;
     zp5.command.clear();
     const int status = RunZp5(scratch, zp5).status;
     EXPECT_NE(explained.stdoutText.find("exit status " + std::to_string(status)), std::string::npos)
         << o.what << ": " << explained.stdoutText;
     EXPECT_EQ(explained.status, status == 0 ? 0 : 1) << o.what;
+    const bool unknown = std::string_view(o.what) == "a link to /dev/urandom";
+    EXPECT_EQ(explained.stdoutText.find("only writing tells") != std::string::npos, unknown)
+        << o.what << ": " << explained.stdoutText;
+    EXPECT_EQ(json.stdoutText.find("\"statusIfRefused\": 2") != std::string::npos, unknown)
+        << o.what << ": " << json.stdoutText;
   }
 }
 

@@ -29,6 +29,9 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 WAIT_S = 20
+# How often a wait looks again: the page answers in tens of milliseconds,
+# and WebDriverWait's own half second would be most of the test's time.
+POLL_S = 0.02
 PAUSE_S = 0.15  # the page's longest pause after typing before it runs again
 ROW = re.compile(r"^\s*(\d+),?\t/\* ")  # a table row: entry, then its exact value
 # The page starts on pwm-duty, so it comes last: choosing the shown one changes nothing.
@@ -66,7 +69,7 @@ def renders(driver):
 
 
 def wait_for_render(driver, after):
-    WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) > after)
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: renders(d) > after)
     # Typing may have started a further run: wait until the page is quiet.
     time.sleep(PAUSE_S * 2)
     while driver.execute_script("return window.zp5Playground.pending"):
@@ -297,7 +300,7 @@ def check_examples(driver, examples, downloads):
         if target.exists():
             target.unlink()
         driver.find_element(By.ID, button).send_keys(Keys.ENTER)
-        WebDriverWait(driver, WAIT_S).until(lambda d: target.exists() and target.read_bytes() == want)
+        WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: target.exists() and target.read_bytes() == want)
 
 
 def exported(driver, downloads):
@@ -395,8 +398,8 @@ def set_text(driver, value):
 
 
 def wait_quiet(driver, before):
-    WebDriverWait(driver, 60).until(lambda d: renders(d) > before)
-    WebDriverWait(driver, 60).until(
+    WebDriverWait(driver, 60, poll_frequency=POLL_S).until(lambda d: renders(d) > before)
+    WebDriverWait(driver, 60, poll_frequency=POLL_S).until(
         lambda d: not d.execute_script("return window.zp5Playground.pending"))
 
 
@@ -405,7 +408,7 @@ def download_bytes(driver, downloads, button, file_name):
     if target.exists():
         target.unlink()
     driver.execute_script("document.getElementById(arguments[0]).click()", button)
-    WebDriverWait(driver, WAIT_S).until(lambda d: target.exists() and target.stat().st_size > 0)
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: target.exists() and target.stat().st_size > 0)
     time.sleep(0.2)  # the download's last bytes
     return target.read_bytes()
 
@@ -502,10 +505,10 @@ def check_kept(driver, examples):
     with an undo; the selector says the text was edited."""
     set_text(driver, "OutFile=kept.c\nmaxZP5=7\nminZP5=0")
     check(selector_shows(driver) == "pwm-duty (edited)", f"the selector: {selector_shows(driver)!r}")
-    WebDriverWait(driver, WAIT_S).until(
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(
         lambda d: d.execute_script("return window.zp5Playground.kept") == "Kept in this browser.")
     driver.refresh()
-    WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) >= 1)
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: renders(d) >= 1)
     check(editor_text(driver) == "OutFile=kept.c\nmaxZP5=7\nminZP5=0",
           "after a reload: the edited text")
     check(text_of(driver, "out-name") == "kept.c", "after a reload: its run")
@@ -543,7 +546,7 @@ def check_link(driver, downloads):
           "CR LF chosen: the download has CR LF")
     check(text_of(driver, "out").startswith("// \u00e4\n"), "CR LF chosen: the run reads CR LF lines")
     driver.find_element(By.ID, "copy-link").click()
-    WebDriverWait(driver, WAIT_S).until(lambda d: d.find_element(By.ID, "link").get_property("value"))
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: d.find_element(By.ID, "link").get_property("value"))
     link = driver.find_element(By.ID, "link").get_property("value")
     version = driver.execute_script("return window.zp5Playground.version")
     check("#zp5=" in link and re.fullmatch(r"[A-Za-z0-9_-]+&v=" + re.escape(version),
@@ -551,7 +554,7 @@ def check_link(driver, downloads):
           f"the link: base64url in the fragment, then the version {version}: {link[:80]}")
     set_text(driver, "OutFile=other.c\nmaxZP5=1\nminZP5=0\n")
     driver.get(link)
-    WebDriverWait(driver, WAIT_S).until(lambda d: selector_shows(d) == "from a link")
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: selector_shows(d) == "from a link")
     time.sleep(PAUSE_S)
     check(download_bytes(driver, downloads, "download-ini", "zp5.ini") == bytes_,
           "the link opened: the very bytes, CR LF and no final line break")
@@ -566,7 +569,7 @@ def check_link(driver, downloads):
                            (f"#zp5={data}", "does not say which version of zp5 made it")):
         set_text(driver, "OutFile=other.c\nmaxZP5=1\nminZP5=0\n")
         driver.execute_script("location.hash = arguments[0]", fragment)
-        WebDriverWait(driver, WAIT_S).until(lambda d: said in notice(d))
+        WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: said in notice(d))
         check(download_bytes(driver, downloads, "download-ini", "zp5.ini") == bytes_,
               f"{fragment[:20]}…: the very bytes")
     check_embed(driver, link, bytes_)
@@ -576,7 +579,7 @@ def check_link(driver, downloads):
     big = "".join(f"CString={rng.getrandbits(64):016x}\n" for _ in range(8000))
     set_text(driver, "OutFile=big.c\nmaxZP5=1\nminZP5=0\n" + big)
     driver.find_element(By.ID, "copy-link").click()
-    WebDriverWait(driver, WAIT_S).until(lambda d: "Too large for a link" in notice(d))
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: "Too large for a link" in notice(d))
     check(not driver.find_element(By.ID, "link-row").is_displayed(), "too large: no link shown")
     before = renders(driver)
     Select(driver.find_element(By.ID, "line-ends")).select_by_visible_text("LF")
@@ -608,7 +611,7 @@ def check_link_cap(driver, label):
         watch_long_tasks(driver)
         started = time.monotonic()
         driver.execute_script("location.hash = arguments[0]", fragment)
-        WebDriverWait(driver, WAIT_S).until(lambda d: "was not opened" in notice(d))
+        WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: "was not opened" in notice(d))
         took = time.monotonic() - started
         time.sleep(0.3)
         longest = longest_task(driver)
@@ -648,7 +651,7 @@ def check_embed(driver, link, bytes_):
                                      ("#embed", None, "pwm_duty.c")):
         driver.get("about:blank")
         driver.get(page + fragment)
-        WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) >= 1)
+        WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: renders(d) >= 1)
         time.sleep(PAUSE_S)
         check(driver.execute_script("return document.body.classList.contains('embed')"), f"{fragment[:12]}: embedded")
         check(driver.execute_script("return window.zp5Playground.view.state.readOnly") is True,
@@ -668,7 +671,7 @@ def check_embed(driver, link, bytes_):
     check(driver.execute_script("return localStorage.getItem('zp5-playground.bytes')") == kept,
           "an embedded page keeps nothing in this browser")
     driver.get(page)
-    WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) >= 1)
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: renders(d) >= 1)
 
 
 def select_value(driver, element_id):
@@ -862,7 +865,7 @@ def check_big_files(driver, scratch, label):
     if label == "http":
         check_paste(driver, label, measured)
     print(f"{label}: " + "; ".join(measured))
-    WebDriverWait(driver, WAIT_S).until(
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(
         lambda d: "IndexedDB" in d.execute_script("return window.zp5Playground.kept"))
     # Newer text while the big run is going: the big run is dropped.
     before = renders(driver)
@@ -883,10 +886,10 @@ def check_big_files(driver, scratch, label):
     before = renders(driver)
     driver.find_element(By.ID, "undo").click()
     wait_quiet(driver, before)
-    WebDriverWait(driver, WAIT_S).until(
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(
         lambda d: "IndexedDB" in d.execute_script("return window.zp5Playground.kept"))
     driver.refresh()
-    WebDriverWait(driver, 60).until(lambda d: renders(d) >= 1)
+    WebDriverWait(driver, 60, poll_frequency=POLL_S).until(lambda d: renders(d) >= 1)
     check(text_of(driver, "doc-info").startswith(slow_size), f"after a reload: the big file ({text_of(driver, 'doc-info')})")
 
 
@@ -929,7 +932,7 @@ def check_apply_fix(driver, scratch, downloads):
             driver.execute_script("window.zp5Playground.view.focus()")
             ActionChains(driver).key_down(Keys.CONTROL).key_down(Keys.SHIFT).send_keys("m") \
                 .key_up(Keys.SHIFT).key_up(Keys.CONTROL).perform()
-            WebDriverWait(driver, WAIT_S).until(
+            WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(
                 lambda d: d.find_elements(By.CSS_SELECTOR, ".cm-panel-lint button.cm-diagnosticAction"))
             driver.find_element(By.CSS_SELECTOR, ".cm-panel-lint button.cm-diagnosticAction").click()
         else:
@@ -963,7 +966,7 @@ def check_editor_keys(driver):
     set_text(driver, "OutFile=t.c\nmaxZP5=2,5\nminZP5=0\n")
     driver.execute_script("const v = window.zp5Playground.view; v.focus(); v.dispatch({selection: {anchor: 0}})")
     chord(driver, "f", Keys.CONTROL)
-    WebDriverWait(driver, WAIT_S).until(lambda d: d.find_elements(By.CSS_SELECTOR, ".cm-search input[name=search]"))
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: d.find_elements(By.CSS_SELECTOR, ".cm-search input[name=search]"))
     ActionChains(driver).send_keys("minZP5", Keys.ENTER).perform()
     selected = driver.execute_script(
         "const v = window.zp5Playground.view, s = v.state.selection.main;"
@@ -1040,7 +1043,7 @@ def check_copy_output(driver, url):
             navigator.clipboard.writeText = t => { window.copiedText = t; return write(t); };""")
     driver.execute_script("document.getElementById('notice').hidden = true")
     driver.find_element(By.ID, "copy-out").click()
-    WebDriverWait(driver, WAIT_S).until(lambda d: notice(d) != "")
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: notice(d) != "")
     out = text_of(driver, "out")
     if notice(driver) == "Output copied." and url.startswith("http"):
         copied = driver.execute_async_script(
@@ -1079,10 +1082,10 @@ def check_schemes(driver, shots, label):
 def check_offline(driver, stop_server, url):
     """After one visit over HTTP the service worker holds the page: with the
     server stopped it loads, runs and renders."""
-    WebDriverWait(driver, WAIT_S).until(
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(
         lambda d: d.execute_script("return window.zp5Playground.offline") is True)
     driver.refresh()  # from now on under the worker's control
-    WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) >= 1)
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: renders(d) >= 1)
     check(driver.execute_script("return !!navigator.serviceWorker.controller"),
           "the service worker controls the page")
     stop_server()
@@ -1092,7 +1095,7 @@ def check_offline(driver, stop_server, url):
     except OSError:
         pass
     driver.refresh()
-    WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) >= 1)
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: renders(d) >= 1)
     set_text(driver, "OutFile=offline.c\nmaxZP5=10\nminZP5=0\n")
     check(text_of(driver, "out-name") == "offline.c" and text_of(driver, "status") == "0"
           and len(rows_of(text_of(driver, "out"))) == 256, "offline: the page loads and runs")
@@ -1112,7 +1115,7 @@ def run_page(args, url, label, shots):
 
 def check_page(driver, args, url, label, shots, downloads):
     driver.get(url)
-    WebDriverWait(driver, WAIT_S).until(lambda d: renders(d) >= 1)
+    WebDriverWait(driver, WAIT_S, poll_frequency=POLL_S).until(lambda d: renders(d) >= 1)
     first = driver.execute_script("return window.zp5Playground.firstRenderAt")
     first_run = driver.execute_script("return window.zp5Playground.timings[0]")
     ready = driver.execute_script("return window.zp5Playground.moduleReadyAt")
