@@ -210,7 +210,8 @@ void NumberScan::End(const LineView& line, FindingList& findings) {
     } else if (const std::size_t extra = OtherSeparatorSize(written); extra != 0) {
       // "maxZP5==100", "maxZP5=>100": zp5's '=' and the rest of another
       // format's separator, which the number cannot start with.
-      const std::string separator = "=" + std::string(written.substr(0, extra));
+      std::string separator(1, '=');  // appended, not "=" + ...: GCC 12's -Wrestrict misfires
+      separator += written.substr(0, extra);
       Finding finding = MakeFinding(
           Code::kNumberMissing, line, valueColumn_,
           "'" + separator + "' is no separator of zp5's: the value starts with '" +
