@@ -58,6 +58,7 @@ struct LineTap {
   bool silent = false;                 // the carry-on passing over lines already told
   bool reachedEnd = false;             // the leader or trailer scan read to the end of the data
   SkippedLineSearch wanted = nullptr;  // the listener's, or one that wants every line
+  bool repeats = false;                // the listener takes repeated lines in one step
   uint64_t toldNumber = 0;             // the last line the leader and trailer scans told
   LineSeen line;                       // scan, kind, number (the last one told), offset, head, ...
   char head[kLineHeadSize] = {};
@@ -74,6 +75,7 @@ void StartTap(Scan scan, bool afterStop) {
   if (tap.wanted == nullptr) {
     tap.wanted = &WantEverySkippedLine;
   }
+  tap.repeats = Listener != nullptr && scan != Scan::kName && Listener->WantsRepeatedLines();
   if (scan != Scan::kTrailer) {
     tap.line.number = 0;
   }
@@ -121,6 +123,26 @@ ZP5_NOINLINE void TapLineEnd() {
   }
   line.length = GetDosTextOffset(IniFile) - line.offset;
   Listener->OnLine(line);
+}
+
+// After a skipped line told, the same lines right after it in the current
+// chunk are passed in one step, numbered as if read. The reader passes
+// none after a line across two chunks, nor after a last line without a
+// line break (nothing follows it).
+ZP5_NOINLINE void TellRepeatedLines() {
+  const LineSeen& line = tap.line;
+  if (tap.silent || line.kind != LineKind::kSkipped) {
+    return;
+  }
+  const uint64_t offset = GetDosTextOffset(IniFile);
+  const uint64_t lines = SkipRepeatedLines(IniFile, line.length);
+  if (lines == 0) {
+    return;
+  }
+  Listener->OnRepeatedLines(
+      {line.scan, line.number + 1, lines, offset, line.length, line.afterStop});
+  tap.line.number += lines;
+  tap.toldNumber = tap.line.number;
 }
 
 // The leader or trailer scan, or the carry-on, at the end of the data.
@@ -180,6 +202,9 @@ void SkipLine(std::string_view start, bool complete) {
     // each part is told and dropped
   }
   EndLine();
+  if (tap.repeats) {
+    TellRepeatedLines();
+  }
 }
 
 // Tells the listener of the lines a bulk copy took, from the file offset

@@ -4,6 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cpu_features.h"
+
+#ifdef ZP5_HAVE_SSE2
+#include <emmintrin.h>
+#endif
+
 namespace zp5 {
 
 namespace {
@@ -80,7 +86,60 @@ bool GetSegment(DosTextIn& in, std::string_view& segment, bool& endsLine) {
   }
 }
 
+// The first byte from `from` on, before `end`, that differs from the byte
+// `period` bytes before it; `end` when there is none. Whole blocks are
+// compared first, then the bytes of the block that differs.
+const char* FindPeriodEnd(const char* from, const char* end, std::size_t period) {
+#ifdef ZP5_HAVE_SSE2
+  constexpr std::size_t kBlock = 64;
+  while (static_cast<std::size_t>(end - from) >= kBlock) {
+    __m128i same = _mm_set1_epi8(-1);
+    for (std::size_t i = 0; i < kBlock; i += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i - period));
+      same = _mm_and_si128(same, _mm_cmpeq_epi8(a, b));
+    }
+    if (_mm_movemask_epi8(same) != 0xffff) {
+      break;
+    }
+    from += kBlock;
+  }
+#else
+  constexpr std::size_t kBlock = 32;
+  while (static_cast<std::size_t>(end - from) >= kBlock) {
+    uint64_t differs = 0;
+    for (std::size_t i = 0; i < kBlock; i += 8) {
+      uint64_t a = 0;
+      uint64_t b = 0;
+      std::memcpy(&a, from + i, 8);
+      std::memcpy(&b, from + i - period, 8);
+      differs |= a ^ b;
+    }
+    if (differs != 0) {
+      break;
+    }
+    from += kBlock;
+  }
+#endif
+  while (from != end && *from == *(from - period)) {
+    ++from;
+  }
+  return from;
+}
+
 }  // namespace
+
+uint64_t SkipRepeatedLines(DosTextIn& in, uint64_t length) {
+  // The line read must lie in this chunk: a longer one began in another.
+  if (length == 0 || length > static_cast<uint64_t>(in.next - in.chunk)) {
+    return 0;
+  }
+  const auto period = static_cast<std::size_t>(length);
+  const auto same = static_cast<std::size_t>(FindPeriodEnd(in.next, in.end, period) - in.next);
+  const std::size_t lines = same / period;
+  in.next += lines * period;
+  return lines;
+}
 
 bool OpenDosTextIn(DosTextIn& in, const char* name) {
   CloseDosTextIn(in);

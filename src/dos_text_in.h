@@ -98,6 +98,14 @@ inline uint64_t GetDosTextOffset(const DosTextIn& in) {
   return in.chunkOffset + static_cast<uint64_t>(in.next - in.chunk);
 }
 
+/// Moves past the complete lines that follow in the current chunk and are
+/// byte for byte the same as the `length` bytes just read (a whole line
+/// with its LF, all in this chunk), and returns how many. The data ends
+/// before a Ctrl-Z, so a line that holds one is never passed; a line the
+/// chunk does not end is left to be read. "ab\nab\nab\nabc" after "ab\n"
+/// -> 2, reading goes on at "abc".
+uint64_t SkipRepeatedLines(DosTextIn& in, uint64_t length);
+
 /// True when the data ended at a Ctrl-Z and bytes other than CR and LF
 /// follow it (a Ctrl-Z and line breaks alone are an editor's end-of-file
 /// mark), in the chunk or in the reads after it; call it before the close.

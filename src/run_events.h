@@ -31,8 +31,10 @@
 //      reaches the end of the data (not after a failed read, nor when the
 //      configuration cannot be opened).
 // So the leader and trailer scans, with the carry-on, tell each line of the
-// file exactly once, in order, by its own events or within an OnCStringRun:
-// a listener that wants the file line by line
+// file exactly once, in order, by its own events or within an OnCStringRun
+// or an OnRepeatedLines (where the listener asks, after a skipped line told
+// in the leader or trailer scan or the carry-on: the lines right after it
+// that are the same): a listener that wants the file line by line
 // ignores Scan::kName. Line numbers count from 1 in each scan that starts at
 // the first line; the trailer scan goes on counting from the leader scan.
 //
@@ -144,6 +146,22 @@ struct CStringRun {
   uint64_t skippedLines = 0;  ///< of `lines`, skipped ones (LineKind::kSkipped)
 };
 
+/// Complete skipped lines byte for byte the same as the skipped line told
+/// just before them (its CR bytes and LF included), passed in one step by
+/// the leader or trailer scan or the carry-on, for a listener that asks
+/// (RunListener::WantsRepeatedLines): lines firstLine to
+/// firstLine + lines - 1, the first at `offset`, each lineLength bytes long
+/// in the file. Telling them one by one would give each the events of that
+/// line, with its number and offset.
+struct RepeatedLines {
+  Scan scan = Scan::kLeader;
+  uint64_t firstLine = 0;
+  uint64_t lines = 0;
+  uint64_t offset = 0;      ///< of the first repeat's first byte
+  uint64_t lineLength = 0;  ///< bytes of each in the file, every CR and the LF included
+  bool afterStop = false;
+};
+
 /// Lines as they stand in the file, one chunk of the reader's with its LF
 /// marks: bit i % 64 of newlines[i / 64] is set when bytes[i] is an LF, for
 /// every i below size and no other. A CR stands only right before an LF.
@@ -224,6 +242,7 @@ class RunListener {
   virtual void OnNumber(const NumberSeen& /*number*/) {}
   virtual void OnLine(const LineSeen& /*line*/) {}
   virtual void OnCStringRun(const CStringRun& /*run*/) {}
+  virtual void OnRepeatedLines(const RepeatedLines& /*run*/) {}
   virtual void OnConfigEnd(const ConfigEnd& /*end*/) {}
   virtual void OnTable(const TableStart& /*table*/) {}
   virtual void OnRow(const RowSeen& /*row*/) {}
@@ -236,6 +255,13 @@ class RunListener {
   /// across two chunks, a chunk with a CR that ends no line, the name scan,
   /// the carry-on) are still told.
   virtual SkippedLineSearch WantedSkippedLines() const { return nullptr; }
+
+  /// Asked when a scan starts. False (the default): each line is told by
+  /// its own events. True: where the leader or trailer scan, or the
+  /// carry-on, has told a complete skipped line (LineKind::kSkipped) that
+  /// lies in the reader's current chunk, the lines right after it in that
+  /// chunk that are byte for byte the same go by as one OnRepeatedLines.
+  virtual bool WantsRepeatedLines() const { return false; }
 };
 
 }  // namespace zp5

@@ -287,7 +287,7 @@ int CheckResult::Status() const {
                                                                           : kCheckClean;
 }
 
-CheckResult CheckConfiguration(CheckInput& input, std::string_view fileName) {
+CheckResult CheckConfiguration(CheckInput& input, std::string_view fileName, bool repeatsInBulk) {
   CheckResult result;
   // The lines are told by the run that opens the file: the first, or where
   // zp5 cannot open it, the second.
@@ -297,6 +297,9 @@ CheckResult CheckConfiguration(CheckInput& input, std::string_view fileName) {
   TapInput tapped(input, crs, utf16);
   LineChecker lines(result.findings,
                     slash == std::string_view::npos ? fileName : fileName.substr(slash + 1), crs);
+  if (!repeatsInBulk) {
+    lines.TellRepeatsOneByOne();
+  }
   result.prediction = PredictRun(tapped, false, lines);
   if (result.prediction.readFailed) {
     result.unreadable = true;

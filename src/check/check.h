@@ -31,7 +31,10 @@ struct CheckResult {
 /// Checks the configuration `input` reads; only reads it.
 /// `fileName` is the name the configuration goes by (its folder's part is
 /// dropped): an output of the same name but for letter case is told.
-CheckResult CheckConfiguration(CheckInput& input, std::string_view fileName = "zp5.ini");
+/// `repeatsInBulk` false tells every repeated line by its own events: the
+/// same result, slower.
+CheckResult CheckConfiguration(CheckInput& input, std::string_view fileName = "zp5.ini",
+                               bool repeatsInBulk = true);
 
 }  // namespace zp5::check
 

@@ -50,6 +50,12 @@ void FindingList::Add(Finding finding) {
   }
 }
 
+void FindingList::CountAgain(const Tally& before, const Tally& after, uint64_t times) {
+  for (std::size_t i = 0; i < kCodeCount; ++i) {
+    counts_[i] += (after.counts[i] - before.counts[i]) * times;
+  }
+}
+
 void FindingList::AllowOnLine(uint64_t line, Code code) {
   if (lineAllows_.size() < kLineAllowsKept) {
     lineAllows_.push_back({line, code});

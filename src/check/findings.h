@@ -94,6 +94,22 @@ class FindingList {
   void AllowOnLine(uint64_t line, Code code);
   bool IsAllowedOnLine(uint64_t line, Code code) const;
   static constexpr std::size_t kLineAllowsKept = 10000;
+  /// What the list holds, for a line told again: the findings and
+  /// silencings kept, and each code's count.
+  struct Tally {
+    std::size_t kept = 0;
+    std::size_t lineAllows = 0;
+    std::array<bool, kCodeCount> allowed{};
+    std::array<uint64_t, kCodeCount> counts{};
+  };
+  Tally GetTally() const { return {kept_.size(), lineAllows_.size(), allowed_, counts_}; }
+  /// True when nothing but counts changed from `before` to `after`.
+  static bool OnlyCounted(const Tally& before, const Tally& after) {
+    return before.kept == after.kept && before.lineAllows == after.lineAllows &&
+           before.allowed == after.allowed;
+  }
+  /// Counts `times` over what was counted from `before` to `after`.
+  void CountAgain(const Tally& before, const Tally& after, uint64_t times);
   /// The kept findings, for the steps that complete them (their edits).
   std::vector<Finding>& Kept() { return kept_; }
   /// False when no finding is kept: then none is shown.

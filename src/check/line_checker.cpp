@@ -493,6 +493,57 @@ void LineChecker::OnCStringRun(const CStringRun& run) {
   last_.offset = run.offset + run.length;
 }
 
+void LineChecker::OnRepeatedLines(const RepeatedLines& run) {
+  if (run.scan == Scan::kName || run.lines == 0) {
+    return;
+  }
+  // What a skipped line can change besides the findings: the candidates of
+  // a missing key, counted once their first is kept.
+  const std::array<KeyCandidates*, 3> candidates{&facts_.outFileMeant, &facts_.maxMeant,
+                                                 &facts_.minMeant};
+  // A lone CR's finding depends on the CRs kept: lines that hold one are
+  // told one by one.
+  const uint64_t end = run.offset + run.lines * run.lineLength;
+  const auto [firstCr, lastCr] = crs_.In(run.offset, end);
+  const bool countable = firstCr == lastCr && crs_.AllKeptBefore(end);
+  const std::string head = lastHead_;
+  LineSeen line = last_;
+  line.head = head;
+  for (uint64_t i = 0; i < run.lines; ++i) {
+    line.number = run.firstLine + i;
+    line.offset = run.offset + i * run.lineLength;
+    const uint64_t left = run.lines - 1 - i;
+    if (!countable || left == 0) {
+      OnLine(line);
+      continue;
+    }
+    const FindingList::Tally before = findings_.GetTally();
+    std::array<uint64_t, 3> countsBefore{};
+    std::array<uint64_t, 3> firstsBefore{};
+    for (std::size_t k = 0; k < 3; ++k) {
+      countsBefore[k] = candidates[k]->count;
+      firstsBefore[k] = candidates[k]->first.number;
+    }
+    OnLine(line);
+    const FindingList::Tally after = findings_.GetTally();
+    bool onlyCounted = FindingList::OnlyCounted(before, after);
+    for (std::size_t k = 0; k < 3; ++k) {
+      onlyCounted = onlyCounted && candidates[k]->first.number == firstsBefore[k];
+    }
+    if (onlyCounted) {
+      // Each line left would count the same again, and change nothing else.
+      findings_.CountAgain(before, after, left);
+      for (std::size_t k = 0; k < 3; ++k) {
+        candidates[k]->count += (candidates[k]->count - countsBefore[k]) * left;
+      }
+      facts_.lines = run.firstLine + run.lines - 1;
+      last_.number = facts_.lines;
+      last_.offset = end - run.lineLength;
+      return;
+    }
+  }
+}
+
 void LineChecker::OnConfigEnd(const ConfigEnd& end) {
   if (lastCString_.number != 0) {
     Finding finding = MakeFinding(

@@ -74,9 +74,15 @@ class LineChecker final : public RowRecorder {
   void OnNumber(const NumberSeen& number) override;
   void OnLine(const LineSeen& line) override;
   void OnCStringRun(const CStringRun& run) override;
+  /// As each of the lines told by OnLine; once a line told again changes
+  /// nothing but counts, the rest are counted in one step.
+  void OnRepeatedLines(const RepeatedLines& run) override;
   void OnConfigEnd(const ConfigEnd& end) override;
   /// FindWantedSkippedLine (skipped_line_search.h).
   SkippedLineSearch WantedSkippedLines() const override;
+  bool WantsRepeatedLines() const override { return repeatsInBulk_; }
+  /// Every repeated line told by its own events (the same findings, slower).
+  void TellRepeatsOneByOne() { repeatsInBulk_ = false; }
   void OnOutput(const char* bytes, std::size_t size) override { cText_.Put(bytes, size); }
 
  private:
@@ -101,6 +107,7 @@ class LineChecker final : public RowRecorder {
   std::string_view configName_;
   const LoneCrs& crs_;
   bool utf16_ = false;  // the file is UTF-16: its lines are no lines
+  bool repeatsInBulk_ = true;
   LineFacts facts_;
   bool reading_ = false;    // the current line belongs to the leader or trailer scans
   bool firstPart_ = false;  // the next part is the current line's first

@@ -210,13 +210,14 @@ void NumberScan::End(const LineView& line, FindingList& findings) {
     } else if (const std::size_t extra = OtherSeparatorSize(written); extra != 0) {
       // "maxZP5==100", "maxZP5=>100": zp5's '=' and the rest of another
       // format's separator, which the number cannot start with.
-      std::string separator(1, '=');  // appended, not "=" + ...: GCC 12's -Wrestrict misfires
-      separator += written.substr(0, extra);
-      Finding finding = MakeFinding(
-          Code::kNumberMissing, line, valueColumn_,
-          "'" + separator + "' is no separator of zp5's: the value starts with '" +
-              std::string(written.substr(0, extra)) + "', holds no number, and reads as 0",
-          "write '=' alone before the number");
+      // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of
+      // "..." + std::string.
+      std::string message = "'=";
+      message.append(written.substr(0, extra)).append("' is no separator of zp5's: the value ");
+      message.append("starts with '").append(written.substr(0, extra));
+      message.append("', holds no number, and reads as 0");
+      Finding finding = MakeFinding(Code::kNumberMissing, line, valueColumn_, std::move(message),
+                                    "write '=' alone before the number");
       finding.edits.push_back({valueColumn_ - 1 + (start_.size() - written.size()), extra, ""});
       findings.Add(std::move(finding));
     } else {

@@ -20,6 +20,7 @@
 #include "check_cli/check_files.h"
 #include "check_cli/fix_file.h"
 #include "console.h"
+#include "dos_text.h"
 #include "memory_host.h"
 #include "repro/configurations.h"
 
@@ -699,6 +700,84 @@ TEST(Check, FindingsBeyondTheCapAreCountedNotKept) {
   EXPECT_EQ(result.findings.Omitted(Code::kNearKey), 150 - FindingList::kKeptPerCode);
   EXPECT_NE(FormatGcc("zp5.ini", result).find("zp5.ini: note: 50 more [near-key] findings"),
             std::string::npos);
+}
+
+// Runs of the same line, told in one step, report what they report told
+// one by one: every finding, the counts past the kept ones, the candidates
+// of a missing key, the prediction and the status. The runs stand around
+// each key line, before and after "minZP5=", past a stop (lines told
+// before it are passed again silently), before a last
+// line without a line break, across the reader's chunk end, and up to a
+// Ctrl-Z; shorter and longer than the findings kept of a code.
+TEST(Check, RepeatedLinesReportAsToldOneByOne) {
+  const std::vector<std::string> kRepeated = {
+      "MaxZP5=1\n",
+      "maxZP=1\n",
+      " minZP5=3\n",
+      " OutFile=o.c\n",
+      "export maxZP5=100\n",
+      "; a comment\n",
+      "Name=value\n",
+      "; zp5-check: allow near-key\n",
+      "; zp5-check: allow-next-line near-key\n",
+      "; zp5-check: allow no-such-code\n",
+      "a\rmaxZP5=1\n",
+      "MaxZP5=1\r\n",
+      "m\xd0\xb0xZP5=100\n",
+      "\xc2\xa0minZP5=3\n",
+      "\xef\xbb\xbfmaxZP5=1\n",
+      "\n",
+      "\r\n",
+  };
+  std::vector<std::string> configurations;
+  for (const std::string& line : kRepeated) {
+    for (const int times : {3, 120}) {
+      std::string run;
+      for (int i = 0; i < times; ++i) {
+        run += line;
+      }
+      const std::string unended = line.substr(0, line.find_last_not_of("\r\n") + 1);
+      configurations.push_back("OutFile=t.c\n" + run + "maxZP5=100\n" + run + "CString=x\n" + run +
+                               "minZP5=0\n" + run + "CString=};\n" + run);
+      configurations.push_back("OutFile=t.c\nmaxZP5=100\n" + run);  // no "minZP5="
+      configurations.push_back("OutFile=t.c\nmaxZP5=2e4932\n" + run + "minZP5=0\n" + run);
+      configurations.push_back("OutFile=t.c\n" + run + "maxZP5=1e308\n" + run + "minZP5=-1e308\n" +
+                               run);  // the Domain stop
+      configurations.push_back("OutFile=t.c\nmaxZP5=1\nminZP5=0\n" + run + unended);
+    }
+  }
+  // More lone CRs than the check keeps: past them, a line's CR is not seen.
+  std::string crs = "OutFile=t.c\nmaxZP5=100\nminZP5=0\n";
+  for (std::size_t i = 0; i < LoneCrs::kKept / 10 + 5; ++i) {
+    crs += "a\r\r\r\r\r\r\r\r\r\rmaxZP5=1\n";
+  }
+  configurations.push_back(crs);
+  // Comment lines, passed in bulk, up to a run across the chunk's end.
+  std::string comments;
+  while (comments.size() < kStreamBufferSize - 5000) {
+    comments += "; a comment line, as configurations hold them\n";
+  }
+  for (const std::string line : {"MaxZP5=1\n", "MaxZP5=1\r\n"}) {
+    std::string run;
+    while (run.size() < 10000) {
+      run += line;
+    }
+    configurations.push_back("OutFile=t.c\nmaxZP5=100\nminZP5=0\n" + comments + run);
+    configurations.push_back("OutFile=t.c\nmaxZP5=100\nminZP5=0\n" + run.substr(0, 900) +
+                             "MaxZP5=1\x1a\n" + run.substr(0, 900));
+  }
+  const auto report = [](const std::string& ini, bool repeatsInBulk) {
+    BytesInput input("zp5.ini", ini);
+    const CheckResult result = CheckConfiguration(input, "zp5.ini", repeatsInBulk);
+    return FormatJson("zp5.ini", result, true) + FormatGcc("zp5.ini", result) +
+           std::to_string(result.Status()) + " " + std::to_string(result.facts.lines) + " " +
+           std::to_string(result.facts.outFileMeant.count) + " " +
+           std::to_string(result.facts.maxMeant.count) + " " +
+           std::to_string(result.facts.minMeant.count);
+  };
+  for (const std::string& ini : configurations) {
+    EXPECT_EQ(report(ini, true), report(ini, false)) << ini.substr(0, 200);
+  }
 }
 
 TEST(Check, GccFormatShowsTheLineAndACaret) {

@@ -3,6 +3,7 @@
 // end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,6 +118,51 @@ std::string Repeat(std::string_view text, std::size_t times) {
     result += text;
   }
   return result;
+}
+
+// After a line read whole, the same lines that follow are passed, up to one
+// that differs in any byte, a line the data ends inside, or a Ctrl-Z; lines
+// of every length around the comparison's blocks.
+TEST(DosText, RepeatedLinesArePassedUpToTheFirstOther) {
+  const std::size_t kLengths[] = {1, 2, 3, 8, 9, 16, 17, 31, 33, 63, 64, 65, 130};
+  const std::size_t kTimes[] = {0, 1, 5, 40};
+  for (const std::size_t length : kLengths) {
+    std::string line;
+    for (std::size_t i = 0; i + 1 < length; ++i) {
+      line += static_cast<char>(i % 5 == 3 ? '\r' : 'a' + static_cast<char>(i % 26));
+    }
+    line += '\n';
+    std::vector<std::string> others = {line.substr(0, length - 1),
+                                       line.substr(0, length - 1) + "\x1a\n"};
+    for (std::size_t at = 0; at + 1 < length; at += (length + 2) / 3) {
+      std::string other = line;
+      other[at] = 'Z';
+      others.push_back(other);
+    }
+    for (const std::size_t times : kTimes) {
+      for (const std::string& other : others) {
+        const std::string where =
+            std::to_string(length) + " bytes, " + std::to_string(times) + " times, then " + other;
+        MemoryFiles files;
+        files.ini = line + Repeat(line, times) + other + "end\n";
+        MemoryHost host(files);
+        gIn.host = &host;
+        ASSERT_TRUE(OpenDosTextIn(gIn, "zp5.ini"));
+        ASSERT_TRUE(ReadLine(gIn).has_value());
+        EXPECT_EQ(SkipRepeatedLines(gIn, length), times) << where;
+        EXPECT_EQ(GetDosTextOffset(gIn), length * (times + 1)) << where;
+        std::string rest;
+        while (const std::optional<std::string> next = ReadLine(gIn)) {
+          rest += *next;
+        }
+        std::string expected = other + "end\n";
+        expected.resize(std::min(expected.size(), expected.find('\x1a')));
+        expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
+        EXPECT_EQ(rest, expected) << where;
+        CloseDosTextIn(gIn);
+      }
+    }
+  }
 }
 
 const std::string kKeys = "maxZP5=255\nminZP5=0\n";

@@ -59,6 +59,7 @@ struct Heard {
 
 class Recorder final : public RunListener {
  public:
+  explicit Recorder(bool repeats = false) : repeats_(repeats) {}
   Heard heard;
 
   void OnLineStart(const LineStart& line) override {
@@ -101,6 +102,16 @@ class Recorder final : public RunListener {
     }
     heard.covered = run.offset + run.length;
   }
+  void OnRepeatedLines(const RepeatedLines& run) override {
+    heard.events.push_back(std::string(ScanName(run.scan)) + " repeats " +
+                           std::to_string(run.firstLine) + "x" + std::to_string(run.lines) +
+                           " at " + std::to_string(run.offset) + "+" +
+                           std::to_string(run.lineLength) + After(run.afterStop));
+    for (uint64_t i = 0; i < run.lines; ++i) {
+      Take(run.firstLine + i, run.offset + i * run.lineLength, run.lineLength);
+    }
+  }
+  bool WantsRepeatedLines() const override { return repeats_; }
   void OnConfigEnd(const ConfigEnd& end) override {
     heard.events.push_back("end at " + std::to_string(end.offset) + (end.atCtrlZ ? " ctrl-z" : "") +
                            (end.bytesPastCtrlZ ? " more" : ""));
@@ -124,14 +135,15 @@ class Recorder final : public RunListener {
   }
   std::string parts_;
   bool withNumber_ = false;
+  bool repeats_;
 };
 
-Heard Listen(std::string_view ini, std::size_t piece = 0) {
+Heard Listen(std::string_view ini, std::size_t piece = 0, bool repeats = false) {
   MemoryFiles files;
   files.ini.emplace(ini);
   files.iniPiece = piece;
   MemoryHost host(files);
-  Recorder recorder;
+  Recorder recorder(repeats);
   RunZP5(host, &recorder);
   return recorder.heard;
 }
@@ -205,6 +217,71 @@ TEST(RunEvents, TellEachLineOnceWhereverTheRunStops) {
       // The data ends at the file's end or at its Ctrl-Z.
       EXPECT_EQ(recorder.covered, std::min(c.ini.find('\x1a'), c.ini.size())) << where;
     }
+  }
+}
+
+// Skipped lines the same as the one told before them go by in one step
+// where the listener asks, only complete ones: the first line of each kind
+// is told, then its repeats.
+TEST(RunEvents, TellRepeatedLinesInOneStep) {
+  const std::string ini =
+      "OutFile=t.c\nx\nx\nx\nmaxZP5=1\nmaxZP5=1\nminZP5=0\nmaxZP5=1\nmaxZP5=1\n"
+      "a\rb\r\na\rb\r\nc\nc\x1a\nc\n";
+  const std::vector<std::string> expected = {
+      "leader 1 OutFile at 0+12 'OutFile=t.c'",
+      "leader 2 skipped at 12+2 'x'",
+      "leader repeats 3x2 at 14+2",
+      "number 5 column 8 end 1 value 1.000000",
+      "leader 5 max at 18+9 'maxZP5=1' scanned",
+      "number 6 column 8 end 1 value 1.000000",
+      "leader 6 max at 27+9 'maxZP5=1' scanned",
+      "number 7 column 8 end 1 value 0.000000",
+      "leader 7 min at 36+9 'minZP5=0' scanned",
+      "table 1.000000 0.000000",
+      "trailer 8 max at 45+9 'maxZP5=1'",  // a key line: told, not repeated
+      "trailer 9 max at 54+9 'maxZP5=1'",
+      "trailer 10 skipped at 63+5 'ab'",
+      "trailer repeats 11x1 at 68+5",  // with its lone CR and its CR LF
+      "trailer 12 skipped at 73+2 'c'",
+      "trailer 13 skipped at 75+1 'c' unended",  // the Ctrl-Z ends the data
+      "end at 76 ctrl-z more",
+      "stop 0 ''",
+  };
+  Heard heard = Listen(ini, 0, true);
+  heard.events.erase(
+      std::remove_if(heard.events.begin(), heard.events.end(),
+                     [](const std::string& event) { return event.rfind("name ", 0) == 0; }),
+      heard.events.end());
+  EXPECT_EQ(heard.events, expected);
+  EXPECT_FALSE(heard.gap);
+  EXPECT_EQ(heard.numbers.size(), 13U);
+  // Read in pieces, a chunk holds one line at most: nothing repeats.
+  EXPECT_EQ(Listen(ini, 1, true).events, Listen(ini, 1).events);
+}
+
+// Repeats stop at the chunk's end, go on after the line across it, end
+// before a last line without a line break, and carry on past a stop.
+TEST(RunEvents, TellRepeatedLinesAcrossChunksOnce) {
+  std::string repeated;
+  for (std::size_t i = 0; i < kStreamBufferSize / 9 * 2; ++i) {
+    repeated += "MaxZP5=1\n";
+  }
+  for (const char* head : {"OutFile=t.c\nmaxZP5=1\nminZP5=0\n", "OutFile=t.c\nmaxZP5=2e4932\n"}) {
+    const std::string ini = head + repeated + "MaxZP5=1";
+    const Heard heard = Listen(ini, 0, true);
+    const auto lines = static_cast<uint64_t>(std::count(ini.begin(), ini.end(), '\n')) + 1;
+    std::vector<uint64_t> expected;
+    for (uint64_t i = 1; i <= lines; ++i) {
+      expected.push_back(i);
+    }
+    EXPECT_EQ(heard.numbers, expected) << head;
+    EXPECT_FALSE(heard.gap) << head;
+    EXPECT_EQ(heard.covered, ini.size()) << head;
+    const auto told =
+        std::count_if(heard.events.begin(), heard.events.end(), [](const std::string& event) {
+          return event.rfind("name", 0) != 0 && event.find(" skipped ") != std::string::npos;
+        });
+    EXPECT_LE(told, 8) << head;  // each chunk's first, the one across, the last
   }
 }
 
