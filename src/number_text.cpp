@@ -128,16 +128,6 @@ uint64_t GetTenDigits(double x, int& exponent10) {
   return q;
 }
 
-// "00" to "99".
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (std::size_t i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
 void PutDigitPair(uint32_t n, char* text) {
   std::memcpy(text, &kDigitPairs[2 * std::size_t{n}], 2);
 }

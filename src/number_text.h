@@ -3,8 +3,10 @@
 #ifndef ZP5_NUMBER_TEXT_H
 #define ZP5_NUMBER_TEXT_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zp5 {
 
@@ -29,6 +31,45 @@ std::size_t GetDecimalText(uint8_t n, char* text);
 /// 1.0/3 -> "0.3333333333", 0.0001 -> "0.0001", 0.00001 -> "1e-05",
 /// 1.5e10 -> "1.5e+10", 9999999999.5 -> "1e+10", -0.0 -> "-0".
 std::size_t GetGeneral10Text(double x, char* text);
+
+/// "00" to "99", two characters each.
+inline constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+/// Writes `n` in base 10 as std::to_chars does, without a terminator, and
+/// returns the number of characters; `text` must have room for ten. Inlined
+/// where WebAssembly's build would call libc++'s to_chars, whose pieces stay
+/// out of line there. 0 -> "0", 4294967295 -> "4294967295".
+inline std::size_t PutUnsignedText(uint32_t n, char* text) {
+  const std::size_t size = n < 10           ? 1
+                           : n < 100        ? 2
+                           : n < 1000       ? 3
+                           : n < 10000      ? 4
+                           : n < 100000     ? 5
+                           : n < 1000000    ? 6
+                           : n < 10000000   ? 7
+                           : n < 100000000  ? 8
+                           : n < 1000000000 ? 9
+                                            : 10;
+  char* p = text + size;
+  while (n >= 100) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * std::size_t{n % 100}], 2);
+    n /= 100;
+  }
+  if (n >= 10) {
+    std::memcpy(p - 2, &kDigitPairs[2 * std::size_t{n}], 2);
+  } else {
+    p[-1] = static_cast<char>('0' + n);
+  }
+  return size;
+}
 
 }  // namespace zp5
 

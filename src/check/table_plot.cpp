@@ -123,6 +123,14 @@ class PlotText {
     size_ = static_cast<std::size_t>(written.ptr - text_);
   }
 
+#ifdef __wasm__
+  // The addresses, entries and coordinates' whole parts, inlined.
+  void PutInteger(uint32_t n) {
+    assert(kRoom - size_ >= 10);
+    size_ += PutUnsignedText(n, text_ + size_);
+  }
+#endif
+
   // A coordinate with at most one decimal, trailing zero and point dropped:
   // 198.5882 -> "198.6", 56.0 -> "56", 52.04 -> "52".
   void PutCoordinate(double x) {

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace zp5 {
 namespace {
@@ -26,6 +29,31 @@ TEST(NumberText, DecimalEntries) {
     char text[kNumberTextSize];
     const std::size_t size = GetDecimalText(static_cast<uint8_t>(n), text);
     EXPECT_EQ(std::string(text, size), std::to_string(n));
+  }
+}
+
+// Each digit count's first and last number, and random ones, as
+// std::to_chars writes them, with nothing written past the digits.
+TEST(NumberText, UnsignedTextsAgreeWithToChars) {
+  std::vector<uint32_t> values = {0, 4'294'967'295U};
+  for (uint32_t power = 1; power <= 1'000'000'000U; power *= 10) {
+    values.insert(values.end(), {power - 1, power, power + 1});
+    if (power == 1'000'000'000U) {
+      break;
+    }
+  }
+  std::mt19937 random(7);
+  for (int i = 0; i < 1000; ++i) {
+    values.push_back(static_cast<uint32_t>(random()) >> (random() % 32));
+  }
+  for (const uint32_t n : values) {
+    char expected[16];
+    const std::to_chars_result written = std::to_chars(expected, expected + sizeof expected, n);
+    char text[16];
+    std::memset(text, '#', sizeof text);
+    const std::size_t size = PutUnsignedText(n, text);
+    ASSERT_EQ(std::string(text, size), std::string(expected, written.ptr)) << n;
+    EXPECT_EQ(text[size], '#') << n;
   }
 }
 
