@@ -2,12 +2,23 @@
 #include "check/c_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "config_scans.h"
 #include "run_events.h"
+
+#ifdef ZP5_HAVE_AVX2
+#include <immintrin.h>
+#endif
+#ifdef ZP5_HAVE_SSE2
+#include <emmintrin.h>
+#endif
+#ifdef ZP5_HAVE_WASM_SIMD
+#include <wasm_simd128.h>
+#endif
 
 namespace zp5::check {
 
@@ -30,6 +41,78 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
   return classes;
 }
 constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
+
+// The bytes a run of code is made of: plain, blank, LF.
+constexpr bool InCodeRun(unsigned char c) { return c == '\n' || kClasses[c] != kSpecial; }
+
+// The run's bytes as a nibble lookup: a byte is in it when the entry of its
+// low nibble and that of its high nibble share a bit. The high table has a
+// bit for each of 0x00 to 0x7f and none beyond, so bytes above ASCII stop.
+struct NibbleTables {
+  std::array<uint8_t, 16> low{};
+  std::array<uint8_t, 16> high{};
+};
+constexpr NibbleTables MakeNibbleTables() {
+  NibbleTables tables;
+  for (unsigned high = 0; high < 8; ++high) {
+    tables.high[high] = static_cast<uint8_t>(1U << high);
+    for (unsigned low = 0; low < 16; ++low) {
+      if (InCodeRun(static_cast<unsigned char>(high << 4 | low))) {
+        tables.low[low] = static_cast<uint8_t>(tables.low[low] | 1U << high);
+      }
+    }
+  }
+  return tables;
+}
+[[maybe_unused]] constexpr NibbleTables kNibbles = MakeNibbleTables();
+
+// The run's bytes from `run.end` on, one at a time.
+CodeRun ContinueCodeRun(CodeRun run, const char* end, uint64_t lines) {
+  for (; run.end != end; ++run.end) {
+    const auto c = static_cast<unsigned char>(*run.end);
+    if (c == '\n') {
+      if (run.lines == lines) {
+        break;
+      }
+      ++run.lines;
+      run.lastLf = run.end;
+    } else if (kClasses[c] == kSpecial) {
+      break;
+    }
+  }
+  return run;
+}
+
+// Takes a block of bytes at `block` whose stopping bytes and LFs are the
+// bits of `stops` and `lfs`: false when the run ends in it.
+[[maybe_unused]] ZP5_ALWAYS_INLINE bool TakeBlock(CodeRun& run, const char* block, uint32_t stops,
+                                                  uint32_t lfs, uint64_t lines) {
+  bool ends = stops != 0;
+  unsigned length = 0;
+  if (ends) {
+    length = static_cast<unsigned>(std::countr_zero(stops));
+    lfs &= (uint32_t{1} << length) - 1;
+  }
+  const auto count = static_cast<unsigned>(std::popcount(lfs));
+  if (count > lines - run.lines) {
+    // The LF that would take the run past `lines` ends it.
+    uint32_t rest = lfs;
+    for (uint64_t taken = lines - run.lines; taken != 0; --taken) {
+      rest &= rest - 1;
+    }
+    ends = true;
+    length = static_cast<unsigned>(std::countr_zero(rest));
+    lfs &= (uint32_t{1} << length) - 1;
+  }
+  if (lfs != 0) {
+    run.lines += static_cast<unsigned>(std::popcount(lfs));
+    run.lastLf = block + (std::bit_width(lfs) - 1);
+  }
+  if (ends) {
+    run.end = block + length;
+  }
+  return !ends;
+}
 
 constexpr uint64_t kRows = 256;  // the entries the array needs
 
@@ -108,6 +191,135 @@ std::string Quoted(char c) { return std::string("'") + c + "'"; }
 
 }  // namespace
 
+CodeRun FindCodeRunScalar(const char* at, const char* end, uint64_t lines) {
+  return ContinueCodeRun({at, 0, nullptr}, end, lines);
+}
+
+#ifdef ZP5_HAVE_SSE2
+CodeRun FindCodeRunSse2(const char* at, const char* end, uint64_t lines) {
+  constexpr std::size_t kWidth = 16;
+  CodeRun run{at, 0, nullptr};
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (static_cast<std::size_t>(end - run.end) >= kWidth) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.end));
+    // Printable ASCII but the specials, or a blank or LF (0x09 to 0x0d, ' ').
+    const __m128i graphic = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                          _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7f)));
+    __m128i special = _mm_setzero_si128();
+    for (const char c : std::string_view("\"'/{}[]()\\#;=")) {
+      special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+    }
+    const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                       _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x08)),
+                                                     _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x0e))));
+    const __m128i in = _mm_or_si128(_mm_andnot_si128(special, graphic), space);
+    const auto stops = static_cast<uint32_t>(_mm_movemask_epi8(in)) ^ 0xffffU;
+    const auto lfs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    if (!TakeBlock(run, run.end, stops, lfs, lines)) {
+      return run;
+    }
+    run.end += kWidth;
+  }
+  return ContinueCodeRun(run, end, lines);
+}
+#endif
+
+#ifdef ZP5_HAVE_AVX2
+ZP5_TARGET_AVX2 CodeRun FindCodeRunAvx2(const char* at, const char* end, uint64_t lines) {
+  constexpr std::size_t kWidth = 32;
+  CodeRun run{at, 0, nullptr};
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.low.data()));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.high.data()));
+  const __m256i lowTable = _mm256_broadcastsi128_si256(low);
+  const __m256i highTable = _mm256_broadcastsi128_si256(high);
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const __m256i lf = _mm256_set1_epi8('\n');
+  while (static_cast<std::size_t>(end - run.end) >= kWidth) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run.end));
+    // A byte above 0x7f finds 0 in the low table (its top bit), the others
+    // their low nibble's entry.
+    const __m256i lows = _mm256_shuffle_epi8(lowTable, bytes);
+    const __m256i highs =
+        _mm256_shuffle_epi8(highTable, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+    const __m256i out = _mm256_cmpeq_epi8(_mm256_and_si256(lows, highs), _mm256_setzero_si256());
+    const auto stops = static_cast<uint32_t>(_mm256_movemask_epi8(out));
+    const auto lfs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, lf)));
+    if (!TakeBlock(run, run.end, stops, lfs, lines)) {
+      return run;
+    }
+    run.end += kWidth;
+  }
+  return ContinueCodeRun(run, end, lines);
+}
+#endif
+
+#ifdef ZP5_HAVE_WASM_SIMD
+CodeRun FindCodeRunWasmSimd(const char* at, const char* end, uint64_t lines) {
+  constexpr std::size_t kWidth = 16;
+  CodeRun run{at, 0, nullptr};
+  const v128_t lowTable = wasm_v128_load(kNibbles.low.data());
+  const v128_t highTable = wasm_v128_load(kNibbles.high.data());
+  const v128_t nibble = wasm_i8x16_splat(0x0f);
+  const v128_t lf = wasm_i8x16_splat('\n');
+  while (static_cast<std::size_t>(end - run.end) >= kWidth) {
+    const v128_t bytes = wasm_v128_load(run.end);
+    const v128_t lows = wasm_i8x16_swizzle(lowTable, wasm_v128_and(bytes, nibble));
+    const v128_t highs = wasm_i8x16_swizzle(highTable, wasm_u8x16_shr(bytes, 4));
+    const v128_t out = wasm_i8x16_eq(wasm_v128_and(lows, highs), wasm_i64x2_splat(0));
+    const auto stops = static_cast<uint32_t>(wasm_i8x16_bitmask(out));
+    const auto lfs = static_cast<uint32_t>(wasm_i8x16_bitmask(wasm_i8x16_eq(bytes, lf)));
+    if (!TakeBlock(run, run.end, stops, lfs, lines)) {
+      return run;
+    }
+    run.end += kWidth;
+  }
+  return ContinueCodeRun(run, end, lines);
+}
+#endif
+
+CodeRun FindCodeRun(const char* at, const char* end, uint64_t lines) {
+#ifdef ZP5_HAVE_AVX2
+  if (HasAvx2()) {
+    return FindCodeRunAvx2(at, end, lines);
+  }
+#endif
+#if defined(ZP5_HAVE_SSE2)
+  return FindCodeRunSse2(at, end, lines);
+#elif defined(ZP5_HAVE_WASM_SIMD)
+  return FindCodeRunWasmSimd(at, end, lines);
+#else
+  return FindCodeRunScalar(at, end, lines);
+#endif
+}
+
+// Where a further plain byte would change nothing but the column: the
+// last token a word, no ';' or declarator awaited, the open bracket no
+// longer empty, the trailer's first token seen.
+bool CText::RunSettled() const {
+  return state_ == State::kCode && !slash_ && !sizeOpen_ && !directive_ && !backslashLast_ &&
+         skipping_ == 0 && anyText_ && !lineStart_ && last_ == 'w' && !wantSemicolon_ &&
+         !commaPending_ && !emptyClosed_ && !(tableEnded_ && trailerFirst_) &&
+         (depth_ == 0 || depth_ > kDepthKept || !stack_[depth_ - 1].empty);
+}
+
+// Passes over a run of plain bytes, blanks and LFs at once, up to the LF
+// that starts the table; returns its end.
+const char* CText::SkipCodeRun(const char* at, const char* end) {
+  const uint64_t lines = tableStarted_ ? UINT64_MAX : leaderLines_ - line_ - 1;
+  const CodeRun run = FindCodeRun(at, end, lines);
+  const char* lineBegin = at;
+  if (run.lastLf != nullptr) {
+    line_ += run.lines;
+    lineBegin = run.lastLf + 1;
+    column_ = 0;
+    lineStart_ = std::all_of(lineBegin, run.end, [](char c) {
+      return kClasses[static_cast<unsigned char>(c)] == kBlank;
+    });
+  }
+  column_ += static_cast<uint64_t>(run.end - lineBegin);
+  return run.end;
+}
+
 void CText::Note(Code code, uint64_t line, uint64_t column, std::string message, std::string fix,
                  std::vector<CTextEdit> edits) {
   if (notes_.size() < kNotesKept) {
@@ -139,6 +351,12 @@ void CText::Put(const char* bytes, std::size_t size) {
     }
     if (state_ == State::kCode && !slash_ && !sizeOpen_ &&
         !(directive_ && directiveText_.size() < kDirectiveKept)) {
+      if (RunSettled()) {
+        at = SkipCodeRun(at, end);
+        if (at == end) {
+          return;
+        }
+      }
       const char* run = at;
       while (run != end && kClasses[static_cast<unsigned char>(*run)] == kBlank) {
         ++run;

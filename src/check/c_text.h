@@ -15,8 +15,32 @@
 #include "check/check_codes.h"
 #include "check/check_input.h"
 #include "check/findings.h"
+#include "cpu_features.h"
 
 namespace zp5::check {
+
+/// A run of code that changes only the line and the column: plain bytes,
+/// blanks and LFs.
+struct CodeRun {
+  const char* end = nullptr;     ///< the first byte after it
+  uint64_t lines = 0;            ///< its LFs
+  const char* lastLf = nullptr;  ///< the last of them; nullptr when there is none
+};
+
+/// The run from `at`: it ends in front of the first other byte, in front of
+/// the LF after `lines` LFs, or at `end`. Each processor path finds the same.
+CodeRun FindCodeRun(const char* at, const char* end, uint64_t lines);
+CodeRun FindCodeRunScalar(const char* at, const char* end, uint64_t lines);
+#ifdef ZP5_HAVE_SSE2
+CodeRun FindCodeRunSse2(const char* at, const char* end, uint64_t lines);
+#endif
+#ifdef ZP5_HAVE_AVX2
+/// Only where HasAvx2().
+CodeRun FindCodeRunAvx2(const char* at, const char* end, uint64_t lines);
+#endif
+#ifdef ZP5_HAVE_WASM_SIMD
+CodeRun FindCodeRunWasmSimd(const char* at, const char* end, uint64_t lines);
+#endif
 
 /// A replacement in one output line: `length` bytes at `column` (from 0).
 struct CTextEdit {
@@ -78,6 +102,8 @@ class CText {
   static constexpr std::size_t kSizeTextKept = 32;
   static constexpr std::size_t kDirectiveKept = 16;  // "#if 0", "#endif": their first words
 
+  bool RunSettled() const;
+  const char* SkipCodeRun(const char* at, const char* end);
   void Byte(const char* at, std::size_t left);
   void CodeByte(const char* at, std::size_t left);
   void Closer(char c);
