@@ -191,6 +191,43 @@ std::string Quoted(char c) { return std::string("'") + c + "'"; }
 
 }  // namespace
 
+namespace {
+
+// The first '*' or LF from `at`, or `end`.
+const char* FindStarOrLf(const char* at, const char* end) {
+#if defined(ZP5_HAVE_SSE2)
+  constexpr std::size_t kWidth = 16;
+  const __m128i star = _mm_set1_epi8('*');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; static_cast<std::size_t>(end - at) >= kWidth; at += kWidth) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto found = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, star), _mm_cmpeq_epi8(bytes, lf))));
+    if (found != 0) {
+      return at + std::countr_zero(found);
+    }
+  }
+#elif defined(ZP5_HAVE_WASM_SIMD)
+  constexpr std::size_t kWidth = 16;
+  const v128_t star = wasm_i8x16_splat('*');
+  const v128_t lf = wasm_i8x16_splat('\n');
+  for (; static_cast<std::size_t>(end - at) >= kWidth; at += kWidth) {
+    const v128_t bytes = wasm_v128_load(at);
+    const auto found = static_cast<uint32_t>(
+        wasm_i8x16_bitmask(wasm_v128_or(wasm_i8x16_eq(bytes, star), wasm_i8x16_eq(bytes, lf))));
+    if (found != 0) {
+      return at + std::countr_zero(found);
+    }
+  }
+#endif
+  while (at != end && *at != '*' && *at != '\n') {
+    ++at;
+  }
+  return at;
+}
+
+}  // namespace
+
 CodeRun FindCodeRunScalar(const char* at, const char* end, uint64_t lines) {
   return ContinueCodeRun({at, 0, nullptr}, end, lines);
 }
@@ -351,6 +388,28 @@ void CText::Put(const char* bytes, std::size_t size) {
     }
     if (state_ == State::kCode && !slash_ && !sizeOpen_ &&
         !(directive_ && directiveText_.size() < kDirectiveKept)) {
+      if (!directive_ && *at == '/' && end - at >= 2 && at[1] == '*') {
+        // A block comment opens: what its '/' and '*' do one by one.
+        anyText_ = true;
+        backslashLast_ = false;
+        lineStart_ = false;
+        tokenLine_ = line_;
+        tokenColumn_ = column_;
+        state_ = State::kBlockComment;
+        star_ = false;
+        column_ += 2;
+        at += 2;
+        continue;
+      }
+      if (*at == '\n' && !backslashLast_ && !directive_) {
+        // A line ends with nothing open on it.
+        ++line_;
+        column_ = 0;
+        lineStart_ = true;
+        directiveText_.clear();
+        ++at;
+        continue;
+      }
       if (RunSettled()) {
         at = SkipCodeRun(at, end);
         if (at == end) {
@@ -381,6 +440,23 @@ void CText::Put(const char* bytes, std::size_t size) {
       }
       if (run != plain) {
         continue;  // blanks may follow
+      }
+    } else if (state_ == State::kBlockComment && !star_) {
+      // In a block comment only a '*' and the line break count.
+      const char* stop = FindStarOrLf(at, end);
+      if (stop != at) {
+        backslashLast_ = false;
+        column_ += static_cast<uint64_t>(stop - at);
+        at = stop;
+        if (at == end) {
+          return;
+        }
+      }
+      if (*at == '*' && end - at >= 2 && at[1] == '/') {
+        state_ = State::kCode;
+        column_ += 2;
+        at += 2;
+        continue;
       }
     } else if (state_ == State::kLineComment || state_ == State::kBlockComment) {
       // Most of a comment goes by unseen: only '*', '\\' and the line break count.
