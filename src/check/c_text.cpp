@@ -334,8 +334,8 @@ CodeRun FindCodeRun(const char* at, const char* end, uint64_t lines) {
 // longer empty, the trailer's first token seen.
 bool CText::RunSettled() const {
   return state_ == State::kCode && !slash_ && !sizeOpen_ && !directive_ && !backslashLast_ &&
-         skipping_ == 0 && anyText_ && !lineStart_ && last_ == 'w' && !wantSemicolon_ &&
-         !commaPending_ && !emptyClosed_ && !(tableEnded_ && trailerFirst_) &&
+         skipping_ == 0 && anyText_ && last_ == 'w' && !wantSemicolon_ && !commaPending_ &&
+         !emptyClosed_ && !(tableEnded_ && trailerFirst_) &&
          (depth_ == 0 || depth_ > kDepthKept || !stack_[depth_ - 1].empty);
 }
 
@@ -349,11 +349,14 @@ const char* CText::SkipCodeRun(const char* at, const char* end) {
     line_ += run.lines;
     lineBegin = run.lastLf + 1;
     column_ = 0;
+    lineStart_ = true;
+  }
+  column_ += static_cast<uint64_t>(run.end - lineBegin);
+  if (lineStart_) {
     lineStart_ = std::all_of(lineBegin, run.end, [](char c) {
       return kClasses[static_cast<unsigned char>(c)] == kBlank;
     });
   }
-  column_ += static_cast<uint64_t>(run.end - lineBegin);
   return run.end;
 }
 
@@ -399,6 +402,15 @@ void CText::Put(const char* bytes, std::size_t size) {
         star_ = false;
         column_ += 2;
         at += 2;
+        // A comment closed on its line goes in the same step.
+        const char* stop = FindStarOrLf(at, end);
+        column_ += static_cast<uint64_t>(stop - at);
+        at = stop;
+        if (end - at >= 2 && at[0] == '*' && at[1] == '/') {
+          state_ = State::kCode;
+          column_ += 2;
+          at += 2;
+        }
         continue;
       }
       if (*at == '\n' && !backslashLast_ && !directive_) {
