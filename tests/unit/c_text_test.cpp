@@ -76,9 +76,7 @@ TEST(CodeRun, EveryPathFindsTheScalarRun) {
   const std::string_view kStops = "\"'/{}[]()\\#;=\x01\x7f\xe2";
   for (int round = 0; round < 3000; ++round) {
     std::string bytes(static_cast<std::size_t>(rng() % 150), 'a');
-    for (char& c : bytes) {
-      c = kBytes[rng() % kBytes.size()];
-    }
+    std::generate(bytes.begin(), bytes.end(), [&] { return kBytes[rng() % kBytes.size()]; });
     if (!bytes.empty() && rng() % 4 != 0) {
       bytes[rng() % bytes.size()] = kStops[rng() % kStops.size()];
     }
