@@ -422,11 +422,9 @@ void CText::Put(const char* bytes, std::size_t size) {
         ++at;
         continue;
       }
-      if (RunSettled()) {
+      if (kClasses[static_cast<unsigned char>(*at)] != kSpecial && RunSettled()) {
         at = SkipCodeRun(at, end);
-        if (at == end) {
-          return;
-        }
+        continue;  // a comment may open where the run ends
       }
       const char* run = at;
       while (run != end && kClasses[static_cast<unsigned char>(*run)] == kBlank) {
