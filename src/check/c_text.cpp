@@ -329,6 +329,15 @@ CodeRun FindCodeRun(const char* at, const char* end, uint64_t lines) {
 #endif
 }
 
+// A line ends with nothing open on it: no directive, no '/' and no
+// backslash before the LF, the code state.
+void CText::TakeLineEnd() {
+  ++line_;
+  column_ = 0;
+  lineStart_ = true;
+  directiveText_.clear();
+}
+
 // Where a further plain byte would change nothing but the column: the
 // last token a word, no ';' or declarator awaited, the open bracket no
 // longer empty, the trailer's first token seen.
@@ -410,15 +419,15 @@ void CText::Put(const char* bytes, std::size_t size) {
           state_ = State::kCode;
           column_ += 2;
           at += 2;
+          if (at != end && *at == '\n') {
+            TakeLineEnd();
+            ++at;
+          }
         }
         continue;
       }
       if (*at == '\n' && !backslashLast_ && !directive_) {
-        // A line ends with nothing open on it.
-        ++line_;
-        column_ = 0;
-        lineStart_ = true;
-        directiveText_.clear();
+        TakeLineEnd();
         ++at;
         continue;
       }

@@ -103,6 +103,7 @@ class CText {
   static constexpr std::size_t kDirectiveKept = 16;  // "#if 0", "#endif": their first words
 
   bool RunSettled() const;
+  void TakeLineEnd();
   const char* SkipCodeRun(const char* at, const char* end);
   void Byte(const char* at, std::size_t left);
   void CodeByte(const char* at, std::size_t left);
