@@ -405,11 +405,13 @@ void CText::Put(const char* bytes, std::size_t size) {
         anyText_ = true;
         backslashLast_ = false;
         lineStart_ = false;
-        tokenLine_ = line_;
-        tokenColumn_ = column_;
         state_ = State::kBlockComment;
         star_ = false;
+        // The column through an add, not copied with the line as one
+        // 16-byte load, which stalls on the two stores just made to them.
         column_ += 2;
+        tokenColumn_ = column_ - 2;
+        tokenLine_ = line_;
         at += 2;
         // A comment closed on its line goes in the same step.
         const char* stop = FindStarOrLf(at, end);
