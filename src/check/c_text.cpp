@@ -407,11 +407,9 @@ void CText::Put(const char* bytes, std::size_t size) {
         lineStart_ = false;
         state_ = State::kBlockComment;
         star_ = false;
-        // The column through an add, not copied with the line as one
-        // 16-byte load, which stalls on the two stores just made to them.
-        column_ += 2;
-        tokenColumn_ = column_ - 2;
         tokenLine_ = line_;
+        tokenColumn_ = column_;
+        column_ += 2;
         at += 2;
         // A comment closed on its line goes in the same step.
         const char* stop = FindStarOrLf(at, end);

@@ -129,8 +129,7 @@ class CText {
   bool anyLeaderBrace_ = false;  // the leader opens a '{'
 
   State state_ = State::kCode;
-  uint64_t tokenLine_ = 0;  // where the open literal or comment began
-  uint64_t tokenColumn_ = 0;
+  uint64_t tokenLine_ = 0;        // where the open literal or comment began
   bool escaped_ = false;          // a backslash before this byte, in a literal
   bool star_ = false;             // a '*' before this byte, in a block comment
   bool slash_ = false;            // a '/' before this byte, in code
@@ -140,6 +139,10 @@ class CText {
   uint32_t skipping_ = 0;         // "#if 0" blocks open, nested ones counted
   bool backslashLast_ = false;    // the line's last byte so far is a backslash
   uint64_t backslashColumn_ = 0;  // that backslash's column (a CR or blanks may follow it)
+  // The open literal's or comment's column: apart from its line, so that the
+  // two are not copied from line_ and column_ in one 16-byte load, which
+  // stalls on the two 8-byte stores just made to them.
+  uint64_t tokenColumn_ = 0;
 
   std::array<Open, kDepthKept> stack_{};
   std::size_t depth_ = 0;
