@@ -171,9 +171,10 @@ constexpr std::array<uint8_t, 256> kByteFlags = [] {
   for (std::size_t c = 0x80; c < 256; ++c) {
     flags[c] |= kAskFirst;
   }
-  // '\'', 'e', 's', '-', '$': a quoted key, "export ", "set ", "- ", "$"
-  // before one (HoldsMistypedKey).
-  add({' ', '\t', '"', '/', 'z', '\'', 'e', 's', '-', '$'}, kAskFirst);
+  // '\'', 'e', 'E', 's', '-', '$': a quoted key, "export ", "set ", "- ",
+  // "$" before one (HoldsMistypedKey, which folds a prefix's case: "EXPORT "
+  // and "Export " too; "SET " ends a name at its fourth byte, as "set " does).
+  add({' ', '\t', '"', '/', 'z', '\'', 'e', 'E', 's', '-', '$'}, kAskFirst);
   add({';', '#'}, kCommentMark);
   add({kOutFileFirst, kCStringFirst, kRangeFirst}, kKeyFirst);
   add({'=', '\r', '\n'}, kEndsNameAlone);
@@ -242,6 +243,33 @@ ZP5_ALWAYS_INLINE bool MayBeKeyNameAt(const char* p, std::size_t size) {
          (y == 'p' && z == '5');
 }
 
+// Whether the name of `size` bytes at `p` (five to eight, no byte beyond
+// ASCII among them) is a key's one edit away at most, in any letter case,
+// as the near-key check compares it (IsNearKeyName). With SSE2 the line's
+// first kHiddenKeyBytes bytes are readable, and the name is read as one
+// word (x86 stores its first byte lowest) and its capitals folded at once.
+ZP5_ALWAYS_INLINE bool IsNearKeyNameAt(const char* p, std::size_t size) {
+#ifdef ZP5_HAVE_SSE2
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  uint64_t name = 0;
+  std::memcpy(&name, p, sizeof name);
+  name &= ~uint64_t{0} >> (64 - 8 * size);
+  // A byte below 0x80 gets its top bit from adding 0x80 - 'A' when it is 'A'
+  // or above, from adding 0x80 - 'Z' - 1 when it is above 'Z'; no carry
+  // crosses a byte.
+  const uint64_t capitals =
+      (name + kOnes * (0x80 - 'A')) & ~(name + kOnes * (0x80 - 'Z' - 1)) & (kOnes * 0x80);
+  return IsNearKeyName(name | (capitals >> 2), size);
+#else
+  uint64_t name = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    name |= uint64_t{c >= 'A' && c <= 'Z' ? c | 0x20u : c} << (8 * i);
+  }
+  return IsNearKeyName(name, size);
+#endif
+}
+
 // What a glance at a line's first bytes tells of it.
 enum class Glance : uint8_t {
   kPassed,  // WantsSkippedLine does not want it
@@ -298,7 +326,13 @@ ZP5_ALWAYS_INLINE Glance GlanceAt(const char* p, const char* end) {
     }
     return p[nameEnd] != ':' || nameEnd < 2 || KeyFirstTwoAt(p) ? Glance::kAsk : Glance::kPassed;
   }
-  return MayBeKeyNameAt(p, nameEnd) ? Glance::kAsk : Glance::kPassed;
+  if (!MayBeKeyNameAt(p, nameEnd)) {
+    return Glance::kPassed;
+  }
+  // A name right before its '=' is a near key's or nothing: "Output=",
+  // "MaxSpeed=", "minimum=" are no key's one edit away, and the line holds
+  // nothing else the checks read. A blank after the name is looked at.
+  return p[nameEnd] != '=' || IsNearKeyNameAt(p, nameEnd) ? Glance::kAsk : Glance::kPassed;
 }
 static_assert(kShortestName == 5 && kLongestName == 8, "the name ends GlanceAt reads");
 
@@ -470,10 +504,14 @@ ZP5_ALWAYS_INLINE ZP5_TARGET_AVX2 WordClasses ClassesOf(const char* p) {
     // A ':' as a line's first or second byte (one after a key's first two
     // is looked at for those).
     const __m256i colons = ClassBit(_mm256_or_si256(classes, nextClasses), kClassColon);
-    w.looked |= BitsOf(_mm256_or_si256(_mm256_or_si256(classes, _mm256_slli_epi16(classes, 1)),
-                                       _mm256_or_si256(_mm256_or_si256(blankOrControl, colons),
-                                                       ClassBit(pairs, kClassKeyFirst))),
-                       half);
+    // An 'E' ("EXPORT ", "Export "): no class of its own.
+    const __m256i capitalE = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('E'));
+    w.looked |=
+        BitsOf(_mm256_or_si256(
+                   _mm256_or_si256(classes, _mm256_slli_epi16(classes, 1)),
+                   _mm256_or_si256(_mm256_or_si256(blankOrControl, colons),
+                                   _mm256_or_si256(capitalE, ClassBit(pairs, kClassKeyFirst)))),
+               half);
     w.tails |= BitsOf(ClassBit(pairs, kClassTailFirst), half);
   }
   return w;

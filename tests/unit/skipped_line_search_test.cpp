@@ -94,7 +94,10 @@ TEST(SkippedLineSearch, WantsTheLinesTheChecksLookAt) {
       "\xc2\xa0maxZP5=1\n",
       // A key as other formats and slips write it.
       "export maxZP5=1\n",
+      "EXPORT maxZP5=100\n",
+      "Export minZP5=0\n",
       "set minZP5=0\n",
+      "SET maxZP5=100\n",
       "- maxZP5: 100\n",
       "$maxZP5=1\n",
       "Out File=a.c\n",
@@ -465,9 +468,23 @@ TEST(SkippedLineSearch, NearKeyNamesAreOneEditFromAKey) {
     const bool expected = std::any_of(kNames.begin(), kNames.end(),
                                       [&](const std::string& key) { return oneEdit(lower, key); });
     EXPECT_EQ(HoldsNearKey(name + "=1\n"), expected) << testing::PrintToString(name);
+    if (expected) {  // the glance hands every near key on, in any case
+      EXPECT_TRUE(GlanceLooksAt(name + "=1")) << testing::PrintToString(name);
+    }
     near += expected ? 1 : 0;
   }
   EXPECT_GT(near, 3000U);
+  // A name right before its '=' that shares a key's first or last two
+  // bytes, but is no key's one edit away, is passed by the glance alone;
+  // with a blank after it, it is looked at.
+  for (const char* line : {"Output=serial", "MaxSpeed=40", "minimum=2", "OUTPUT=x", "CStrong5=x",
+                           "maxXYP5=1", "mazZP6=1"}) {
+    EXPECT_FALSE(GlanceLooksAt(line)) << line;
+  }
+  for (const char* line :
+       {"OUTFILE=x", "CSTRNG=x", "maxZP55=1", "mxZP5=1", "CSTRONG=x", "MINPZ5=0", "Output =x"}) {
+    EXPECT_TRUE(GlanceLooksAt(line)) << line;
+  }
 }
 
 // Every line that starts with a key is one the search stops at, whatever
