@@ -332,7 +332,7 @@ TEST(SkippedLineSearch, SearchFindsTheLinesEachLineTestWants) {
 TEST(SkippedLineSearch, SearchOfShortLinesFindsWhatEachLineTestWants) {
   // The single bytes first; then keys, and names one edit from a key's that
   // share only its first two or only its last two bytes, at each length.
-  const std::array<std::string_view, 60> kPieces = {" ",         "\t",
+  const std::array<std::string_view, 62> kPieces = {" ",         "\t",
                                                     "\"",        "#",
                                                     "$",         "'",
                                                     "-",         "/",
@@ -361,7 +361,8 @@ TEST(SkippedLineSearch, SearchOfShortLinesFindsWhatEachLineTestWants) {
                                                     "xCString",  "minZP6",
                                                     "minZP",     "'maxZP'=1",
                                                     "utF ile",   "axZ P5",
-                                                    "O:tFile=a", ":axZP5=1"};
+                                                    "O:tFile=a", ":axZP5=1",
+                                                    "EXPORT ",   "Export "};
   std::mt19937 random(3434);
   std::size_t wanted = 0;
   std::size_t passed = 0;
