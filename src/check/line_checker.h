@@ -176,13 +176,19 @@ ZP5_ALWAYS_INLINE bool PackedWithinOneEdit(uint64_t a, std::size_t aSize, uint64
 
 /// Whether a name of five to eight bytes, packed (PackedName) and in lower
 /// case, is a key's name one edit away at most: the near-key check's
-/// comparison of a name, whole.
+/// comparison of a name, whole. One edit leaves a name's first two bytes or
+/// its last two where they are (both have five bytes at least), so only a
+/// key that shares them is compared.
 ZP5_ALWAYS_INLINE bool IsNearKeyName(uint64_t lower, std::size_t size) {
-  constexpr std::array<uint64_t, 4> kPacked = {
-      PackedName(kLowerKeyNames[0]), PackedName(kLowerKeyNames[1]), PackedName(kLowerKeyNames[2]),
-      PackedName(kLowerKeyNames[3])};
-  for (std::size_t k = 0; k < kPacked.size(); ++k) {
-    if (PackedWithinOneEdit(lower, size, kPacked[k], kLowerKeyNames[k].size())) {
+  const auto lastTwo = [](uint64_t packed, std::size_t n) {
+    return (packed >> (8 * (n - 2))) & 0xffff;
+  };
+  const uint64_t first = lower & 0xffff;
+  const uint64_t last = lastTwo(lower, size);
+  for (const std::string_view key : kLowerKeyNames) {
+    const uint64_t packed = PackedName(key);
+    if ((first == (packed & 0xffff) || last == lastTwo(packed, key.size())) &&
+        PackedWithinOneEdit(lower, size, packed, key.size())) {
       return true;
     }
   }
