@@ -410,7 +410,7 @@ enum : uint8_t {
   kClassTailFirst =
       4,  // l n p, either case (and @ ^ ` | ~ and the backslash): a key's last but one
   kClassTailSecond = 8,    // e g 5, either case (and 0x15 0x17 '7'): a key's last
-  kClassEqualsColon = 16,  // '=' ':': a name ends
+  kClassEqualsColon = 16,  // '=' ':' (and CR LF): a name ends
   kClassColon = 32,        // ':'
   kClassLookedLow = 64,    // " # $ ' - / ; (and + = ? 2 3 4 7): a line so started is looked at
   kClassLookedHigh = 128,  // e s z (and c j u): the same
@@ -425,7 +425,7 @@ constexpr std::array<HalvesClass, 8> kHalvesClasses = {{
     {kClassKeySecond, Halves({4, 5, 6, 7}), Halves({0x1, 0x3, 0x5, 0x9})},
     {kClassTailFirst, Halves({4, 5, 6, 7}), Halves({0x0, 0xc, 0xe})},
     {kClassTailSecond, Halves({1, 3, 4, 6}), Halves({0x5, 0x7})},
-    {kClassEqualsColon, Halves({3}), Halves({0xa, 0xd})},
+    {kClassEqualsColon, Halves({0, 3}), Halves({0xa, 0xd})},
     {kClassColon, Halves({3}), Halves({0xa})},
     {kClassLookedLow, Halves({2, 3}), Halves({0x2, 0x3, 0x4, 0x7, 0xb, 0xd, 0xf})},
     {kClassLookedHigh, Halves({6, 7}), Halves({0x3, 0x5, 0xa})},
@@ -493,14 +493,15 @@ ZP5_ALWAYS_INLINE ZP5_TARGET_AVX2 WordClasses ClassesOf(const char* p) {
     const __m256i nextClasses =
         HalvesClassesOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)));
     const __m256i pairs = _mm256_and_si256(classes, _mm256_srli_epi16(nextClasses, 1));
-    // Below '!' as FirstNameEnd compares (bytes beyond ASCII too).
+    // Below '!' as FirstNameEnd compares (bytes beyond ASCII too); CR and
+    // LF are the bytes below it that the class of '=' and ':' holds (the
+    // top bits alone count).
     const __m256i below = _mm256_cmpgt_epi8(_mm256_set1_epi8('!'), v);
-    const __m256i lineEnd = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
-                                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')));
-    const __m256i blankOrControl = _mm256_andnot_si256(lineEnd, below);
+    const __m256i endsName = ClassBit(classes, kClassEqualsColon);
+    const __m256i blankOrControl = _mm256_andnot_si256(endsName, below);
     w.beyondAscii |= BitsOf(v, half);
     w.blankOrControl |= BitsOf(blankOrControl, half);
-    w.nameEnds |= BitsOf(_mm256_or_si256(below, ClassBit(classes, kClassEqualsColon)), half);
+    w.nameEnds |= BitsOf(_mm256_or_si256(below, endsName), half);
     // A ':' as a line's first or second byte (one after a key's first two
     // is looked at for those).
     const __m256i colons = ClassBit(_mm256_or_si256(classes, nextClasses), kClassColon);
