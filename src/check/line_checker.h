@@ -180,15 +180,30 @@ ZP5_ALWAYS_INLINE bool PackedWithinOneEdit(uint64_t a, std::size_t aSize, uint64
 /// its last two where they are (both have five bytes at least), so only a
 /// key that shares them is compared.
 ZP5_ALWAYS_INLINE bool IsNearKeyName(uint64_t lower, std::size_t size) {
-  const auto lastTwo = [](uint64_t packed, std::size_t n) {
+  constexpr auto lastTwo = [](uint64_t packed, std::size_t n) {
     return (packed >> (8 * (n - 2))) & 0xffff;
   };
+  // Each key packed, with its size, first two and last two bytes.
+  struct Packed {
+    uint64_t name;
+    std::size_t size;
+    uint64_t first;
+    uint64_t last;
+  };
+  constexpr std::array<Packed, 4> kPacked = [lastTwo] {
+    std::array<Packed, 4> keys{};
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const uint64_t name = PackedName(kLowerKeyNames[k]);
+      keys[k] = {name, kLowerKeyNames[k].size(), name & 0xffff,
+                 lastTwo(name, kLowerKeyNames[k].size())};
+    }
+    return keys;
+  }();
   const uint64_t first = lower & 0xffff;
   const uint64_t last = lastTwo(lower, size);
-  for (const std::string_view key : kLowerKeyNames) {
-    const uint64_t packed = PackedName(key);
-    if ((first == (packed & 0xffff) || last == lastTwo(packed, key.size())) &&
-        PackedWithinOneEdit(lower, size, packed, key.size())) {
+  for (const Packed& key : kPacked) {
+    if ((first == key.first || last == key.last) &&
+        PackedWithinOneEdit(lower, size, key.name, key.size)) {
       return true;
     }
   }
