@@ -625,8 +625,16 @@ ZP5_TARGET_AVX2 std::size_t FindWantedAvx2(const MarkedText& text, std::size_t f
         while (looked != 0) {
           const std::size_t start = wordStart + static_cast<std::size_t>(std::countr_zero(looked));
           looked &= looked - 1;
+          // With SSE2 the glance reads no line end, so a line it passes is
+          // not looked for one (a last line without an LF, passed so, is
+          // still where the search ends: the rest's start).
+          static_assert(ZP5_HAVE_SSE2, "GlanceAt reads the first kHiddenKeyBytes bytes");
+          const Glance glance = GlanceAt(bytes + start, bytes + start);
+          if (glance == Glance::kPassed) {
+            continue;
+          }
           const char* const end = LineEndFrom(text, start);
-          if (end == nullptr || IsWanted(bytes + start, end)) {
+          if (end == nullptr || glance == Glance::kWanted || AskOf(bytes + start, end)) {
             return start;
           }
         }

@@ -383,6 +383,10 @@ TEST(SkippedLineSearch, SearchOfShortLinesFindsWhatEachLineTestWants) {
       wants.push_back(WantsSkippedLine(line));
       text += line;
     }
+    // Half the texts end in a line without an LF, which the search ends at.
+    for (int k = static_cast<int>(random() % 2) * static_cast<int>(1 + random() % 3); k > 0; --k) {
+      text += kPieces[random() % kPieces.size()];
+    }
     const char slack = "\x80z =\n"[random() % 5];
     const Marked marked = MarkText(text, slack);
     const MarkedText view = marked.View();
