@@ -202,8 +202,9 @@ ZP5_ALWAYS_INLINE bool IsNearKeyName(uint64_t lower, std::size_t size) {
   const uint64_t first = lower & 0xffff;
   const uint64_t last = lastTwo(lower, size);
   for (const Packed& key : kPacked) {
-    if ((first == key.first || last == key.last) &&
-        PackedWithinOneEdit(lower, size, key.name, key.size)) {
+    const bool shares = first == key.first || last == key.last;
+    // cppcheck-suppress useStlAlgorithm ; a plain loop, unrolled over the four keys
+    if (shares && PackedWithinOneEdit(lower, size, key.name, key.size)) {
       return true;
     }
   }
