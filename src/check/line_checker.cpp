@@ -38,10 +38,10 @@ struct KeyName {
   bool number;             ///< the value is a number: white space before it does not matter
 };
 constexpr std::array<KeyName, 4> kKeys = {{
-    {kOutFileKey, "OutFile", "outfile", false},
-    {kCStringKey, "CString", "cstring", false},
-    {kMaxKey, "maxZP5", "maxzp5", true},
-    {kMinKey, "minZP5", "minzp5", true},
+    {kOutFileKey, "OutFile", kLowerKeyNames[0], false},
+    {kCStringKey, "CString", kLowerKeyNames[1], false},
+    {kMaxKey, "maxZP5", kLowerKeyNames[2], true},
+    {kMinKey, "minZP5", kLowerKeyNames[3], true},
 }};
 // A name one edit away from a key's has this many bytes at least and at most.
 constexpr std::size_t kShortestNearName = 5;
@@ -140,48 +140,6 @@ bool MayBeKeyEdited(std::string_view name, std::string_view key) {
          (name[name.size() - 2] == key[key.size() - 2] && name.back() == key.back());
 }
 
-// A name of eight bytes at most as one number, its first byte lowest and
-// zero bytes after its end.
-constexpr uint64_t Packed(std::string_view name) {
-  uint64_t packed = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    packed |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
-  }
-  return packed;
-}
-
-// WithinOneEdit for two names of eight bytes at most, packed (a name may
-// hold zero bytes: the sizes tell them from the padding). A few operations
-// on the two numbers in place of a loop over the bytes: the near-key check
-// asks it of every name of five to eight bytes that shares a key's first
-// or last two bytes.
-bool PackedWithinOneEdit(uint64_t a, std::size_t aSize, uint64_t b, std::size_t bSize) {
-  if (aSize > bSize) {
-    std::swap(a, b);
-    std::swap(aSize, bSize);
-  }
-  if (bSize - aSize > 1) {
-    return false;
-  }
-  const uint64_t differ = a ^ b;
-  // The bytes both have alike, from the first: all of the shorter, or an
-  // edit there.
-  const std::size_t i =
-      differ == 0 ? aSize : std::min(aSize, static_cast<std::size_t>(std::countr_zero(differ)) / 8);
-  if (i == aSize) {
-    return true;
-  }
-  const auto byteOf = [](uint64_t packed, std::size_t k) { return (packed >> (8 * k)) & 0xff; };
-  const auto after = [](uint64_t packed, std::size_t k) { return k >= 8 ? 0 : packed >> (8 * k); };
-  if (aSize == bSize) {
-    // One byte replaced, or two neighbours swapped.
-    return after(differ, i + 1) == 0 ||
-           (i + 1 < aSize && byteOf(a, i) == byteOf(b, i + 1) && byteOf(a, i + 1) == byteOf(b, i) &&
-            after(differ, i + 2) == 0);
-  }
-  return after(a, i) == after(b, i + 1);  // one byte added in b
-}
-
 // Where a skipped line holds a key's name, one edit away at most, between
 // blanks and a '=': " minZP5=3", "MaxZP5=5", "maxZP5 = 100", "maxZP=1",
 // "CStrng=x". The line ends at its first CR or LF.
@@ -223,7 +181,7 @@ bool FindNearKey(std::string_view text, NearKey& near) {
     name |= uint64_t{static_cast<unsigned char>(Lower(text[at + i]))} << (8 * i);
   }
   const auto meant = std::find_if(kKeys.begin(), kKeys.end(), [&](const KeyName& k) {
-    return PackedWithinOneEdit(name, nameSize, Packed(k.lower), k.lower.size());
+    return PackedWithinOneEdit(name, nameSize, PackedName(k.lower), k.lower.size());
   });
   if (meant == kKeys.end()) {
     return false;

@@ -3,15 +3,21 @@
 #ifndef ZP5_CHECK_LINE_CHECKER_H
 #define ZP5_CHECK_LINE_CHECKER_H
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "check/c_text.h"
 #include "check/findings.h"
 #include "check/lone_crs.h"
 #include "check/number_findings.h"
 #include "check/prediction.h"
+#include "compiler.h"
 #include "run_events.h"
 
 namespace zp5::check {
@@ -121,6 +127,89 @@ class LineChecker final : public RowRecorder {
   NumberScan number_;
   CText cText_;
 };
+
+/// The keys' names in lower case, as the near-key check compares names.
+inline constexpr std::array<std::string_view, 4> kLowerKeyNames = {"outfile", "cstring", "maxzp5",
+                                                                   "minzp5"};
+
+/// A name of eight bytes at most as one number, its first byte lowest and
+/// zero bytes after its end.
+constexpr uint64_t PackedName(std::string_view name) {
+  uint64_t packed = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    packed |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  }
+  return packed;
+}
+
+/// Whether two names of eight bytes at most, packed, are equal or one edit
+/// apart (one byte replaced, added or removed, or two neighbours swapped; a
+/// name may hold zero bytes: the sizes tell them from the padding). A few
+/// operations on the two numbers in place of a loop over the bytes.
+ZP5_ALWAYS_INLINE bool PackedWithinOneEdit(uint64_t a, std::size_t aSize, uint64_t b,
+                                           std::size_t bSize) {
+  if (aSize > bSize) {
+    std::swap(a, b);
+    std::swap(aSize, bSize);
+  }
+  if (bSize - aSize > 1) {
+    return false;
+  }
+  const uint64_t differ = a ^ b;
+  // The bytes both have alike, from the first: all of the shorter, or an
+  // edit there.
+  const std::size_t i =
+      differ == 0 ? aSize : std::min(aSize, static_cast<std::size_t>(std::countr_zero(differ)) / 8);
+  if (i == aSize) {
+    return true;
+  }
+  const auto byteOf = [](uint64_t packed, std::size_t k) { return (packed >> (8 * k)) & 0xff; };
+  const auto after = [](uint64_t packed, std::size_t k) { return k >= 8 ? 0 : packed >> (8 * k); };
+  if (aSize == bSize) {
+    // One byte replaced, or two neighbours swapped.
+    return after(differ, i + 1) == 0 ||
+           (i + 1 < aSize && byteOf(a, i) == byteOf(b, i + 1) && byteOf(a, i + 1) == byteOf(b, i) &&
+            after(differ, i + 2) == 0);
+  }
+  return after(a, i) == after(b, i + 1);  // one byte added in b
+}
+
+/// Whether a name of five to eight bytes, packed (PackedName) and in lower
+/// case, is a key's name one edit away at most: the near-key check's
+/// comparison of a name, whole. One edit leaves a name's first two bytes or
+/// its last two where they are (both have five bytes at least), so only a
+/// key that shares them is compared.
+ZP5_ALWAYS_INLINE bool IsNearKeyName(uint64_t lower, std::size_t size) {
+  constexpr auto lastTwo = [](uint64_t packed, std::size_t n) {
+    return (packed >> (8 * (n - 2))) & 0xffff;
+  };
+  // Each key packed, with its size, first two and last two bytes.
+  struct Packed {
+    uint64_t name;
+    std::size_t size;
+    uint64_t first;
+    uint64_t last;
+  };
+  constexpr std::array<Packed, 4> kPacked = [lastTwo] {
+    std::array<Packed, 4> keys{};
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const uint64_t name = PackedName(kLowerKeyNames[k]);
+      keys[k] = {name, kLowerKeyNames[k].size(), name & 0xffff,
+                 lastTwo(name, kLowerKeyNames[k].size())};
+    }
+    return keys;
+  }();
+  const uint64_t first = lower & 0xffff;
+  const uint64_t last = lastTwo(lower, size);
+  for (const Packed& key : kPacked) {
+    const bool shares = first == key.first || last == key.last;
+    // cppcheck-suppress useStlAlgorithm ; a plain loop, unrolled over the four keys
+    if (shares && PackedWithinOneEdit(lower, size, key.name, key.size)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 /// The near-key check's quick test of a name (the bytes before the '=' and
 /// any blanks): false when it cannot be a key's name one edit away.

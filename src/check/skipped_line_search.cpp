@@ -171,9 +171,10 @@ constexpr std::array<uint8_t, 256> kByteFlags = [] {
   for (std::size_t c = 0x80; c < 256; ++c) {
     flags[c] |= kAskFirst;
   }
-  // '\'', 'e', 's', '-', '$': a quoted key, "export ", "set ", "- ", "$"
-  // before one (HoldsMistypedKey).
-  add({' ', '\t', '"', '/', 'z', '\'', 'e', 's', '-', '$'}, kAskFirst);
+  // '\'', 'e', 'E', 's', '-', '$': a quoted key, "export ", "set ", "- ",
+  // "$" before one (HoldsMistypedKey, which folds a prefix's case: "EXPORT "
+  // and "Export " too; "SET " ends a name at its fourth byte, as "set " does).
+  add({' ', '\t', '"', '/', 'z', '\'', 'e', 'E', 's', '-', '$'}, kAskFirst);
   add({';', '#'}, kCommentMark);
   add({kOutFileFirst, kCStringFirst, kRangeFirst}, kKeyFirst);
   add({'=', '\r', '\n'}, kEndsNameAlone);
@@ -242,6 +243,33 @@ ZP5_ALWAYS_INLINE bool MayBeKeyNameAt(const char* p, std::size_t size) {
          (y == 'p' && z == '5');
 }
 
+// Whether the name of `size` bytes at `p` (five to eight, no byte beyond
+// ASCII among them) is a key's one edit away at most, in any letter case,
+// as the near-key check compares it (IsNearKeyName). With SSE2 the line's
+// first kHiddenKeyBytes bytes are readable, and the name is read as one
+// word (x86 stores its first byte lowest) and its capitals folded at once.
+ZP5_ALWAYS_INLINE bool IsNearKeyNameAt(const char* p, std::size_t size) {
+#ifdef ZP5_HAVE_SSE2
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  uint64_t name = 0;
+  std::memcpy(&name, p, sizeof name);
+  name &= ~uint64_t{0} >> (64 - 8 * size);
+  // A byte below 0x80 gets its top bit from adding 0x80 - 'A' when it is 'A'
+  // or above, from adding 0x80 - 'Z' - 1 when it is above 'Z'; no carry
+  // crosses a byte.
+  const uint64_t capitals =
+      (name + kOnes * (0x80 - 'A')) & ~(name + kOnes * (0x80 - 'Z' - 1)) & (kOnes * 0x80);
+  return IsNearKeyName(name | (capitals >> 2), size);
+#else
+  uint64_t name = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    name |= uint64_t{c >= 'A' && c <= 'Z' ? c | 0x20u : c} << (8 * i);
+  }
+  return IsNearKeyName(name, size);
+#endif
+}
+
 // What a glance at a line's first bytes tells of it.
 enum class Glance : uint8_t {
   kPassed,  // WantsSkippedLine does not want it
@@ -298,7 +326,13 @@ ZP5_ALWAYS_INLINE Glance GlanceAt(const char* p, const char* end) {
     }
     return p[nameEnd] != ':' || nameEnd < 2 || KeyFirstTwoAt(p) ? Glance::kAsk : Glance::kPassed;
   }
-  return MayBeKeyNameAt(p, nameEnd) ? Glance::kAsk : Glance::kPassed;
+  if (!MayBeKeyNameAt(p, nameEnd)) {
+    return Glance::kPassed;
+  }
+  // A name right before its '=' is a near key's or nothing: "Output=",
+  // "MaxSpeed=", "minimum=" are no key's one edit away, and the line holds
+  // nothing else the checks read. A blank after the name is looked at.
+  return p[nameEnd] != '=' || IsNearKeyNameAt(p, nameEnd) ? Glance::kAsk : Glance::kPassed;
 }
 static_assert(kShortestName == 5 && kLongestName == 8, "the name ends GlanceAt reads");
 
@@ -376,7 +410,7 @@ enum : uint8_t {
   kClassTailFirst =
       4,  // l n p, either case (and @ ^ ` | ~ and the backslash): a key's last but one
   kClassTailSecond = 8,    // e g 5, either case (and 0x15 0x17 '7'): a key's last
-  kClassEqualsColon = 16,  // '=' ':': a name ends
+  kClassEqualsColon = 16,  // '=' ':' (and CR LF): a name ends
   kClassColon = 32,        // ':'
   kClassLookedLow = 64,    // " # $ ' - / ; (and + = ? 2 3 4 7): a line so started is looked at
   kClassLookedHigh = 128,  // e s z (and c j u): the same
@@ -391,7 +425,7 @@ constexpr std::array<HalvesClass, 8> kHalvesClasses = {{
     {kClassKeySecond, Halves({4, 5, 6, 7}), Halves({0x1, 0x3, 0x5, 0x9})},
     {kClassTailFirst, Halves({4, 5, 6, 7}), Halves({0x0, 0xc, 0xe})},
     {kClassTailSecond, Halves({1, 3, 4, 6}), Halves({0x5, 0x7})},
-    {kClassEqualsColon, Halves({3}), Halves({0xa, 0xd})},
+    {kClassEqualsColon, Halves({0, 3}), Halves({0xa, 0xd})},
     {kClassColon, Halves({3}), Halves({0xa})},
     {kClassLookedLow, Halves({2, 3}), Halves({0x2, 0x3, 0x4, 0x7, 0xb, 0xd, 0xf})},
     {kClassLookedHigh, Halves({6, 7}), Halves({0x3, 0x5, 0xa})},
@@ -459,21 +493,26 @@ ZP5_ALWAYS_INLINE ZP5_TARGET_AVX2 WordClasses ClassesOf(const char* p) {
     const __m256i nextClasses =
         HalvesClassesOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)));
     const __m256i pairs = _mm256_and_si256(classes, _mm256_srli_epi16(nextClasses, 1));
-    // Below '!' as FirstNameEnd compares (bytes beyond ASCII too).
+    // Below '!' as FirstNameEnd compares (bytes beyond ASCII too); CR and
+    // LF are the bytes below it that the class of '=' and ':' holds (the
+    // top bits alone count).
     const __m256i below = _mm256_cmpgt_epi8(_mm256_set1_epi8('!'), v);
-    const __m256i lineEnd = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
-                                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')));
-    const __m256i blankOrControl = _mm256_andnot_si256(lineEnd, below);
+    const __m256i endsName = ClassBit(classes, kClassEqualsColon);
+    const __m256i blankOrControl = _mm256_andnot_si256(endsName, below);
     w.beyondAscii |= BitsOf(v, half);
     w.blankOrControl |= BitsOf(blankOrControl, half);
-    w.nameEnds |= BitsOf(_mm256_or_si256(below, ClassBit(classes, kClassEqualsColon)), half);
+    w.nameEnds |= BitsOf(_mm256_or_si256(below, endsName), half);
     // A ':' as a line's first or second byte (one after a key's first two
     // is looked at for those).
     const __m256i colons = ClassBit(_mm256_or_si256(classes, nextClasses), kClassColon);
-    w.looked |= BitsOf(_mm256_or_si256(_mm256_or_si256(classes, _mm256_slli_epi16(classes, 1)),
-                                       _mm256_or_si256(_mm256_or_si256(blankOrControl, colons),
-                                                       ClassBit(pairs, kClassKeyFirst))),
-                       half);
+    // An 'E' ("EXPORT ", "Export "): no class of its own.
+    const __m256i capitalE = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('E'));
+    w.looked |=
+        BitsOf(_mm256_or_si256(
+                   _mm256_or_si256(classes, _mm256_slli_epi16(classes, 1)),
+                   _mm256_or_si256(_mm256_or_si256(blankOrControl, colons),
+                                   _mm256_or_si256(capitalE, ClassBit(pairs, kClassKeyFirst)))),
+               half);
     w.tails |= BitsOf(ClassBit(pairs, kClassTailFirst), half);
   }
   return w;
@@ -586,8 +625,16 @@ ZP5_TARGET_AVX2 std::size_t FindWantedAvx2(const MarkedText& text, std::size_t f
         while (looked != 0) {
           const std::size_t start = wordStart + static_cast<std::size_t>(std::countr_zero(looked));
           looked &= looked - 1;
+          // With SSE2 the glance reads no line end, so a line it passes is
+          // not looked for one (a last line without an LF, passed so, is
+          // still where the search ends: the rest's start).
+          static_assert(ZP5_HAVE_SSE2, "GlanceAt reads the first kHiddenKeyBytes bytes");
+          const Glance glance = GlanceAt(bytes + start, bytes + start);
+          if (glance == Glance::kPassed) {
+            continue;
+          }
           const char* const end = LineEndFrom(text, start);
-          if (end == nullptr || IsWanted(bytes + start, end)) {
+          if (end == nullptr || glance == Glance::kWanted || AskOf(bytes + start, end)) {
             return start;
           }
         }

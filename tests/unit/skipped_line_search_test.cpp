@@ -94,7 +94,10 @@ TEST(SkippedLineSearch, WantsTheLinesTheChecksLookAt) {
       "\xc2\xa0maxZP5=1\n",
       // A key as other formats and slips write it.
       "export maxZP5=1\n",
+      "EXPORT maxZP5=100\n",
+      "Export minZP5=0\n",
       "set minZP5=0\n",
+      "SET maxZP5=100\n",
       "- maxZP5: 100\n",
       "$maxZP5=1\n",
       "Out File=a.c\n",
@@ -329,7 +332,7 @@ TEST(SkippedLineSearch, SearchFindsTheLinesEachLineTestWants) {
 TEST(SkippedLineSearch, SearchOfShortLinesFindsWhatEachLineTestWants) {
   // The single bytes first; then keys, and names one edit from a key's that
   // share only its first two or only its last two bytes, at each length.
-  const std::array<std::string_view, 60> kPieces = {" ",         "\t",
+  const std::array<std::string_view, 62> kPieces = {" ",         "\t",
                                                     "\"",        "#",
                                                     "$",         "'",
                                                     "-",         "/",
@@ -358,7 +361,8 @@ TEST(SkippedLineSearch, SearchOfShortLinesFindsWhatEachLineTestWants) {
                                                     "xCString",  "minZP6",
                                                     "minZP",     "'maxZP'=1",
                                                     "utF ile",   "axZ P5",
-                                                    "O:tFile=a", ":axZP5=1"};
+                                                    "O:tFile=a", ":axZP5=1",
+                                                    "EXPORT ",   "Export "};
   std::mt19937 random(3434);
   std::size_t wanted = 0;
   std::size_t passed = 0;
@@ -378,6 +382,10 @@ TEST(SkippedLineSearch, SearchOfShortLinesFindsWhatEachLineTestWants) {
       line += random() % 5 == 0 ? "\r\n" : "\n";
       wants.push_back(WantsSkippedLine(line));
       text += line;
+    }
+    // Half the texts end in a line without an LF, which the search ends at.
+    for (int k = static_cast<int>(random() % 2) * static_cast<int>(1 + random() % 3); k > 0; --k) {
+      text += kPieces[random() % kPieces.size()];
     }
     const char slack = "\x80z =\n"[random() % 5];
     const Marked marked = MarkText(text, slack);
@@ -465,9 +473,23 @@ TEST(SkippedLineSearch, NearKeyNamesAreOneEditFromAKey) {
     const bool expected = std::any_of(kNames.begin(), kNames.end(),
                                       [&](const std::string& key) { return oneEdit(lower, key); });
     EXPECT_EQ(HoldsNearKey(name + "=1\n"), expected) << testing::PrintToString(name);
+    if (expected) {  // the glance hands every near key on, in any case
+      EXPECT_TRUE(GlanceLooksAt(name + "=1")) << testing::PrintToString(name);
+    }
     near += expected ? 1 : 0;
   }
   EXPECT_GT(near, 3000U);
+  // A name right before its '=' that shares a key's first or last two
+  // bytes, but is no key's one edit away, is passed by the glance alone;
+  // with a blank after it, it is looked at.
+  for (const char* line : {"Output=serial", "MaxSpeed=40", "minimum=2", "OUTPUT=x", "CStrong5=x",
+                           "maxXYP5=1", "mazZP6=1"}) {
+    EXPECT_FALSE(GlanceLooksAt(line)) << line;
+  }
+  for (const char* line :
+       {"OUTFILE=x", "CSTRNG=x", "maxZP55=1", "mxZP5=1", "CSTRONG=x", "MINPZ5=0", "Output =x"}) {
+    EXPECT_TRUE(GlanceLooksAt(line)) << line;
+  }
 }
 
 // Every line that starts with a key is one the search stops at, whatever
