@@ -10,13 +10,14 @@ build made the HTML manual, names that manual's entry of its code.
 
 Usage: hover_truth_test.py ZP5 ZP5_CHECK CMAKE E2E_FOLDER (tests/e2e); prints one line
 per configuration and exits 1 when one disagrees."""
-import json
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+
+from lsp_framing import frame, read_messages
 
 # Configurations of the test's own: {name: bytes on disk}. An editor shows
 # them decoded, a byte order mark dropped.
@@ -27,21 +28,6 @@ OWN = {
     "comma-and-replaced-max": b"OutFile=t.c\nmaxZP5=9\nmaxZP5=2,5\nminZP5=-1e1\nCString=x\n",
     "utf16-on-disk": "OutFile=t.c\nmaxZP5=4\nminZP5=0\n".encode("utf-16"),
 }
-
-
-def frame(message):
-    body = json.dumps(message, ensure_ascii=False).encode()
-    return b"Content-Length: %d\r\n\r\n" % len(body) + body
-
-
-def read_messages(data):
-    messages, at = [], 0
-    while at < len(data):
-        blank = data.index(b"\r\n\r\n", at)
-        length = int(data[at:blank].split(b":")[1])
-        messages.append(json.loads(data[blank + 4:blank + 4 + length]))
-        at = blank + 4 + length
-    return messages
 
 
 def editor_text(data):

@@ -6,7 +6,6 @@ row, random bytes, a client that vanishes, and no file written.
 Usage: lsp_stdio_test.py [--sanitized] ZP5_CHECK [CASE...]; prints one line
 per case and exits 1 when one failed. --sanitized: the memory bounds are
 shown, not held (a sanitizer's allocator keeps freed memory aside)."""
-import json
 import os
 import random
 import subprocess
@@ -15,13 +14,10 @@ import tempfile
 import threading
 import time
 
+from lsp_framing import frame, read_messages
+
 MIB = 1 << 20
 SANITIZED = False
-
-
-def frame(message):
-    body = json.dumps(message, ensure_ascii=False).encode()
-    return b"Content-Length: %d\r\n\r\n" % len(body) + body
 
 
 def request(id_, method, params=None):
@@ -33,17 +29,6 @@ def notify(method, params=None):
 
 
 INIT = request(1, "initialize", {"capabilities": {}}) + notify("initialized")
-
-
-def read_messages(data):
-    messages = []
-    at = 0
-    while at < len(data):
-        blank = data.index(b"\r\n\r\n", at)
-        length = int(data[at:blank].split(b":")[1])
-        messages.append(json.loads(data[blank + 4:blank + 4 + length]))
-        at = blank + 4 + length
-    return messages
 
 
 class Server:
